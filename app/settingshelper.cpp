@@ -1,0 +1,62 @@
+#include "app/settingshelper.h"
+
+#include <QSettings>
+
+const char *const SettingsHelper::organisationName = "ZAVO";
+const char *const SettingsHelper::applicationName = "ZAVO";
+
+void SettingsHelper::write(const QString &key, const QVariant &value)
+{
+    QSettings settings(QString::fromLatin1(organisationName), QString::fromLatin1(applicationName));
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+QVariant SettingsHelper::read(const QString &key)
+{
+    QSettings settings(QString::fromLatin1(organisationName), QString::fromLatin1(applicationName));
+    return settings.value(key);
+}
+
+void SettingsHelper::start(int value) { write(QStringLiteral("SETTINGS_START"), value); }
+int SettingsHelper::startInt() const { return read(QStringLiteral("SETTINGS_START")).toInt(); }
+void SettingsHelper::vid(int value) { write(QStringLiteral("SETTINGS_VID"), value); }
+int SettingsHelper::vidInt() const { return read(QStringLiteral("SETTINGS_VID")).toInt(); }
+void SettingsHelper::kort(int value) { write(QStringLiteral("SETTINGS_KORT"), value); }
+int SettingsHelper::kortInt() const { return read(QStringLiteral("SETTINGS_KORT")).toInt(); }
+void SettingsHelper::base(int value) { write(QStringLiteral("SETTINGS_BASE"), value); }
+int SettingsHelper::baseInt() const { return read(QStringLiteral("SETTINGS_BASE")).toInt(); }
+void SettingsHelper::syst(int value) { write(QStringLiteral("SETTINGS_SYST"), value); }
+int SettingsHelper::systInt() const { return read(QStringLiteral("SETTINGS_SYST")).toInt(); }
+void SettingsHelper::ksud(int value) { write(QStringLiteral("SETTINGS_KSUD"), value); }
+int SettingsHelper::ksudInt() const { return read(QStringLiteral("SETTINGS_KSUD")).toInt(); }
+void SettingsHelper::idconnect(int value) { write(QStringLiteral("SETTINGS_IDCONNECT"), value); }
+int SettingsHelper::idconnectInt() const
+{
+    return read(QStringLiteral("SETTINGS_IDCONNECT")).toInt();
+}
+void SettingsHelper::host(const QString &value) { write(QStringLiteral("SETTINGS_HOST"), value); }
+QString SettingsHelper::hostString() const { return read(QStringLiteral("SETTINGS_HOST")).toString(); }
+void SettingsHelper::url(const QString &value) { write(QStringLiteral("SETTINGS_URL"), value); }
+QString SettingsHelper::urlString() const { return read(QStringLiteral("SETTINGS_URL")).toString(); }
+void SettingsHelper::directory(const QString &value)
+{
+    write(QStringLiteral("SETTING_DIRECTORY"), value);
+}
+QString SettingsHelper::directoryString() const
+{
+    return read(QStringLiteral("SETTING_DIRECTORY")).toString();
+}
+void SettingsHelper::title(const QString &value) { write(QStringLiteral("SETTING_TITLE"), value); }
+QString SettingsHelper::titleString() const
+{
+    return read(QStringLiteral("SETTING_TITLE")).toString();
+}
+void SettingsHelper::scrennSize(const QJsonObject &value)
+{
+    write(QStringLiteral("SETTING_SCREEN"), value);
+}
+QJsonObject SettingsHelper::objScreenSize() const
+{
+    return read(QStringLiteral("SETTING_SCREEN")).toJsonObject();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariant>
+
+// Typed access to the operator's persistent choices. Every call opens the
+// store, does one access and closes it, so readers elsewhere see writes at once.
+class SettingsHelper
+{
+public:
+    SettingsHelper() = default;
+
+    void start(int value);
+    int startInt() const;
+    void vid(int value);
+    int vidInt() const;
+    void kort(int value);
+    int kortInt() const;
+    void base(int value);
+    int baseInt() const;
+    void syst(int value);
+    int systInt() const;
+    void ksud(int value);
+    int ksudInt() const;
+    void idconnect(int value);
+    int idconnectInt() const;
+    void host(const QString &value);
+    QString hostString() const;
+    void url(const QString &value);
+    QString urlString() const;
+    void directory(const QString &value);
+    QString directoryString() const;
+    void title(const QString &value);
+    QString titleString() const;
+    void scrennSize(const QJsonObject &value);
+    QJsonObject objScreenSize() const;
+
+    static const char *const organisationName;
+    static const char *const applicationName;
+
+private:
+    static void write(const QString &key, const QVariant &value);
+    static QVariant read(const QString &key);
+};

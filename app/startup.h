@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QCoreApplication;
+class QCommandLineParser;
+class QTranslator;
+
+namespace Startup {
+
+// Registers the embedded resources of the static library (style sheet, logo,
+// translation); the program and every test call it before touching ":/".
+void initResources();
+
+// Tries ":/i18n/ZAVO-server_<locale>" for each UI language in order and installs
+// the first translation that loads. Returns the installed translator, owned by
+// the caller, or nullptr when none matched.
+QTranslator *installTranslation(QCoreApplication &app, const QStringList &uiLanguages);
+
+// Application name (translated) and version.
+void nameApplication();
+
+// Description and the standard --help/--version options.
+void prepareCommandLine(QCommandLineParser &parser);
+
+// The embedded style sheet; empty when the resource cannot be read.
+QString loadStyleSheet();
+
+} // namespace Startup

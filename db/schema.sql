@@ -1,0 +1,133 @@
+-- Competition database of the ZAVO court server.
+-- Safe to run again: it only creates what is missing and never changes data.
+-- Texts are compared byte for byte (utf8mb4_bin), exactly as the program
+-- compares them, so two spellings of a name are never merged behind its back.
+
+CREATE DATABASE IF NOT EXISTS zovazi CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;
+USE zovazi;
+
+-- One row per athlete per form per round (a performance).
+CREATE TABLE IF NOT EXISTS vistuplenie (
+    idvistuplenie INT NOT NULL AUTO_INCREMENT,
+    vistuplenie_nomer INT NOT NULL DEFAULT 0,
+    vistuplenie_pokaz INT NOT NULL DEFAULT 1,
+    vistuplenie_activno INT NOT NULL DEFAULT 0,
+    vistuplenie_zaversheno INT NOT NULL DEFAULT 0,
+    vistuplenie_sort DOUBLE NOT NULL DEFAULT 0,
+    vistuplenie_sportsmen VARCHAR(255) NOT NULL DEFAULT '',
+    phumse_idphumse INT NOT NULL DEFAULT 0,
+    vistuplenie_kategoria VARCHAR(255) NOT NULL DEFAULT '',
+    vistuplenie_pred INT NOT NULL DEFAULT 0,
+    vistuplenie_krugNomer INT NOT NULL DEFAULT 1,
+    vistuplenie_count INT NOT NULL DEFAULT 1,
+    PRIMARY KEY (idvistuplenie),
+    KEY vistuplenie_category_round (vistuplenie_kategoria, vistuplenie_krugNomer),
+    KEY vistuplenie_queue (vistuplenie_zaversheno, vistuplenie_activno, vistuplenie_sort)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- Form catalogue. Ids 0..16 are the traditional forms in list order (the
+-- consoles store a form's position in that list as its id); 17 is for flag bouts.
+CREATE TABLE IF NOT EXISTS phumse (
+    idphumse INT NOT NULL,
+    phumse_name VARCHAR(100) NOT NULL DEFAULT '',
+    PRIMARY KEY (idphumse)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+INSERT IGNORE INTO phumse (idphumse, phumse_name) VALUES
+    (0, 'Тхэгук Иль Джан'),
+    (1, 'Тхэгук И Джан'),
+    (2, 'Тхэгук Сам Джан'),
+    (3, 'Тхэгук Са Джан'),
+    (4, 'Тхэгук О Джан'),
+    (5, 'Тхэгук Юк Джан'),
+    (6, 'Тхэгук Чиль Джан'),
+    (7, 'Тхэгук Пхаль Джан'),
+    (8, 'Корё'),
+    (9, 'Кымган'),
+    (10, 'Тхэбэк'),
+    (11, 'Пхёнвон'),
+    (12, 'Сипджин'),
+    (13, 'Читхэ'),
+    (14, 'Чхонгвон'),
+    (15, 'Хансу'),
+    (16, 'Ильё'),
+    (17, 'Флажки');
+
+-- One row per court.
+CREATE TABLE IF NOT EXISTS settings (
+    idsettings INT NOT NULL AUTO_INCREMENT,
+    settings_kort VARCHAR(16) NOT NULL DEFAULT '',
+    settings_sys VARCHAR(16) NOT NULL DEFAULT '',
+    settings_count_judges VARCHAR(16) NOT NULL DEFAULT '',
+    settings_vid VARCHAR(16) NOT NULL DEFAULT '',
+    PRIMARY KEY (idsettings),
+    KEY settings_court (settings_kort)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- One row per terminal that ever registered, keyed by its name.
+CREATE TABLE IF NOT EXISTS device (
+    iddevice INT NOT NULL AUTO_INCREMENT,
+    device_name VARCHAR(255) NOT NULL DEFAULT '',
+    device_socketConn INT NOT NULL DEFAULT -1,
+    device_sudNum INT NOT NULL DEFAULT 0,
+    device_courtNum INT NOT NULL DEFAULT 0,
+    PRIMARY KEY (iddevice),
+    KEY device_by_name (device_name),
+    KEY device_by_socket (device_socketConn),
+    KEY device_by_judge (device_sudNum),
+    KEY device_by_court (device_courtNum)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- Register of judges and their NFC cards.
+CREATE TABLE IF NOT EXISTS sudi (
+    idsudi INT NOT NULL AUTO_INCREMENT,
+    sudi_fio VARCHAR(255) NOT NULL DEFAULT '',
+    sudi_karta VARCHAR(255) NOT NULL DEFAULT '',
+    PRIMARY KEY (idsudi),
+    KEY sudi_by_card (sudi_karta)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- Judges who declared themselves ready for a performance.
+CREATE TABLE IF NOT EXISTS sudgotov (
+    vistuplenie_idvistuplenie INT NOT NULL,
+    nomersud INT NOT NULL,
+    KEY sudgotov_by_performance (vistuplenie_idvistuplenie, nomersud)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- Grades: one row per judge per performance; a judge's later grade replaces
+-- the earlier one (a terminal that retries must not count twice).
+CREATE TABLE IF NOT EXISTS ocenki (
+    vistuplenie_idvistuplenie INT NOT NULL,
+    ocenki_nomsud INT NOT NULL,
+    sudi_idsudi INT NULL DEFAULT NULL,
+    ocenki_t INT NOT NULL DEFAULT 0,
+    ocenki_p INT NOT NULL DEFAULT 0,
+    UNIQUE KEY ocenki_one_per_judge (vistuplenie_idvistuplenie, ocenki_nomsud)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- Accepted results of the cut-off system, one row per performance.
+-- Totals in thousandths, the overall sum in hundredths.
+CREATE TABLE IF NOT EXISTS rang (
+    vistuplenie_idvistuplenie INT NOT NULL,
+    rang_tot1 DOUBLE NOT NULL DEFAULT 0,
+    rang_tot2 DOUBLE NOT NULL DEFAULT 0,
+    rang_tot DOUBLE NOT NULL DEFAULT 0,
+    rang_vistplenie_pred INT NOT NULL DEFAULT 0,
+    rang_sumteh DOUBLE NOT NULL DEFAULT 0,
+    rang_sumpres DOUBLE NOT NULL DEFAULT 0,
+    rang_sumobsh DOUBLE NOT NULL DEFAULT 0,
+    rang_category VARCHAR(255) NOT NULL DEFAULT '',
+    rang_athlethe_nomer INT NOT NULL DEFAULT 0,
+    rang_athlethe VARCHAR(255) NOT NULL DEFAULT '',
+    rang_tekKrug INT NOT NULL DEFAULT 0,
+    KEY rang_by_performance (vistuplenie_idvistuplenie),
+    KEY rang_by_category_round (rang_category, rang_tekKrug)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- Log of judges' errors; part of the schema, not used by the server.
+CREATE TABLE IF NOT EXISTS error_phumse (
+    vistuplenie_idvistuplenie INT NOT NULL,
+    nomersud INT NOT NULL,
+    error VARCHAR(255) NOT NULL DEFAULT '',
+    error_time DATETIME NULL DEFAULT NULL
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
