@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 class Database;
 
 // Data access for the competition database. Every instance works on the one
-// default connection; only the main window's instance opens it.
+// default connection; only the main window's instance opens it. Every value
+// reaches the server as a bound parameter, never as part of the statement text.
 class SqlRequest
 {
 public:
@@ -21,13 +27,81 @@ public:
     void discDB();
     bool isConnected() const;
 
+    // Devices, judges and court settings
+    int addDevice(const QMap<QString, QString> &map);
+    void updateDevice(const QMap<QString, int> &map);
+    QJsonObject deviceSelect(int id);
+    int selNumSud(int socket);
+    int countJudges(int court);
+    QJsonObject connectJudges(const QJsonObject &object);
+    int countJudgesPerfomance(int idPerfomance);
+    int settingsAdd(const QMap<QString, QString> &map);
+    QJsonObject selectJudgesTable();
+    bool addTableJudges(const QJsonObject &object);
+    bool delJudges(const QJsonObject &object);
+
+    // Performance queue
+    QJsonObject startVistup(int system);
+    void stopVistup(const QJsonObject &object);
+    QPair<int, int> numberRound(const QString &category, const int &round);
+    QJsonObject selectParticipants(const QString &category, int round);
+    void delAllPerfomance();
+    int kolPhumKatek(const QJsonObject &object);
+    void updatePerfomance(const QJsonObject &object);
+    void delPerfomance(int id);
+    void delTwoVistup(int first, int second);
+    void delVist(const QJsonObject &object);
+    QJsonObject speechNextSpormen();
+
+    // Grades and totals
+    void ocenkiAdd(const QJsonObject &message);
+    QJsonObject deleteGradesPerfomance();
+    void delOcenki(const QJsonObject &object);
+    bool prynatGrades(int id);
+    QJsonObject ocenkiSelect(int id);
+    QJsonObject total() const;
+    bool btnKerugiAdd(const QJsonObject &message);
+    bool ocenkiAddSBS(const QJsonObject &message);
+    void delOcenkiSBS(const QJsonObject &object);
+    void stopVistupSBS(const QJsonObject &object);
+    QJsonObject flagsTotal(int id);
+
+    // Ranking and rounds
+    void insertRange(const QMap<QString, QString> &record);
+    QJsonObject selectRange(const QString &category, int round);
+    QJsonObject selectMesto(const QString &category, int round);
+    int countAthlethe(const QString &category, int round);
+    int countRang(const QString &category, int round);
+    QJsonObject categoriesRang();
+    QJsonObject krugCategory(const QString &category);
+    QStringList nextKrug(int count, const QString &category, int round);
+    int countKrugCategory(const QString &category);
+
+    // Performance list builders. They return false when the list was refused
+    // or could not be stored; nothing of it is then left behind.
+    bool phumseServer(const QJsonObject &list);
+    bool olimpicServer(const QJsonObject &list);
+    QString selectOlimpicVistup(int id);
+    bool flagsServer(const QJsonObject &list);
+
+    // Listings shown by the performance tables.
+    static QString activePerformancesQuery();
+    static QString allPerformancesQuery();
+    static QString traditionalFormsQuery();
+
 private:
+    bool run(const QString &sql, const QVariantList &binds = {});
+    int firstInt(const char *column);
+    int insertedId();
+    int storeGrade(const QJsonObject &message, const char *idKey, const char *accuracyKey,
+                   const char *presentationKey);
+    bool insertPerformance(const QVariantList &values);
+
     bool connected = false;
     Database *database = nullptr;
     // Never opened: queries built on it fall back to the default connection.
     QSqlDatabase unopened;
     QSqlQuery query;
-    QSqlRecord rec;
     QList<int> accuracyGrades;
     QList<int> presentationGrades;
 };

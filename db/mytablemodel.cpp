@@ -1,0 +1,212 @@
+#include "db/mytablemodel.h"
+
+#include "db/sqlrequest.h"
+
+#include <QBrush>
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+const char *const headers[] = {"ID", "Н", "А", "З", "С", "П", "КП", "НК", "Спортсмен", "Пхумсе",
+                               "Категория"};
+constexpr int sortColumn = 4;
+} // namespace
+
+MyTableModel::MyTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , sql(new SqlRequest)
+{
+}
+
+MyTableModel::~MyTableModel() = default;
+
+int MyTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_data.size();
+}
+
+int MyTableModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || m_data.isEmpty())
+        return 0;
+    return m_data.first().size();
+}
+
+QVariant MyTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_data.size() || m_data.isEmpty()
+        || index.column() >= m_data.first().size())
+        return {};
+    const QList<QString> &row = m_data.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return row.value(index.column());
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        if (row.size() > 3) {
+            const int running = row.at(2).toInt();
+            const int finished = row.at(3).toInt();
+            if (finished && !running)
+                return QBrush(Qt::green);
+            if (running && !finished)
+                return QBrush(Qt::red);
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool MyTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    qDebug() << "setData called for row:" << index.row() << "column:" << index.column()
+             << "value:" << value.toString();
+    if (index.column() != sortColumn) {
+        qDebug() << "Editing not allowed for column" << index.column();
+        return false;
+    }
+    if (index.row() >= m_data.size()) {
+        qDebug() << "Row out of bounds:" << index.row();
+        return false;
+    }
+    QList<QString> &row = m_data[index.row()];
+    if (row.size() <= sortColumn) {
+        qDebug() << "Column out of bounds:" << index.column();
+        return false;
+    }
+    const QString old = row.at(sortColumn);
+    qDebug() << "Old value:" << old;
+    row[sortColumn] = value.toString();
+
+    qWarning() << "index.row() " << index.row() << " m_recordIds.size() " << m_recordIds.size();
+    if (index.row() < m_recordIds.size()) {
+        const int id = m_recordIds.at(index.row());
+        qDebug() << "m_recordIds[index.row()] " << id;
+        qDebug() << "Updating database for record ID:" << id;
+        QSqlQuery update;
+        update.prepare(QStringLiteral("UPDATE vistuplenie SET vistuplenie_sort = :score WHERE "
+                                      "idvistuplenie = :id"));
+        update.bindValue(QStringLiteral(":score"), value.toString());
+        update.bindValue(QStringLiteral(":id"), id);
+        if (!update.exec()) {
+            qWarning() << "Database update failed:" << update.lastError().text();
+            row[sortColumn] = old;
+        } else {
+            qDebug() << "Database updated successfully";
+        }
+    } else {
+        qWarning() << "No record ID found for row" << index.row();
+    }
+    emit dataChanged(index, index, {Qt::EditRole});
+    return true;
+}
+
+QVariant MyTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= int(sizeof headers / sizeof *headers))
+        return {};
+    return QString::fromUtf8(headers[section]);
+}
+
+Qt::ItemFlags MyTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags result = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == sortColumn) {
+        qDebug() << "Flags: Column 4 is editable";
+        result |= Qt::ItemIsEditable;
+    } else {
+        qDebug() << "Flags: Column" << index.column() << "is NOT editable";
+    }
+    return result;
+}
+
+void MyTableModel::loadActivePerformances(const QList<int> &columns)
+{
+    loadDataWithColumns(SqlRequest::activePerformancesQuery(), columns, 0);
+}
+
+void MyTableModel::loadAllPerformances(const QList<int> &columns)
+{
+    loadDataWithColumns(SqlRequest::allPerformancesQuery(), columns, 1);
+}
+
+void MyTableModel::loadDataWithColumns(const QString &query, const QList<int> &columns, int withoutIds)
+{
+    beginResetModel();
+    m_data.clear();
+    m_recordIds.clear();
+    QSqlQuery select;
+    if (!select.exec(query)) {
+        qWarning() << "SQL Error:" << select.lastError().text();
+        endResetModel();
+        return;
+    }
+    const int width = select.record().count();
+    while (select.next()) {
+        QList<QString> full;
+        full.reserve(width);
+        for (int c = 0; c < width; ++c)
+            full.append(select.value(c).toString());
+        if (withoutIds == 0 && !full.isEmpty())
+            m_recordIds.append(full.first().toInt());
+        QList<QString> row;
+        row.reserve(columns.size());
+        for (int c : columns) {
+            if (c >= 0 && c < full.size())
+                row.append(full.at(c));
+        }
+        m_data.append(row);
+    }
+    endResetModel();
+    qDebug() << "Loaded" << m_data.size() << "rows," << columnCount() << "columns";
+}
+
+void MyTableModel::loadPhumsesTraditional()
+{
+    beginResetModel();
+    m_data.clear();
+    m_recordIds.clear();
+    QSqlQuery select;
+    if (select.exec(SqlRequest::traditionalFormsQuery())) {
+        while (select.next())
+            m_data.append({select.value(0).toString()});
+    } else {
+        qWarning() << "SQL Error:" << select.lastError().text();
+    }
+    endResetModel();
+    qDebug() << "Loaded" << m_data.size() << "phumse names.";
+}
+
+bool MyTableModel::updateScore(int row, const QString &value)
+{
+    if (row < 0 || row >= m_data.size() || m_data.at(row).size() <= sortColumn)
+        return false;
+    m_data[row][sortColumn] = value;
+    const QModelIndex cell = index(row, sortColumn);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    return true;
+}
+
+QList<int> MyTableModel::getRecordIds() const
+{
+    return m_recordIds;
+}
+
+void MyTableModel::debugQueryStructure(const QString &query)
+{
+    QSqlQuery select;
+    if (!select.exec(query)) {
+        qWarning() << "SQL Error:" << select.lastError().text();
+        return;
+    }
+    const QSqlRecord record = select.record();
+    for (int c = 0; c < record.count(); ++c)
+        qDebug() << "Column" << c << record.fieldName(c);
+}

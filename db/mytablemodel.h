@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QScopedPointer>
+#include <QString>
+
+class SqlRequest;
+
+// Rows of text fetched by a SELECT, shown in the consoles' performance tables.
+// Column 4 (the ordering key) of the waiting list is editable and written
+// straight back to the database, which reorders the queue.
+class MyTableModel : public QAbstractTableModel
+{
+public:
+    explicit MyTableModel(QObject *parent = nullptr);
+    ~MyTableModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    void loadActivePerformances(const QList<int> &columns);
+    void loadAllPerformances(const QList<int> &columns);
+    void loadDataWithColumns(const QString &query, const QList<int> &columns, int withoutIds);
+    void loadPhumsesTraditional();
+    bool updateScore(int row, const QString &value);
+    QList<int> getRecordIds() const;
+    void debugQueryStructure(const QString &query);
+
+private:
+    QList<QList<QString>> m_data;
+    QScopedPointer<SqlRequest> sql;
+    QList<int> m_recordIds;
+};

@@ -1,0 +1,590 @@
+#include "db/database.h"
+#include "db/sqlrequest.h"
+#include "tests/support/testsupport.h"
+
+#include <QJsonArray>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+// Every case starts from empty competition tables on the test server.
+class TestSqlRequest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { TestSupport::emptyTables(); }
+    void cleanupTestCase() { TestSupport::closeTestDatabase(); }
+
+    void deviceRegistration();
+    void disconnectReleasesJudgeNumber_data();
+    void disconnectReleasesJudgeNumber();
+    void judgeReadiness();
+    void courtSettingsAndJudgeRegister();
+
+    void queueOrderAndStart();
+    void startResultBySystem_data();
+    void startResultBySystem();
+    void roundProgressAndParticipants();
+    void deletingPerformances();
+
+    void gradesAndTotals();
+    void repeatedGradeCountsOnce();
+
+    void rankingOrderAndPlaces();
+    void rankingRecordForms();
+    void nextRound_data();
+    void nextRound();
+    void roundsAndCategories();
+
+    void cutOffListBuilder();
+    void listBuilderIsAllOrNothing();
+    void sideBySideBuilder();
+
+    void awkwardNamesGoAllTheWay();
+
+private:
+    static int addRow(const QString &athlete, const QString &category = QStringLiteral("K"),
+                      int round = 1, int form = 1, int count = 1, int pred = 0, double sort = 0,
+                      int phumse = 0);
+    static QList<QVariantList> rows(const QString &sql);
+    QScopedPointer<TestSupport::IsolatedStore> store;
+};
+
+void TestSqlRequest::initTestCase()
+{
+    store.reset(new TestSupport::IsolatedStore);
+    if (!TestSupport::openTestDatabase())
+        QSKIP("no test database server (run through scripts/test.sh)");
+}
+
+int TestSqlRequest::addRow(const QString &athlete, const QString &category, int round, int form,
+                           int count, int pred, double sort, int phumse)
+{
+    QSqlQuery query;
+    execStatement(query,
+                  QStringLiteral("INSERT INTO vistuplenie (vistuplenie_nomer, vistuplenie_pokaz, "
+                                 "vistuplenie_sportsmen, phumse_idphumse, vistuplenie_kategoria, "
+                                 "vistuplenie_pred, vistuplenie_krugNomer, vistuplenie_count, "
+                                 "vistuplenie_sort) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {form, athlete, phumse, category, pred, round, count, sort});
+    return query.lastInsertId().toInt();
+}
+
+QList<QVariantList> TestSqlRequest::rows(const QString &sql)
+{
+    QList<QVariantList> result;
+    QSqlQuery query;
+    if (!query.exec(sql))
+        qWarning() << "test query failed" << sql;
+    while (query.next()) {
+        QVariantList row;
+        for (int c = 0; c < query.record().count(); ++c)
+            row << query.value(c);
+        result << row;
+    }
+    return result;
+}
+
+// --- devices, readiness, settings, judges -----------------------------------
+
+void TestSqlRequest::deviceRegistration()
+{
+    SqlRequest sql;
+    const int id = sql.addDevice({{"device_name", "pult3"}, {"device_socketConn", "25"}});
+    QVERIFY(id > 0);
+    sql.updateDevice({{"numberJudges", 3}, {"kort", 2}, {"socket", 25}});
+    QCOMPARE(sql.countJudges(2), 1);
+    QCOMPARE(sql.deviceSelect(id), (QJsonObject{{"device_name", "pult3"}, {"device_socketConn", 25}}));
+    QCOMPARE(sql.deviceSelect(id + 100), QJsonObject());
+
+    // The same name again keeps its id and loses its judge number and court.
+    QCOMPARE(sql.addDevice({{"device_name", "pult3"}, {"device_socketConn", "31"}}), id);
+    QCOMPARE(rows("SELECT device_socketConn, device_sudNum, device_courtNum FROM device"),
+             (QList<QVariantList>{{31, 0, 0}}));
+    QCOMPARE(sql.countJudges(2), 0);
+    QVERIFY(sql.addDevice({{"device_name", "pult4"}, {"device_socketConn", "32"}}) != id);
+}
+
+void TestSqlRequest::disconnectReleasesJudgeNumber_data()
+{
+    QTest::addColumn<int>("socket");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("after"); // socket:number per device, in id order
+
+    // Devices: pult1 on 11 with judge 3, a stale pult9 on 19 also holding 3,
+    // pult2 on 12 with judge 2, pult5 on 15 and pult6 on 16 waiting without a number.
+    QTest::newRow("judge 3 releases both holders") << 11 << 3 << "-1:0 -1:0 12:2 15:0 16:0";
+    QTest::newRow("unknown socket changes nothing") << 77 << 0 << "11:3 19:3 12:2 15:0 16:0";
+    QTest::newRow("waiting terminal releases only itself") << 15 << 0 << "11:3 19:3 12:2 -1:0 16:0";
+}
+
+void TestSqlRequest::disconnectReleasesJudgeNumber()
+{
+    QFETCH(int, socket);
+    QFETCH(int, expected);
+    QFETCH(QString, after);
+
+    SqlRequest sql;
+    const QList<QPair<QString, int>> devices{{"pult1", 11}, {"pult9", 19}, {"pult2", 12}, {"pult5", 15}, {"pult6", 16}};
+    for (const auto &d : devices)
+        sql.addDevice({{"device_name", d.first}, {"device_socketConn", QString::number(d.second)}});
+    sql.updateDevice({{"numberJudges", 3}, {"kort", 1}, {"socket", 11}});
+    sql.updateDevice({{"numberJudges", 3}, {"kort", 1}, {"socket", 19}});
+    sql.updateDevice({{"numberJudges", 2}, {"kort", 1}, {"socket", 12}});
+
+    QCOMPARE(sql.selNumSud(socket), expected);
+    QStringList state;
+    for (const QVariantList &row : rows("SELECT device_socketConn, device_sudNum FROM device ORDER BY iddevice"))
+        state << row[0].toString() + ':' + row[1].toString();
+    QCOMPARE(state.join(' '), after);
+}
+
+void TestSqlRequest::judgeReadiness()
+{
+    SqlRequest sql;
+    QCOMPARE(sql.connectJudges({{"judgesNum", 1}, {"idperfomance", 12}}),
+             (QJsonObject{{"judges0", QJsonArray{QJsonObject{{"nomersud", 1}}}}}));
+    sql.ocenkiAdd({{"idvistuplenie", 12}, {"nomersud", 3}, {"ocenkiT", 50}, {"ocenkiP", 60}});
+    sql.connectJudges({{"judgesNum", 3}, {"idperfomance", 12}});
+    sql.ocenkiAdd({{"idvistuplenie", 12}, {"nomersud", 3}, {"ocenkiT", 51}, {"ocenkiP", 61}});
+    sql.ocenkiAdd({{"idvistuplenie", 12}, {"nomersud", 1}, {"ocenkiT", 70}, {"ocenkiP", 70}});
+
+    // Judge 3 joins again: one readiness row, and the grades sent in between are gone.
+    const QJsonObject again = sql.connectJudges({{"judgesNum", 3}, {"idperfomance", 12}});
+    QCOMPARE(again.size(), 2);
+    QCOMPARE(sql.countJudgesPerfomance(12), 2);
+    QCOMPARE(rows("SELECT nomersud FROM sudgotov WHERE nomersud = 3").size(), 1);
+    QCOMPARE(sql.ocenkiSelect(12).value("ocenkiCount").toInt(), 1);
+
+    // Judge 0 is nobody: nothing recorded.
+    QCOMPARE(sql.connectJudges({{"judgesNum", 0}, {"idperfomance", 12}}), QJsonObject());
+    QCOMPARE(sql.countJudgesPerfomance(12), 2);
+    QCOMPARE(sql.countJudgesPerfomance(13), 0);
+}
+
+void TestSqlRequest::courtSettingsAndJudgeRegister()
+{
+    SqlRequest sql;
+    const int id = sql.settingsAdd({{"court", "2"}, {"system", "1"}, {"countJudges", "5"}, {"vidSport", "1"}});
+    QVERIFY(id > 0);
+    QCOMPARE(sql.settingsAdd({{"court", "2"}, {"system", "2"}, {"countJudges", "3"}, {"vidSport", "1"}}), id);
+    QCOMPARE(rows("SELECT settings_kort, settings_sys, settings_count_judges FROM settings"),
+             (QList<QVariantList>{{"2", "2", "3"}}));
+    QVERIFY(sql.settingsAdd({{"court", "3"}, {"system", "1"}, {"countJudges", "3"}, {"vidSport", "1"}}) != id);
+
+    QCOMPARE(sql.selectJudgesTable(), (QJsonObject{{"sudi", QJsonArray()}}));
+    QVERIFY(sql.addTableJudges({{"idSudi", 0}, {"fioLabel", "Иванова О'Кей"}, {"idNFC", "04:A1"}}));
+    const QJsonArray judges = sql.selectJudgesTable().value("sudi").toArray();
+    QCOMPARE(judges.size(), 1);
+    const int judgeId = judges[0].toObject().value("0").toString().toInt();
+    QCOMPARE(judges[0].toObject().value("1").toString(), QStringLiteral("Иванова О'Кей"));
+    QVERIFY(sql.addTableJudges({{"idSudi", judgeId}, {"fioLabel", "Петрова"}, {"idNFC", "04:B2"}}));
+    QCOMPARE(sql.selectJudgesTable().value("sudi").toArray()[0].toObject(),
+             (QJsonObject{{"0", QString::number(judgeId)}, {"1", "Петрова"}, {"2", "04:B2"}}));
+
+    QVERIFY(!sql.delJudges({{"idSudi", 0}}));
+    QVERIFY(!sql.delJudges({{"idSudi", -4}}));
+    QCOMPARE(sql.selectJudgesTable().value("sudi").toArray().size(), 1);
+    QVERIFY(sql.delJudges({{"idSudi", judgeId}}));
+    QCOMPARE(sql.selectJudgesTable().value("sudi").toArray().size(), 0);
+}
+
+// --- queue ------------------------------------------------------------------
+
+void TestSqlRequest::queueOrderAndStart()
+{
+    SqlRequest sql;
+    QCOMPARE(sql.startVistup(1), QJsonObject());
+
+    const int a = addRow("A", "K", 1, 1, 1, 0, 5);
+    const int b = addRow("B", "K", 1, 1, 1, 0, 1);
+    const int c = addRow("C", "K", 1, 1, 1, 0, 1);
+    // Ordering key first, then id.
+    QCOMPARE(sql.startVistup(1).value("idvist").toInt(), b);
+    QCOMPARE(sql.startVistup(1).value("idvist").toInt(), b); // still running: picked again
+    QCOMPARE(rows("SELECT vistuplenie_activno FROM vistuplenie ORDER BY idvistuplenie"),
+             (QList<QVariantList>{{0}, {1}, {0}}));
+
+    sql.stopVistup({{"idvitup", b}});
+    QVERIFY(sql.prynatGrades(b)); // accepting needs no running row
+    sql.stopVistup({{"idvitup", b}}); // a finished performance stays finished
+    QCOMPARE(rows(QStringLiteral("SELECT vistuplenie_activno, vistuplenie_zaversheno FROM vistuplenie "
+                                 "WHERE idvistuplenie = %1").arg(b)),
+             (QList<QVariantList>{{0, 1}}));
+    QCOMPARE(sql.startVistup(1).value("idvist").toInt(), c);
+    QVERIFY(sql.prynatGrades(c));
+    QCOMPARE(sql.startVistup(1).value("idvist").toInt(), a);
+    QCOMPARE(sql.deleteGradesPerfomance(), (QJsonObject{{"idvist", a}, {"pokaz", 1}}));
+}
+
+void TestSqlRequest::startResultBySystem_data()
+{
+    QTest::addColumn<int>("system");
+    QTest::addColumn<QStringList>("keys");
+    const QStringList all{"nomer", "pokaz", "sportsmen", "kategoria", "idvist", "system", "krugNomer",
+                          "idphumse", "idvistpred", "kolPhum", "phumse"};
+    QTest::newRow("cut-off") << 1 << all;
+    QTest::newRow("olympic") << 2 << all;
+    QTest::newRow("flags") << 3 << all;
+    QTest::newRow("kerugi") << 4 << QStringList{"nomer", "sportsmen", "kategoria", "idvist", "system"};
+    QTest::newRow("none") << 0 << QStringList{};
+    QTest::newRow("unknown") << 5 << QStringList{};
+}
+
+void TestSqlRequest::startResultBySystem()
+{
+    QFETCH(int, system);
+    QFETCH(QStringList, keys);
+
+    SqlRequest sql;
+    // A two-form athlete on rows id and id + 1.
+    const int first = addRow("Ким", "K", 2, 1, 2, 0, 0, 4);
+    addRow("Ким", "K", 2, 2, 2, first, 0, 8);
+    const QJsonObject started = sql.startVistup(system);
+    QStringList sortedKeys = keys;
+    sortedKeys.sort();
+    QCOMPARE(started.keys(), sortedKeys);
+    if (!keys.isEmpty())
+        QCOMPARE(started.value("system").toInt(), system);
+    if (keys.contains("phumse")) {
+        QCOMPARE(started.value("kolPhum").toInt(), 2);
+        QCOMPARE(started.value("krugNomer").toInt(), 2);
+        QCOMPARE(started.value("phumse").toString(), QStringLiteral("1: Тхэгук О Джан | 2: Корё"));
+    }
+    // The head row is marked running whatever the system, the second form not.
+    QCOMPARE(rows("SELECT vistuplenie_activno FROM vistuplenie ORDER BY idvistuplenie"),
+             (QList<QVariantList>{{1}, {0}}));
+}
+
+void TestSqlRequest::roundProgressAndParticipants()
+{
+    SqlRequest sql;
+    addRow("A");
+    const int b = addRow("B");
+    addRow("C");
+    const int d1 = addRow("D", "K", 2, 1, 2, 0, 0, 0);
+    addRow("D", "K", 2, 2, 2, d1, 0, 1);
+    sql.prynatGrades(b);
+    sql.prynatGrades(d1);
+    QCOMPARE(sql.numberRound("K", 1), qMakePair(3, 1));
+    QCOMPARE(sql.numberRound("K", 2), qMakePair(2, 1));
+    QCOMPARE(sql.numberRound("Nobody", 1), qMakePair(0, 0));
+
+    const QJsonObject participants = sql.selectParticipants("K", 2);
+    QCOMPARE(participants.value("countPhumse").toInt(), 2);
+    const QJsonArray list = participants.value("participants").toArray();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0].toObject().value("sportsmen").toString(), QStringLiteral("D"));
+    QCOMPARE(list[0].toObject().value("zaversheno").toInt(), 1);
+    QCOMPARE(list[0].toObject().value("activno").toInt(), 0);
+    QCOMPARE(list[0].toObject().value("phumse").toString().split(", ").size(), 2);
+}
+
+void TestSqlRequest::deletingPerformances()
+{
+    SqlRequest sql;
+    const int a1 = addRow("A", "K", 1, 1, 2);
+    const int a2 = addRow("A", "K", 1, 2, 2, a1);
+    const int b = addRow("B");
+    sql.delVist({{"idvistuplenie", QString::number(a1)}}); // the first form takes its second along
+    QCOMPARE(rows("SELECT idvistuplenie FROM vistuplenie"), (QList<QVariantList>{{b}}));
+    Q_UNUSED(a2)
+    sql.delAllPerfomance();
+    QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie"), (QList<QVariantList>{{0}}));
+}
+
+// --- grades -----------------------------------------------------------------
+
+void TestSqlRequest::gradesAndTotals()
+{
+    SqlRequest sql;
+    QCOMPARE(sql.ocenkiSelect(40), (QJsonObject{{"command", 3}, {"ocenki", QJsonArray()}, {"ocenkiCount", 0}}));
+    QCOMPARE(sql.total().value("sumAccuracy").toInt(), 0);
+
+    sql.addTableJudges({{"idSudi", 0}, {"fioLabel", "Судья"}, {"idNFC", "CARD'1"}});
+    const int judgeId = rows("SELECT idsudi FROM sudi")[0][0].toInt();
+    sql.ocenkiAdd({{"idvistuplenie", 40}, {"nomersud", 1}, {"sudi_karta", "CARD'1"}, {"ocenkiT", 5}, {"ocenkiP", 4}});
+    sql.ocenkiAdd({{"idvistuplenie", 40}, {"nomersud", 2}, {"sudi_karta", ""}, {"ocenkiT", 7}, {"ocenkiP", 4}});
+    sql.ocenkiAdd({{"idvistuplenie", 40}, {"nomersud", 3}, {"sudi_karta", "unknown"}, {"ocenkiT", 6}, {"ocenkiP", 9}});
+    sql.ocenkiAdd({{"idvistuplenie", 41}, {"nomersud", 1}, {"ocenkiT", 99}, {"ocenkiP", 99}});
+    // A card ties the grade to its judge; no card or an unknown one stores no judge.
+    QCOMPARE(rows("SELECT ocenki_nomsud, IFNULL(sudi_idsudi, -1) FROM ocenki "
+                  "WHERE vistuplenie_idvistuplenie = 40 ORDER BY ocenki_nomsud"),
+             (QList<QVariantList>{{1, judgeId}, {2, -1}, {3, -1}}));
+
+    const QJsonObject grades = sql.ocenkiSelect(40);
+    QCOMPARE(grades.value("ocenkiCount").toInt(), 3);
+    QCOMPARE(grades.value("ocenki").toArray()[1].toObject(),
+             (QJsonObject{{"ocenki_nomsud", 2}, {"ocenki_t", 7}, {"ocenki_p", 4}}));
+    QCOMPARE(sql.total(), (QJsonObject{{"sumAccuracy", 18}, {"accuracyMin", 5}, {"accuracyMax", 7},
+                                       {"accuracyMinMax", 12}, {"sumPresentation", 17},
+                                       {"presentationMin", 4}, {"presentationMax", 9},
+                                       {"presentationMinMax", 13}}));
+
+    sql.delOcenki({{"idvitup", 40}, {"delNomerSud", 2}});
+    QCOMPARE(sql.ocenkiSelect(40).value("ocenkiCount").toInt(), 2);
+    QCOMPARE(sql.ocenkiSelect(41).value("ocenkiCount").toInt(), 1);
+    QCOMPARE(sql.total().value("accuracyMinMax").toInt(), 198); // a single grade counts as both extremes
+}
+
+void TestSqlRequest::repeatedGradeCountsOnce()
+{
+    // A terminal that retries, or a judge who corrects: one grade, the latest.
+    SqlRequest sql;
+    const QJsonObject grade{{"idvistuplenie", 7}, {"nomersud", 2}, {"ocenkiT", 38}, {"ocenkiP", 55}};
+    sql.ocenkiAdd(grade);
+    sql.ocenkiAdd(grade);
+    sql.ocenkiAdd({{"idvistuplenie", 7}, {"nomersud", 1}, {"ocenkiT", 37}, {"ocenkiP", 56}});
+    QCOMPARE(sql.ocenkiSelect(7).value("ocenkiCount").toInt(), 2);
+    QCOMPARE(sql.total().value("sumAccuracy").toInt(), 75);
+
+    sql.ocenkiAdd({{"idvistuplenie", 7}, {"nomersud", 2}, {"ocenkiT", 40}, {"ocenkiP", 50}});
+    const QJsonObject grades = sql.ocenkiSelect(7);
+    QCOMPARE(grades.value("ocenkiCount").toInt(), 2);
+    QCOMPARE(sql.total().value("sumAccuracy").toInt(), 77);
+    QCOMPARE(sql.total().value("sumPresentation").toInt(), 106);
+
+    sql.ocenkiAddSBS({{"idvistuplenieBlue", 20}, {"idvistuplenieRed", 21}, {"nomersud", 1},
+                      {"ocenkiTBlue", 1}, {"ocenkiPBlue", 0}, {"ocenkiTRed", 0}, {"ocenkiPRed", 1}});
+    sql.ocenkiAddSBS({{"idvistuplenieBlue", 20}, {"idvistuplenieRed", 21}, {"nomersud", 1},
+                      {"ocenkiTBlue", 1}, {"ocenkiPBlue", 0}, {"ocenkiTRed", 0}, {"ocenkiPRed", 1}});
+    QCOMPARE(sql.ocenkiSelect(20).value("ocenkiCount").toInt(), 1);
+    sql.delOcenkiSBS({{"idvitup", 20}, {"delNomerSud", 1}});
+    QCOMPARE(rows("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie IN (20, 21)"),
+             (QList<QVariantList>{{0}}));
+}
+
+// --- ranking ----------------------------------------------------------------
+
+static QMap<QString, QString> result(int id, const QString &athlete, int total, int pres, int sum,
+                                     const QString &category = QStringLiteral("K"), int round = 1)
+{
+    return {{"idvistuplenie", QString::number(id)}, {"totalFirst", QString::number(total)},
+            {"sumAccuracyObsh", "0"}, {"sumPresentationObsh", QString::number(pres)},
+            {"sumObsh", QString::number(sum)}, {"categories", category}, {"nomer", "1"},
+            {"athlethe", athlete}, {"krugNomer", QString::number(round)}};
+}
+
+void TestSqlRequest::rankingOrderAndPlaces()
+{
+    SqlRequest sql;
+    sql.insertRange(result(10, "Low", 24100, 9900, 9000));
+    sql.insertRange(result(11, "Less presentation", 25633, 9100, 9000));
+    sql.insertRange(result(12, "More presentation", 25633, 9300, 1000));
+    sql.insertRange(result(13, "Same but later", 25633, 9100, 9000)); // a full tie: earlier id first
+    sql.insertRange(result(14, "Other round", 30000, 9000, 9000, "K", 2));
+
+    const QJsonArray ranking = sql.selectRange("K", 1).value("rang").toArray();
+    QStringList order;
+    for (const QJsonValue &row : ranking)
+        order << row.toObject().value("rang_athlethe").toString();
+    QCOMPARE(order, (QStringList{"More presentation", "Less presentation", "Same but later", "Low"}));
+    QCOMPARE(ranking[0].toObject(), (QJsonObject{{"rang_idperfomance", 12}, {"rang_tot", "25.633"},
+                                                 {"rang_athlethe", "More presentation"},
+                                                 {"rang_sumpres", "9.300"}, {"rang_sumobsh", "10.00"}}));
+
+    const QJsonObject places = sql.selectMesto("K", 1);
+    QCOMPARE(places.size(), 4);
+    QList<int> ids;
+    for (int k = 1; k <= 4; ++k) {
+        const QJsonObject place = places.value("mesto" + QString::number(k)).toArray()[0].toObject();
+        QCOMPARE(place.value("mesto").toInt(), k);
+        ids << place.value("idvistuplenie").toInt();
+    }
+    QCOMPARE(ids, (QList<int>{12, 11, 13, 10}));
+    QCOMPARE(sql.countRang("K", 1), 4);
+    QCOMPARE(sql.selectRange("K", 3), (QJsonObject{{"rang", QJsonArray()}}));
+}
+
+void TestSqlRequest::rankingRecordForms()
+{
+    SqlRequest sql;
+    // One form: no second total, the first is the overall one.
+    sql.insertRange(result(40, "One", 9266, 5566, 27900));
+    QCOMPARE(rows("SELECT rang_tot1, rang_tot2, rang_tot, rang_vistplenie_pred FROM rang"),
+             (QList<QVariantList>{{9266.0, 0.0, 9266.0, 0}}));
+
+    // Accepting 40 again replaces its row.
+    QMap<QString, QString> two = result(40, "One", 9266, 5566, 27900);
+    two.insert("idvistuplenie_pred", "39");
+    two.insert("totalSecond", "9301");
+    two.insert("total", "9283");
+    sql.insertRange(two);
+    QCOMPARE(rows("SELECT rang_tot1, rang_tot2, rang_tot, rang_vistplenie_pred FROM rang"),
+             (QList<QVariantList>{{9266.0, 9301.0, 9283.0, 39}}));
+    const QJsonObject row = sql.selectRange("K", 1).value("rang").toArray()[0].toObject();
+    QCOMPARE(row.value("rang_tot").toString(), QStringLiteral("9.283"));
+    QCOMPARE(row.value("rang_idperfomance_pred").toInt(), 39);
+    QCOMPARE(row.value("rang_sumobsh").toString(), QStringLiteral("279.00"));
+}
+
+void TestSqlRequest::nextRound_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("names");
+    // Ten athletes performed as A..J (ids 1..10); their totals put J first, A last.
+    QTest::newRow("8: best first") << 8 << QStringList{"J", "I", "H", "G", "F", "E", "D", "C"};
+    QTest::newRow("9: order of performing") << 9 << QStringList{"B", "C", "D", "E", "F", "G", "H", "I", "J"};
+    QTest::newRow("0: nobody") << 0 << QStringList{};
+}
+
+void TestSqlRequest::nextRound()
+{
+    QFETCH(int, count);
+    QFETCH(QStringList, names);
+    SqlRequest sql;
+    for (int i = 0; i < 10; ++i)
+        sql.insertRange(result(i + 1, QString(QChar('A' + i)), 9000 + 10 * i, 5000, 1000));
+    QCOMPARE(sql.nextKrug(count, "K", 1), names);
+}
+
+void TestSqlRequest::roundsAndCategories()
+{
+    SqlRequest sql;
+    QCOMPARE(sql.categoriesRang(), QJsonObject());
+    const int a = addRow("A", "Дети", 1);
+    addRow("B", "Дети", 1);
+    const int c1 = addRow("C", "Дети", 1, 1, 2);
+    addRow("C", "Дети", 1, 2, 2, c1);
+    const int d = addRow("D", "Дети", 2);
+    sql.prynatGrades(a);
+    sql.prynatGrades(d);
+    QCOMPARE(sql.countAthlethe("Дети", 1), 3); // a two-form athlete counts once
+    QCOMPARE(sql.krugCategory("Дети"),
+             (QJsonObject{{"kort", QJsonArray{QJsonObject{{"nomer", 1}}, QJsonObject{{"nomer", 2}}}}}));
+
+    sql.insertRange(result(a, "A", 1, 1, 1, "Дети", 1));
+    sql.insertRange(result(d, "D", 1, 1, 1, "Дети", 2));
+    sql.insertRange(result(99, "X", 1, 1, 1, "Взрослые", 1));
+    QCOMPARE(sql.categoriesRang(),
+             (QJsonObject{{"categories1", QJsonArray{QJsonObject{{"rang_category", "Взрослые"}}}},
+                          {"categories2", QJsonArray{QJsonObject{{"rang_category", "Дети"}}}}}));
+    QCOMPARE(sql.countKrugCategory("Дети"), 2);
+}
+
+// --- list builders ----------------------------------------------------------
+
+void TestSqlRequest::cutOffListBuilder()
+{
+    SqlRequest sql;
+    const QJsonObject list{{"cat", "K"}, {"str", "A\nB\n\nC"}, {"krugNomerSetting", 1},
+                           {"kolPhumse", 2}, {"phum1", 3}, {"phum2", 9}};
+    QVERIFY(sql.phumseServer(list));
+    const QList<QVariantList> built = rows(
+        "SELECT idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_sportsmen, "
+        "phumse_idphumse, vistuplenie_pred, vistuplenie_krugNomer, vistuplenie_count FROM vistuplenie "
+        "ORDER BY idvistuplenie");
+    QCOMPARE(built.size(), 6);
+    const int base = built[0][0].toInt();
+    const QList<QVariantList> expected{
+        {base, 1, 1, "A", 3, 0, 1, 2},     {base + 1, 1, 2, "A", 9, base, 1, 2},
+        {base + 2, 2, 1, "B", 3, 0, 1, 2}, {base + 3, 2, 2, "B", 9, base + 2, 1, 2},
+        {base + 4, 4, 1, "C", 3, 0, 1, 2}, {base + 5, 4, 2, "C", 9, base + 4, 1, 2}};
+    QCOMPARE(built, expected);
+
+    QVERIFY(sql.phumseServer(list)); // same round: nothing new
+    QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie"), (QList<QVariantList>{{6}}));
+    QJsonObject nextRound = list;
+    nextRound.insert("krugNomerSetting", 2);
+    QVERIFY(sql.phumseServer(nextRound));
+    QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 2"), (QList<QVariantList>{{6}}));
+
+    // A name listed twice is taken once; one form binds only the first form id.
+    QVERIFY(sql.phumseServer({{"cat", "L"}, {"str", "Z\nZ"}, {"krugNomerSetting", 1}, {"kolPhumse", 1},
+                              {"phum1", 5}, {"phum2", 6}}));
+    QCOMPARE(rows("SELECT vistuplenie_nomer, phumse_idphumse, vistuplenie_count FROM vistuplenie "
+                  "WHERE vistuplenie_kategoria = 'L'"),
+             (QList<QVariantList>{{1, 5, 1}}));
+}
+
+void TestSqlRequest::listBuilderIsAllOrNothing()
+{
+    SqlRequest sql;
+    // The second name is too long to store: the first must not be left alone in the queue.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SqlRequest::phumseServer"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("performance row not stored"));
+    QVERIFY(!sql.phumseServer({{"cat", "K"}, {"str", "A\n" + QString(300, 'x')}, {"krugNomerSetting", 1},
+                               {"kolPhumse", 2}, {"phum1", 1}, {"phum2", 2}}));
+    QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie"), (QList<QVariantList>{{0}}));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SqlRequest::phumseServer"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 or 2 forms"));
+    QVERIFY(!sql.phumseServer({{"cat", "K"}, {"str", "A"}, {"krugNomerSetting", 1}, {"kolPhumse", 3}}));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no opponent"));
+    QVERIFY(!sql.olimpicServer({{"cat", "K"}, {"sport1", "A\nB"}, {"sport2", "C"}, {"kolPhumse", 1}}));
+    QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie"), (QList<QVariantList>{{0}}));
+}
+
+void TestSqlRequest::sideBySideBuilder()
+{
+    SqlRequest sql;
+    QVERIFY(sql.olimpicServer({{"cat", "P"}, {"sport1", "Blue"}, {"sport2", "Red"}, {"kolPhumse", 2},
+                               {"phum1", 0}, {"phum2", 8}}));
+    const QList<QVariantList> built = rows(
+        "SELECT idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_pred, "
+        "vistuplenie_krugNomer FROM vistuplenie ORDER BY idvistuplenie");
+    QCOMPARE(built.size(), 4);
+    const int r = built[0][0].toInt();
+    QCOMPARE(built, (QList<QVariantList>{{r, 1, 1, 0, 1}, {r + 1, 2, 1, 0, 1}, {r + 2, 1, 2, r, 1},
+                                         {r + 3, 2, 2, r + 1, 1}}));
+    QCOMPARE(sql.selectOlimpicVistup(r), QStringLiteral("Blue;Red:Тхэгук Иль Джан|Корё"));
+
+    // The category already has round 1: the next list goes into round 2.
+    QVERIFY(sql.olimpicServer({{"cat", "P"}, {"sport1", "B2\n \nB3"}, {"sport2", "R2\nx\nR3"},
+                               {"kolPhumse", 1}, {"phum1", 1}}));
+    QCOMPARE(rows("SELECT vistuplenie_nomer, vistuplenie_sportsmen, vistuplenie_krugNomer FROM vistuplenie "
+                  "WHERE idvistuplenie > " + QString::number(r + 3) + " ORDER BY idvistuplenie"),
+             (QList<QVariantList>{{1, "B2", 2}, {2, "R2", 2}, {5, "B3", 2}, {6, "R3", 2}}));
+    const int last = rows("SELECT MAX(idvistuplenie) FROM vistuplenie")[0][0].toInt();
+    QCOMPARE(sql.selectOlimpicVistup(last), QStringLiteral("R3:Тхэгук И Джан"));
+}
+
+// --- the whole road with awkward names ---------------------------------------
+
+void TestSqlRequest::awkwardNamesGoAllTheWay()
+{
+    // Quotes, backslashes, Cyrillic and SQL in names are stored and found as typed.
+    const QString category = QStringLiteral("Дети 8-9 \"А\"");
+    const QString oneil = QStringLiteral("O'Neil");
+    const QString other = QStringLiteral("Robert'); DROP TABLE rang; --\\");
+    SqlRequest sql;
+    sql.addTableJudges({{"idSudi", 0}, {"fioLabel", "Д'Артаньян"}, {"idNFC", "04'\\x"}});
+    QVERIFY(sql.phumseServer({{"cat", category}, {"str", oneil + "\n" + other}, {"krugNomerSetting", 1},
+                              {"kolPhumse", 1}, {"phum1", 2}, {"phum2", 0}}));
+    QCOMPARE(sql.numberRound(category, 1), qMakePair(2, 0));
+    QCOMPARE(sql.countAthlethe(category, 1), 2);
+
+    for (const QString &athlete : {oneil, other}) {
+        const QJsonObject started = sql.startVistup(1);
+        QCOMPARE(started.value("sportsmen").toString(), athlete);
+        QCOMPARE(started.value("kategoria").toString(), category);
+        const int id = started.value("idvist").toInt();
+        sql.connectJudges({{"judgesNum", 1}, {"idperfomance", id}});
+        sql.ocenkiAdd({{"idvistuplenie", id}, {"nomersud", 1}, {"sudi_karta", "04'\\x"},
+                       {"ocenkiT", athlete == oneil ? 80 : 70}, {"ocenkiP", 60}});
+        QCOMPARE(sql.ocenkiSelect(id).value("ocenkiCount").toInt(), 1);
+        QVERIFY(sql.prynatGrades(id));
+        QMap<QString, QString> entry = result(id, athlete, athlete == oneil ? 8000 : 7000, 6000, 1400, category);
+        sql.insertRange(entry);
+    }
+    QCOMPARE(rows("SELECT COUNT(*) FROM ocenki WHERE sudi_idsudi IS NOT NULL"), (QList<QVariantList>{{2}}));
+    QCOMPARE(sql.numberRound(category, 1), qMakePair(2, 2));
+    QCOMPARE(sql.countRang(category, 1), 2);
+    const QJsonArray ranking = sql.selectRange(category, 1).value("rang").toArray();
+    QCOMPARE(ranking[0].toObject().value("rang_athlethe").toString(), oneil);
+    QCOMPARE(ranking[1].toObject().value("rang_athlethe").toString(), other);
+    QCOMPARE(sql.categoriesRang().value("categories1").toArray()[0].toObject().value("rang_category").toString(),
+             category);
+
+    const QStringList next = sql.nextKrug(8, category, 1);
+    QCOMPARE(next, (QStringList{oneil, other}));
+    QVERIFY(sql.phumseServer({{"cat", category}, {"str", next.join('\n')}, {"krugNomerSetting", 2},
+                              {"kolPhumse", 1}, {"phum1", 2}}));
+    QCOMPARE(sql.selectParticipants(category, 2).value("participants").toArray().size(), 2);
+    QCOMPARE(sql.startVistup(1).value("sportsmen").toString(), oneil);
+}
+
+QTEST_GUILESS_MAIN(TestSqlRequest)
+#include "tst_sqlrequest.moc"
