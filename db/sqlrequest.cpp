@@ -169,6 +169,20 @@ int SqlRequest::selNumSud(int socket)
     return number;
 }
 
+int SqlRequest::numSudOfSocket(int socket)
+{
+    run(QStringLiteral("SELECT device_sudNum FROM device WHERE device_socketConn = ?"), {socket});
+    return firstInt("device_sudNum");
+}
+
+bool SqlRequest::judgeBound(int socket, int judge, int court)
+{
+    run(QStringLiteral("SELECT COUNT(*) as bound FROM device WHERE device_socketConn = ? AND "
+                       "device_sudNum = ? AND device_courtNum = ?"),
+        {socket, judge, court});
+    return firstInt("bound") > 0;
+}
+
 int SqlRequest::countJudges(int court)
 {
     run(QStringLiteral("SELECT COUNT(*) as judgesCount FROM device WHERE device_courtNum = ?"),

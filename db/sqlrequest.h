@@ -32,6 +32,10 @@ public:
     void updateDevice(const QMap<QString, int> &map);
     QJsonObject deviceSelect(int id);
     int selNumSud(int socket);
+    // The judge number stored for a connection, without releasing it.
+    int numSudOfSocket(int socket);
+    // Whether the connection is bound to that judge number on that court.
+    bool judgeBound(int socket, int judge, int court);
     int countJudges(int court);
     QJsonObject connectJudges(const QJsonObject &object);
     int countJudgesPerfomance(int idPerfomance);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+
+// Byte framing between the server and the court's terminals.
+//
+// Server to terminal: the decimal byte length of the indented JSON text, ";",
+// then the text. Terminal to server: bare JSON objects, one after another.
+namespace Framing {
+
+// A connection whose unparsed input grows past this is closed.
+constexpr int maxPendingInput = 1 << 20;
+
+enum class Status {
+    Complete, // `length` bytes hold one JSON object (`object`)
+    NeedMore, // nothing complete yet
+    Bad,      // `length` bytes are not a JSON object and must be dropped
+};
+
+struct Result
+{
+    Status status = Status::NeedMore;
+    int length = 0;
+    QJsonObject object;
+};
+
+// The next terminal message at the start of `input`.
+Result nextObject(const QByteArray &input);
+
+// The server's frame for `object`.
+QByteArray encode(const QJsonObject &object);
+
+// The next server frame at the start of `input` (what a terminal reads).
+Result nextFrame(const QByteArray &input);
+
+} // namespace Framing

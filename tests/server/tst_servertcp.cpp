@@ -1,0 +1,426 @@
+#include "app/settingshelper.h"
+#include "db/sqlrequest.h"
+#include "server/servertcp.h"
+#include "tests/support/testsupport.h"
+#include "tools/terminalclient.h"
+
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QtTest>
+
+// The terminal server over real loopback sockets, with simulated terminals as peers.
+class TestServerTcp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase() { TestSupport::closeTestDatabase(); }
+
+    void framesOnTheWire();
+    void sendToDevice();
+    void registration_data();
+    void registration();
+    void reconnection();
+    void judgeNumberReply_data();
+    void judgeNumberReply();
+    void gradesAndJoinsOnlyFromTheBoundTerminal();
+    void gradeRange_data();
+    void gradeRange();
+    void disconnections();
+    void deviceDescriptorIsClearedOnDisconnect();
+    void inputFraming();
+    void listenFailureAndRestart();
+
+private:
+    // Connects a terminal and returns the server's descriptor for it.
+    int connectTerminal(TerminalClient *terminal);
+    // Connects, announces as a judge terminal and binds it as the console would.
+    int registerJudge(TerminalClient *terminal, int judge, int court = 2);
+    void bind(int descriptor, int judge, int court = 2);
+    static int count(const QString &sql);
+
+    QScopedPointer<TestSupport::IsolatedStore> store;
+    ServerTCP *server = nullptr;
+    QList<TerminalClient *> terminals;
+};
+
+void TestServerTcp::initTestCase()
+{
+    store.reset(new TestSupport::IsolatedStore);
+    if (!TestSupport::openTestDatabase())
+        QSKIP("no test database server (run through scripts/test.sh)");
+}
+
+void TestServerTcp::init()
+{
+    TestSupport::emptyTables();
+    SettingsHelper settings;
+    settings.kort(2);
+    settings.syst(1);
+    server = new ServerTCP(nullptr, 0, QHostAddress::LocalHost);
+    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    server->startServer();
+    QVERIFY(server->isListening());
+}
+
+void TestServerTcp::cleanup()
+{
+    qDeleteAll(terminals);
+    terminals.clear();
+    delete server;
+    server = nullptr;
+}
+
+int TestServerTcp::connectTerminal(TerminalClient *terminal)
+{
+    terminals << terminal;
+    const QList<int> before = server->clientDescriptors();
+    if (!terminal->connectToServer(QStringLiteral("127.0.0.1"), server->serverPort()))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (server->clientDescriptors().size() == before.size() && clock.elapsed() < 5000)
+        QTest::qWait(5);
+    for (int descriptor : server->clientDescriptors()) {
+        if (!before.contains(descriptor))
+            return descriptor;
+    }
+    return -1;
+}
+
+int TestServerTcp::registerJudge(TerminalClient *terminal, int judge, int court)
+{
+    const int descriptor = connectTerminal(terminal);
+    const int before = count("SELECT COUNT(*) FROM device");
+    terminal->announceJudge();
+    QElapsedTimer clock;
+    clock.start();
+    while (count("SELECT COUNT(*) FROM device") == before && clock.elapsed() < 5000)
+        QTest::qWait(5);
+    bind(descriptor, judge, court);
+    // The console tells the terminal its number (command 0).
+    server->SendToDevice({{"command", 0}, {"nomersud", judge}, {"socket", descriptor}});
+    terminal->waitForCommand(0);
+    terminal->clearReceived();
+    return descriptor;
+}
+
+void TestServerTcp::bind(int descriptor, int judge, int court)
+{
+    SqlRequest().updateDevice({{"numberJudges", judge}, {"kort", court}, {"socket", descriptor}});
+}
+
+int TestServerTcp::count(const QString &sql)
+{
+    QSqlQuery query(sql);
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+void TestServerTcp::framesOnTheWire()
+{
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    QVERIFY(raw.waitForConnected(5000));
+    QTRY_COMPARE(server->clientDescriptors().size(), 1);
+
+    server->SendToCLient({{"command", 5}});
+    QByteArray bytes;
+    QTRY_VERIFY((bytes += raw.readAll()).size() >= 24);
+    QTest::qWait(50);
+    bytes += raw.readAll();
+    QCOMPARE(bytes, QByteArray("21;{\n    \"command\": 5\n}\n"));
+
+    // A frame of 64 KiB or more still announces its real length.
+    auto *judge = new TerminalClient("big");
+    QVERIFY(connectTerminal(judge) > 0);
+    const QString text(70000, QLatin1Char('x'));
+    server->SendToCLient({{"command", 3}, {"text", text}});
+    QCOMPARE(judge->waitForCommand(3).value("text").toString(), text);
+}
+
+void TestServerTcp::sendToDevice()
+{
+    auto *a = new TerminalClient("a");
+    auto *b = new TerminalClient("b");
+    const int descriptorA = connectTerminal(a);
+    QVERIFY(connectTerminal(b) > 0);
+
+    server->SendToDevice({{"command", 0}, {"nomersud", 1}});
+    server->SendToDevice({{"command", 0}, {"nomersud", 1}, {"socket", QJsonValue()}});
+    server->SendToDevice({{"command", 0}, {"nomersud", 1}, {"socket", 9999}});
+    server->SendToDevice({{"command", 0}, {"nomersud", 2}, {"socket", descriptorA}});
+    const QJsonObject got = a->waitForCommand(0);
+    QCOMPARE(got.value("nomersud").toInt(), 2);
+    QCOMPARE(got.value("socket").toInt(), descriptorA); // the key stays in the sent object
+    QTest::qWait(100);
+    QCOMPARE(a->received().size(), 1);
+    QVERIFY(b->received().isEmpty());
+    QCOMPARE(a->judgeNumber(), 2);
+}
+
+void TestServerTcp::registration_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<int>("court");
+    QTest::addColumn<bool>("hearsJudgeMessages");
+
+    QTest::newRow("judge") << 0 << QByteArray(SIGNAL(connect_judges(int))) << 0 << 0 << true;
+    QTest::newRow("timer") << 20 << QByteArray(SIGNAL(connect_timekeeper(int))) << 20 << 2 << false;
+    QTest::newRow("participants") << 30 << QByteArray(SIGNAL(connect_participants(int))) << 30 << 2 << false;
+    QTest::newRow("main judge") << 40 << QByteArray(SIGNAL(connect_main_judges(int))) << 40 << 2 << false;
+    QTest::newRow("additional judges") << 50 << QByteArray(SIGNAL(connect_add_judges(int))) << 0 << 0 << false;
+}
+
+void TestServerTcp::registration()
+{
+    QFETCH(int, command);
+    QFETCH(QByteArray, signal);
+    QFETCH(int, role);
+    QFETCH(int, court);
+    QFETCH(bool, hearsJudgeMessages);
+
+    auto *device = new TerminalClient(QStringLiteral("устройство'%1").arg(command));
+    auto *judge = new TerminalClient("listener");
+    const int descriptor = connectTerminal(device);
+    QVERIFY(connectTerminal(judge) > 0);
+    QSignalSpy spy(server, signal.constData());
+    command == 0 ? device->announceJudge() : device->announceDevice(command);
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.count(), 1);
+
+    QSqlQuery row(QStringLiteral("SELECT iddevice, device_name, device_socketConn, device_sudNum, "
+                                 "device_courtNum FROM device"));
+    QVERIFY(row.next());
+    QCOMPARE(spy.at(0).at(0).toInt(), row.value(0).toInt());
+    QCOMPARE(row.value(1).toString(), device->name());
+    QCOMPARE(row.value(2).toInt(), descriptor);
+    QCOMPARE(row.value(3).toInt(), role);
+    QCOMPARE(row.value(4).toInt(), court);
+
+    server->SendToCLient({{"command", 2}});
+    QVERIFY(!judge->waitForCommand(2).isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(device->received().size(), hearsJudgeMessages ? 1 : 0);
+}
+
+void TestServerTcp::reconnection()
+{
+    auto *terminal = new TerminalClient("pult2");
+    const int descriptor = connectTerminal(terminal);
+    QStringList order;
+    connect(server, &ServerTCP::connect_judges, this, [&](int) { order << "connect_judges"; });
+    QJsonObject reconnect;
+    connect(server, &ServerTCP::reconnectJudges, this, [&](const QJsonObject &m) {
+        order << "reconnectJudges";
+        reconnect = m;
+    });
+    terminal->announceReconnect(2);
+    QTRY_COMPARE(order, (QStringList{"connect_judges", "reconnectJudges"}));
+    QCOMPARE(reconnect, (QJsonObject{{"command", 60}, {"deviceName", "pult2"}, {"nomersud", 2},
+                                     {"device_socketConn", QString::number(descriptor)}}));
+}
+
+void TestServerTcp::judgeNumberReply_data()
+{
+    QTest::addColumn<int>("system");
+    QTest::addColumn<QJsonValue>("comand");
+    QTest::newRow("cut-off") << 1 << QJsonValue(2);
+    QTest::newRow("olympic") << 2 << QJsonValue(2);
+    QTest::newRow("flags") << 3 << QJsonValue(6);
+    QTest::newRow("kerugi") << 4 << QJsonValue(QJsonValue::Undefined);
+}
+
+void TestServerTcp::judgeNumberReply()
+{
+    QFETCH(int, system);
+    QFETCH(QJsonValue, comand);
+    SettingsHelper().syst(system);
+
+    auto *asker = new TerminalClient("pult3");
+    auto *other = new TerminalClient("pult1");
+    registerJudge(asker, 3);
+    QVERIFY(connectTerminal(other) > 0);
+
+    asker->askJudgeNumber();
+    const QJsonObject reply = asker->waitFor([](const QJsonObject &m) { return m.contains("numSud"); });
+    QCOMPARE(reply.value("numSud").toInt(), 3);
+    QCOMPARE(reply.value("comand"), comand);
+    QCOMPARE(reply.size(), comand.isUndefined() ? 1 : 2);
+    QTest::qWait(50);
+    QVERIFY(other->received().isEmpty()); // only the asker hears its number
+    // Asking keeps the assignment, so a later disconnection is still reported.
+    QCOMPARE(count("SELECT device_sudNum FROM device"), 3);
+}
+
+void TestServerTcp::gradesAndJoinsOnlyFromTheBoundTerminal()
+{
+    auto *judge = new TerminalClient("pult1");
+    auto *intruder = new TerminalClient("laptop");
+    registerJudge(judge, 1);
+    registerJudge(intruder, 4, 3); // judge 4, but of another court
+    QSignalSpy grades(server, &ServerTCP::read_ocenki);
+    QSignalSpy joins(server, &ServerTCP::perfomance_judges);
+
+    intruder->send({{"command", 1}, {"judgesNum", 1}, {"idperfomance", 12}});
+    intruder->send({{"command", 2}, {"nomersud", 1}, {"idvistuplenie", 12}, {"ocenkiT", 99}, {"ocenkiP", 99}});
+    intruder->send({{"command", 2}, {"nomersud", 4}, {"idvistuplenie", 12}, {"ocenkiT", 99}, {"ocenkiP", 99}});
+    judge->send({{"command", 2}, {"nomersud", 2}, {"idvistuplenie", 12}, {"ocenkiT", 99}, {"ocenkiP", 99}});
+    for (const char *what : {"join for judge 1", "grade for judge 1", "grade for judge 4", "grade for judge 2"})
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^ServerTCP: %1 from descriptor").arg(what)));
+    QTest::qWait(300);
+    QCOMPARE(grades.count(), 0);
+    QCOMPARE(joins.count(), 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM ocenki") + count("SELECT COUNT(*) FROM sudgotov"), 0);
+
+    judge->join(12);
+    QVERIFY(joins.wait(5000));
+    QCOMPARE(joins.at(0).at(0).toJsonObject(),
+             (QJsonObject{{"judges0", QJsonArray{QJsonObject{{"nomersud", 1}}}}}));
+    judge->sendGrade(12, 38, 55);
+    QVERIFY(grades.wait(5000));
+    QCOMPARE(count("SELECT ocenki_t * 1000 + ocenki_p FROM ocenki WHERE ocenki_nomsud = 1"), 38055);
+    QTest::qWait(50);
+    QVERIFY(judge->received().isEmpty()); // a grade gets no reply
+}
+
+void TestServerTcp::gradeRange_data()
+{
+    QTest::addColumn<QJsonValue>("accuracy");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("0") << QJsonValue(0) << true;
+    QTest::newRow("100") << QJsonValue(100) << true;
+    QTest::newRow("999") << QJsonValue(999) << false;
+    QTest::newRow("-5") << QJsonValue(-5) << false;
+    QTest::newRow("3.5") << QJsonValue(3.5) << false;
+    QTest::newRow("text") << QJsonValue("38") << false;
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << false;
+}
+
+void TestServerTcp::gradeRange()
+{
+    QFETCH(QJsonValue, accuracy);
+    QFETCH(bool, stored);
+    auto *judge = new TerminalClient("pult1");
+    registerJudge(judge, 1);
+    QSignalSpy grades(server, &ServerTCP::read_ocenki);
+    QJsonObject grade{{"command", 2}, {"nomersud", 1}, {"idvistuplenie", 5}, {"ocenkiP", 50}};
+    if (!accuracy.isUndefined())
+        grade.insert("ocenkiT", accuracy);
+    if (!stored)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ServerTCP: grade refused"));
+    judge->send(grade);
+    if (stored)
+        QVERIFY(grades.wait(5000));
+    else
+        QTest::qWait(200);
+    QCOMPARE(count("SELECT COUNT(*) FROM ocenki"), stored ? 1 : 0);
+    QCOMPARE(grades.count(), stored ? 1 : 0);
+}
+
+void TestServerTcp::disconnections()
+{
+    auto *one = new TerminalClient("pult1");
+    auto *two = new TerminalClient("pult2");
+    auto *three = new TerminalClient("pult3");
+    const QList<int> descriptors{registerJudge(one, 3), registerJudge(two, 1), registerJudge(three, 2)};
+    QSignalSpy gone(server, &ServerTCP::sig_dickconnect);
+
+    // A terminal that drops is retired and its judge number released.
+    three->disconnectFromServer();
+    QVERIFY(gone.wait(5000));
+    QCOMPARE(gone.takeFirst().at(0).toInt(), 2);
+    QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_sudNum = 2"), 0);
+    QCOMPARE(server->clientDescriptors().size(), 2);
+
+    // Two terminals found unconnected in one pass: both retired, ascending.
+    for (int descriptor : descriptors.mid(0, 2)) {
+        QTcpSocket *socket = server->clientSocket(descriptor);
+        const QSignalBlocker quiet(socket);
+        socket->abort();
+    }
+    server->slotClientDisconnected();
+    QCOMPARE(gone.count(), 2);
+    const int lower = qMin(descriptors[0], descriptors[1]);
+    QCOMPARE(gone.at(0).at(0).toInt(), lower == descriptors[0] ? 3 : 1);
+    QCOMPARE(gone.at(1).at(0).toInt(), lower == descriptors[0] ? 1 : 3);
+    QVERIFY(server->clientDescriptors().isEmpty());
+    QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_socketConn <> -1"), 0);
+}
+
+void TestServerTcp::deviceDescriptorIsClearedOnDisconnect()
+{
+    auto *timer = new TerminalClient("timer");
+    const int descriptor = connectTerminal(timer);
+    timer->announceDevice(20);
+    QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_sudNum = 20"), 1);
+    QSignalSpy gone(server, &ServerTCP::sig_dickconnect);
+    timer->disconnectFromServer();
+    QVERIFY(gone.wait(5000));
+
+    // The next terminal gets the freed descriptor; it must hear the judges' messages.
+    auto *judge = new TerminalClient("pult1");
+    QCOMPARE(connectTerminal(judge), descriptor);
+    server->SendToCLient({{"command", 2}});
+    QVERIFY(!judge->waitForCommand(2).isEmpty());
+}
+
+void TestServerTcp::inputFraming()
+{
+    auto *terminal = new TerminalClient("pult1");
+    connectTerminal(terminal);
+    QSignalSpy timer(server, &ServerTCP::start_stop_timer);
+    QSignalSpy judges(server, &ServerTCP::connect_judges);
+
+    // Two objects in one write: both handled.
+    terminal->sendRaw("{\"command\":21}{\"command\":21}");
+    QTRY_COMPARE(timer.count(), 2);
+
+    // One object a byte at a time: handled once.
+    const QByteArray announce = "{\"command\":0,\"deviceName\":\"пульт1\"}";
+    for (char byte : announce) {
+        terminal->sendRaw(QByteArray(1, byte));
+        QTest::qWait(2);
+    }
+    QTRY_COMPARE(judges.count(), 1);
+    QTest::qWait(50);
+    QCOMPARE(judges.count(), 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_name = 'пульт1'"), 1);
+
+    // Garbage is dropped with a warning and registers nobody.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ServerTCP: dropped input that is not a JSON object"));
+    terminal->sendRaw("hello");
+    QTest::qWait(100);
+    terminal->sendRaw("{\"command\":21}");
+    QTRY_COMPARE(timer.count(), 3);
+    QCOMPARE(judges.count(), 1);
+
+    // An endless message closes the connection.
+    QSignalSpy closed(terminal, &TerminalClient::disconnected);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than 1 MiB"));
+    terminal->sendRaw("{\"deviceName\":\"" + QByteArray(1100000, 'x'));
+    QVERIFY(closed.wait(10000));
+    QTRY_VERIFY(server->clientDescriptors().isEmpty());
+}
+
+void TestServerTcp::listenFailureAndRestart()
+{
+    ServerTCP second(nullptr, server->serverPort(), QHostAddress::LocalHost);
+    QTest::ignoreMessage(QtWarningMsg, "startServer Error!!!");
+    second.startServer(); // the port is taken
+    QVERIFY(!second.isRunning());
+
+    QTest::ignoreMessage(QtWarningMsg, "startServer Error!!!");
+    server->startServer(); // already listening
+    server->stopServer();
+    QVERIFY(!server->isListening());
+    QVERIFY(server->isRunning());
+}
+
+QTEST_MAIN(TestServerTcp)
+#include "tst_servertcp.moc"

@@ -1,0 +1,190 @@
+#include "tools/terminalclient.h"
+
+#include "server/framing.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QThread>
+
+TerminalClient::TerminalClient(const QString &name, QObject *parent)
+    : QObject(parent)
+    , m_name(name)
+{
+    connect(&m_socket, &QTcpSocket::readyRead, this, &TerminalClient::onReadyRead);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &TerminalClient::disconnected);
+}
+
+bool TerminalClient::connectToServer(const QString &host, quint16 port, int timeoutMs)
+{
+    m_pending.clear();
+    m_socket.connectToHost(host, port);
+    return m_socket.waitForConnected(timeoutMs);
+}
+
+void TerminalClient::disconnectFromServer()
+{
+    m_socket.disconnectFromHost();
+    if (m_socket.state() != QAbstractSocket::UnconnectedState)
+        m_socket.waitForDisconnected(2000);
+}
+
+void TerminalClient::send(const QJsonObject &message)
+{
+    sendRaw(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+void TerminalClient::sendRaw(const QByteArray &bytes)
+{
+    m_socket.write(bytes);
+    m_socket.flush();
+}
+
+void TerminalClient::announceJudge()
+{
+    send({{"command", 0}, {"deviceName", m_name}});
+}
+
+void TerminalClient::announceReconnect(int judgeNumber)
+{
+    m_judgeNumber = judgeNumber;
+    send({{"command", 60}, {"deviceName", m_name}, {"nomersud", judgeNumber}});
+}
+
+void TerminalClient::announceDevice(int command)
+{
+    send({{"command", command}, {"deviceName", m_name}});
+}
+
+void TerminalClient::askJudgeNumber()
+{
+    send({{"command", 2}, {"nomersud", 0}});
+}
+
+void TerminalClient::join(int idPerformance)
+{
+    send({{"command", 1}, {"judgesNum", m_judgeNumber}, {"idperfomance", idPerformance}});
+}
+
+void TerminalClient::sendGrade(int idPerformance, int accuracy, int presentation)
+{
+    send({{"command", 2}, {"nomersud", m_judgeNumber}, {"idvistuplenie", idPerformance},
+          {"sudi_karta", m_card}, {"ocenkiT", accuracy}, {"ocenkiP", presentation}});
+    emit gradeSent(idPerformance, accuracy, presentation);
+}
+
+void TerminalClient::onReadyRead()
+{
+    m_pending += m_socket.readAll();
+    for (;;) {
+        const Framing::Result next = Framing::nextFrame(m_pending);
+        if (next.status == Framing::Status::NeedMore)
+            return;
+        m_pending.remove(0, next.length);
+        if (next.status == Framing::Status::Complete)
+            handle(next.object);
+    }
+}
+
+int TerminalClient::pick(int min, int max)
+{
+    return max > min ? min + int(QRandomGenerator::global()->bounded(max - min + 1)) : min;
+}
+
+void TerminalClient::handle(const QJsonObject &message)
+{
+    m_received.append(message);
+    emit messageReceived(message);
+
+    // The judge-number reply carries its code under "comand".
+    if (message.contains(QStringLiteral("numSud"))) {
+        m_judgeNumber = message.value(QStringLiteral("numSud")).toInt();
+        return;
+    }
+    switch (message.value(QStringLiteral("command")).toInt(-1)) {
+    case 0:
+        m_judgeNumber = message.value(QStringLiteral("nomersud")).toInt();
+        break;
+    case 1:
+    case 7:
+        m_performance = message.value(QStringLiteral("idvist")).toInt();
+        if (message.contains(QStringLiteral("nomersud")))
+            m_judgeNumber = message.value(QStringLiteral("nomersud")).toInt();
+        if (m_autoJoin && m_judgeNumber > 0 && m_performance > 0)
+            join(m_performance);
+        // A late terminal joining when all are ready grades at once.
+        if (message.value(QStringLiteral("command")).toInt() == 7 && m_plan.enabled)
+            sendGrade(m_performance, pick(m_plan.accuracyMin, m_plan.accuracyMax),
+                      pick(m_plan.presentationMin, m_plan.presentationMax));
+        break;
+    case 2:
+        if (m_plan.enabled && m_judgeNumber > 0 && m_performance > 0)
+            sendGrade(m_performance, pick(m_plan.accuracyMin, m_plan.accuracyMax),
+                      pick(m_plan.presentationMin, m_plan.presentationMax));
+        break;
+    case 4:
+        m_performance = 0;
+        break;
+    case 900:
+        m_socket.disconnectFromHost();
+        break;
+    default:
+        break;
+    }
+}
+
+QJsonObject TerminalClient::waitFor(const std::function<bool(const QJsonObject &)> &match,
+                                    int timeoutMs, int from)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        for (int i = from; i < m_received.size(); ++i) {
+            if (match(m_received.at(i)))
+                return m_received.at(i);
+        }
+        if (clock.elapsed() >= timeoutMs)
+            return {};
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (m_socket.bytesAvailable() == 0)
+            QThread::msleep(1);
+    }
+}
+
+QJsonObject TerminalClient::waitForCommand(int command, int timeoutMs, int from)
+{
+    return waitFor(
+        [command](const QJsonObject &m) { return m.value(QStringLiteral("command")).toInt(-1) == command; },
+        timeoutMs, from);
+}
+
+QString TerminalClient::describe(const QJsonObject &message)
+{
+    const QString compact = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    if (message.contains(QStringLiteral("numSud")))
+        return QStringLiteral("judge number %1  %2").arg(message.value("numSud").toInt()).arg(compact);
+    const int command = message.value(QStringLiteral("command")).toInt(-1);
+    QString what;
+    switch (command) {
+    case 0: what = QStringLiteral("judge number assigned: %1").arg(message.value("nomersud").toInt()); break;
+    case 1:
+    case 7:
+        what = QStringLiteral("%1 %2 (%3, round %4, form %5/%6) performance %7")
+                   .arg(command == 1 ? "start" : "join", message.value("sportsmen").toString(),
+                        message.value("kategoria").toString())
+                   .arg(message.value("krugNomer").toInt())
+                   .arg(message.value("pokaz").toInt())
+                   .arg(message.value("kolPhum").toInt())
+                   .arg(message.value("idvist").toInt());
+        break;
+    case 2: what = QStringLiteral("all judges ready"); break;
+    case 3: what = QStringLiteral("grades stored: %1").arg(message.value("ocenkiCount").toInt()); break;
+    case 4: what = QStringLiteral("performance %1 stopped").arg(message.value("idvitup").toInt()); break;
+    case 5:
+        what = QStringLiteral("grades of judge %1 cancelled").arg(message.value("delNomerSud").toInt());
+        break;
+    case 900: what = QStringLiteral("disconnect"); break;
+    default: what = QStringLiteral("command %1").arg(command); break;
+    }
+    return what + QStringLiteral("  ") + compact;
+}
