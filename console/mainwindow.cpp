@@ -1,28 +1,587 @@
 #include "console/mainwindow.h"
 
+#include "app/ipmonitor.h"
+#include "console/dialog.h"
+#include "console/operatordialogs.h"
+#include "console/timeformat.h"
+#include "cutoff/cutofwindow.h"
 #include "db/sqlrequest.h"
+#include "olympic/sbsolimpicwindow.h"
+#include "server/servertcp.h"
 #include "ui_mainwindow.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QTimer>
 
-MainWindow::MainWindow(QWidget *parent)
+namespace {
+const char *const titleSuffix = " / ver. 1.7.0";
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+void repolish(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent, quint16 terminalPort)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    resize(1533, 1267);
+    serverPage = ui->Server;
+    olimpicPage = ui->olimpic;
+
+    ipMonitor = new IpMonitor(this);
+    updateWindowTitle();
+    connect(ipMonitor, &IpMonitor::ipAddressesChanged, this, &MainWindow::onIpAddressesChanged);
+
+    server = new ServerTCP(nullptr, terminalPort);
     sql = new SqlRequest;
     sql->connectDB();
+
+    ui->btnTCP->hide();
+    ui->btnMySQL->hide();
+    if (sql->isConnected())
+        markGreen(ui->btnMySQL);
+
+    shortcutCtrlS = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    connect(shortcutCtrlS, &QShortcut::activated, this, &MainWindow::slotShortcutCtrlS);
+    shortcutCtrlJ = new QShortcut(QKeySequence(QStringLiteral("Ctrl+J")), this);
+
+    ui->tabWidget->setCurrentIndex(0);
+    ui->tabWidget->setProperty("styleclass", "tabwidget");
+    repolish(ui->tabWidget);
+
+    performanceTimer = new QTimer(this);
+    performanceTimer->setInterval(1000);
+    connect(performanceTimer, &QTimer::timeout, this, &MainWindow::updateTimePerfomance);
+    relaxTimer = new QTimer(this);
+    relaxTimer->setInterval(1000);
+    connect(relaxTimer, &QTimer::timeout, this, &MainWindow::updateTimerRelax);
+    // The judges table's own current cell says which judge the buttons act on.
+    connect(ui->tableJudgesWidget, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column) {
+                selectedJudgeRow = row + 1;
+                selectedJudgeColumn = column + 1;
+            });
+
+    if (settingsHelper.ksudInt() != 0) {
+        server->startServer();
+        if (server->isListening())
+            markGreen(ui->btnTCP);
+        loadWidget();
+    }
 }
 
 MainWindow::~MainWindow()
 {
+    dropConsole();
+    delete server;
+    delete sql;
     delete ui;
+}
+
+void MainWindow::markGreen(QPushButton *button)
+{
+    button->setStyleSheet(QStringLiteral("border-radius: 10px; background-color: green"));
+}
+
+// ---------------------------------------------------------------------------
+// Title
+
+void MainWindow::setTitleFrom(const QString &addresses)
+{
+    setWindowTitle(addresses.isEmpty()
+                       ? QStringLiteral("ЗАВО-сервер (нет сети)") + QLatin1String(titleSuffix)
+                       : QStringLiteral("ЗАВО-сервер ") + addresses + QLatin1String(titleSuffix));
+}
+
+void MainWindow::updateWindowTitle()
+{
+    if (!ipMonitor) {
+        setWindowTitle(QStringLiteral("ЗАВО-сервер (монитор не создан)") + QLatin1String(titleSuffix));
+        return;
+    }
+    setTitleFrom(ipMonitor->allIps());
+}
+
+void MainWindow::onIpAddressesChanged(const QString &wifiIp, const QString &ethernetIp)
+{
+    QString text;
+    if (!ethernetIp.isEmpty())
+        text = QStringLiteral("Eth: ") + ethernetIp;
+    if (!wifiIp.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text += QStringLiteral("WiFi: ") + wifiIp;
+    }
+    setTitleFrom(text);
+}
+
+// ---------------------------------------------------------------------------
+// Settings page
+
+int MainWindow::checkedChoice(QWidget *container)
+{
+    const QList<QRadioButton *> buttons
+        = container->findChildren<QRadioButton *>(QString(), Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons.at(i)->isChecked())
+            return i + 1;
+    }
+    return 0;
+}
+
+void MainWindow::on_send_clicked()
+{
+    vidChoice = checkedChoice(ui->vid_sporta);
+    kortChoice = checkedChoice(ui->kort_num);
+    systChoice = checkedChoice(ui->sys);
+    judgesChoice = checkedChoice(ui->kol_sud);
+    static const int counts[] = {1, 3, 5, 7};
+    if (judgesChoice >= 1 && judgesChoice <= 4)
+        judgesCount = counts[judgesChoice - 1];
+
+    settingsHelper.vid(vidChoice);
+    settingsHelper.kort(kortChoice);
+    settingsHelper.syst(systChoice);
+    settingsHelper.ksud(judgesCount);
+
+    if (vidChoice && kortChoice && systChoice && judgesChoice) {
+        server->startServer();
+        if (server->isListening())
+            markGreen(ui->btnTCP);
+        addBase();
+    } else {
+        proverka();
+    }
+}
+
+void MainWindow::proverka()
+{
+    if (kortChoice == 0)
+        dialogs().information(this, tr("Корт"), tr("Корт не выбран"));
+    if (systChoice == 0)
+        dialogs().information(this, tr("Система"), tr("Система не выбрана"));
+    if (judgesCount == 0)
+        dialogs().information(this, tr("Количество судей"), tr("Количество судей не выбрано"));
+    if (vidChoice == 0)
+        dialogs().information(this, tr("Вид спорта"), tr("Вид спорта не выбран"));
+}
+
+void MainWindow::addBase()
+{
+    const QMap<QString, QString> map{{"court", QString::number(settingsHelper.kortInt())},
+                                     {"system", QString::number(settingsHelper.systInt())},
+                                     {"countJudges", QString::number(settingsHelper.ksudInt())},
+                                     {"vidSport", QString::number(settingsHelper.vidInt())}};
+    if (sql->settingsAdd(map) != 0) {
+        dialogs().information(this, tr("Setting"), tr("Настройки сохранены или обновлены"));
+        loadWidget();
+        return;
+    }
+    settingsHelper.vid(0);
+    settingsHelper.kort(0);
+    settingsHelper.syst(0);
+    settingsHelper.ksud(0);
+    dialogs().information(this, tr("Setting"), tr("Ошибам при сохранении настроек"));
+}
+
+// ---------------------------------------------------------------------------
+// Work page
+
+void MainWindow::setWorkPage(int index, QWidget *page)
+{
+    const QString title = ui->tabWidget->tabText(index);
+    ui->tabWidget->removeTab(index);
+    ui->tabWidget->insertTab(index, page, title);
+}
+
+void MainWindow::dropConsole()
+{
+    if (!activeConsole)
+        return;
+    // Exactly one console may answer the terminals: the old one goes away.
+    QMainWindow *old = activeConsole;
+    activeConsole = nullptr;
+    disconnect(server, nullptr, old, nullptr);
+    disconnect(old, nullptr, server, nullptr);
+    disconnect(shortcutCtrlJ, nullptr, old, nullptr);
+    disconnect(this, nullptr, old, nullptr);
+    const int index = ui->tabWidget->indexOf(old);
+    if (index >= 0)
+        setWorkPage(index, old->inherits("SBSOlimpicWindow") ? olimpicPage : serverPage);
+    delete old;
+}
+
+void MainWindow::loadWidget()
+{
+    ui->btnTCP->show();
+    ui->btnMySQL->show();
+    const int sport = settingsHelper.vidInt();
+    if (sport == 1) {
+        switch (settingsHelper.systInt()) {
+        case 1:
+            mountCutOff();
+            break;
+        case 2:
+            mountSideBySide();
+            break;
+        case 3:
+            ui->tabWidget->setCurrentIndex(2);
+            break;
+        case 4:
+            ui->tabWidget->setCurrentIndex(4);
+            break;
+        default:
+            break;
+        }
+    } else if (sport == 2) {
+        dropConsole();
+        ui->tabWidget->setCurrentIndex(1);
+        loadViewHapkido();
+    }
+}
+
+void MainWindow::mountCutOff()
+{
+    dropConsole();
+    auto *console = new CutOfWindow;
+    activeConsole = console;
+    setWorkPage(1, console);
+    ui->tabWidget->setCurrentIndex(1);
+
+    connect(shortcutCtrlJ, &QShortcut::activated, console, &CutOfWindow::slotShortcutCtrlJ);
+    connect(this, &MainWindow::closeScreenMain, console, &CutOfWindow::closeScreen);
+    connect(server, &ServerTCP::connect_judges, console, &CutOfWindow::connectJudges);
+    connect(server, &ServerTCP::sig_dickconnect, console, &CutOfWindow::diskonectJudges);
+    connect(server, &ServerTCP::reconnectJudges, console, &CutOfWindow::judgesConnect);
+    connect(server, &ServerTCP::perfomance_judges, console, &CutOfWindow::perfomanceJudges);
+    connect(server, &ServerTCP::read_ocenki, console, &CutOfWindow::readOcenki);
+    connect(console, &CutOfWindow::connectDevice, server, &ServerTCP::SendToDevice);
+    connect(console, &CutOfWindow::reconnectDevice, server, &ServerTCP::SendToDevice);
+    connect(console, &CutOfWindow::deleteGradesJudges, server, &ServerTCP::SendToCLient);
+    connect(console, &CutOfWindow::startPerfomanceDevice, server, &ServerTCP::SendToCLient);
+    connect(console, &CutOfWindow::stopVistup, server, &ServerTCP::SendToCLient);
+    connect(console, &CutOfWindow::ocenkiSelect, server, &ServerTCP::SendToCLient);
+    connect(console, &CutOfWindow::connectCountJudges, server, &ServerTCP::SendToCLient);
+    connect(console, &CutOfWindow::exitPulti, server, &ServerTCP::SendToCLient);
+}
+
+void MainWindow::mountSideBySide()
+{
+    dropConsole();
+    auto *console = new SBSOlimpicWindow;
+    activeConsole = console;
+    setWorkPage(3, console);
+    ui->tabWidget->setCurrentIndex(3);
+
+    connect(this, &MainWindow::closeScreenMain, console, &SBSOlimpicWindow::closeScreen);
+    connect(server, &ServerTCP::connect_judges, console, &SBSOlimpicWindow::connectJudges);
+    connect(console, &SBSOlimpicWindow::connectDevice, server, &ServerTCP::SendToDevice);
+    connect(console, &SBSOlimpicWindow::reconnectDevice, server, &ServerTCP::SendToDevice);
+}
+
+void MainWindow::slotShortcutCtrlS()
+{
+    settingsHelper.ksud(0);
+    ui->tabWidget->setCurrentIndex(0);
+    server->stopServer();
+    emit stopServer(QJsonObject{{"command", 404}});
+    emit closeScreenMain();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     qWarning() << "Close main";
+    emit closeScreenMain();
     sql->discDB();
     event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Hapkido page
+
+void MainWindow::loadViewHapkido()
+{
+    ui->total2->hide();
+    ui->total->hide();
+
+    // A second build replaces the first instead of adding to it.
+    for (QLayout *layout : {static_cast<QLayout *>(ui->first_accurasy),
+                            static_cast<QLayout *>(ui->first_presentation),
+                            static_cast<QLayout *>(ui->button_judges),
+                            static_cast<QLayout *>(ui->del_button)})
+        clearLayout(layout);
+    delete judgeButtonGroup;
+    delete deleteButtonGroup;
+    std::fill(&gradeFields[0][0], &gradeFields[0][0] + 14, nullptr);
+    std::fill(judgeButtons, judgeButtons + 7, nullptr);
+    std::fill(deleteButtons, deleteButtons + 7, nullptr);
+
+    judgeButtonGroup = new QButtonGroup(this);
+    judgeButtonGroup->setProperty("lineNumber", 0);
+    deleteButtonGroup = new QButtonGroup(this);
+    deleteButtonGroup->setProperty("lineNumber", 1);
+
+    const int judges = qBound(0, settingsHelper.ksudInt(), 7);
+    for (int row = 0; row < 2; ++row) {
+        for (int n = 1; n <= judges; ++n) {
+            auto *field = new QLineEdit(QStringLiteral("0.0"));
+            field->setObjectName(QStringLiteral("grades"));
+            field->setAlignment(Qt::AlignCenter);
+            gradeFields[row][n - 1] = field;
+            (row == 0 ? ui->first_accurasy : ui->first_presentation)->addWidget(field);
+            if (row == 0) {
+                auto *button = new QPushButton(tr("Judges №") + QString::number(n));
+                button->setProperty("styleclass", "judgesbtn");
+                button->setProperty("value", n);
+                button->setProperty("click", 0);
+                judgeButtons[n - 1] = button;
+                ui->button_judges->addWidget(button);
+                judgeButtonGroup->addButton(button);
+            } else {
+                auto *button = new QPushButton(QStringLiteral("X"));
+                button->setProperty("styleclass", "btndel");
+                button->setProperty("value", n);
+                deleteButtons[n - 1] = button;
+                ui->del_button->addStretch();
+                ui->del_button->addWidget(button);
+                ui->del_button->addStretch();
+                deleteButtonGroup->addButton(button);
+            }
+        }
+    }
+    ui->button_judges->setEnabled(false);
+
+    selectJudges();
+    ui->btnNextKrug->setEnabled(false);
+    ui->start->setToolTip(tr("Подключите всех судей"));
+    ui->checkSpeech->hide();
+    ui->checkBoxTest->hide();
+    ui->lTimerRelax->hide();
+}
+
+void MainWindow::on_btnTimer_clicked()
+{
+    if (timerRunning == 0) {
+        ui->lTimerPerfomance->show();
+        timerSeconds = 90;
+        ui->lTimerPerfomance->setText(secToMinSec(timerSeconds));
+        performanceTimer->start();
+        timerRunning = 1;
+    } else {
+        performanceTimer->stop();
+        timerRunning = 0;
+        ui->lTimerRelax->show();
+        timerSeconds = 30;
+        ui->lTimerRelax->setText(secToMinSec(timerSeconds));
+        relaxTimer->start();
+    }
+    if (mainJudgeSocket > 0)
+        emit startPerfomance(QJsonObject{{"command", 8}});
+}
+
+void MainWindow::updateTimePerfomance()
+{
+    --timerSeconds;
+    ui->lTimerPerfomance->setText(secToMinSec(timerSeconds));
+    if (timerSeconds <= 0) {
+        performanceTimer->stop();
+        timerRunning = 0;
+    }
+}
+
+void MainWindow::updateTimerRelax()
+{
+    --timerSeconds;
+    ui->lTimerRelax->setText(secToMinSec(timerSeconds));
+    if (timerSeconds <= 0) {
+        performanceTimer->stop();
+        relaxTimer->stop();
+        timerRunning = 0;
+    }
+}
+
+void MainWindow::on_btn03_clicked()
+{
+    if (deductions < 3) {
+        ++deductions;
+        ui->lMinus03->setText(QString::number(deductions));
+    }
+}
+
+void MainWindow::on_stopTimer_clicked()
+{
+    ui->checkBox->setChecked(false);
+}
+
+void MainWindow::sendParticipants()
+{
+    QJsonObject message;
+    if (participantsSent == 0) {
+        message = sql->selectParticipants(hapkidoCategory, hapkidoRound);
+        message.insert(QStringLiteral("command"), 30);
+        message.insert(QStringLiteral("categoria"), hapkidoCategory);
+    } else {
+        message.insert(QStringLiteral("command"), 31);
+        message.insert(QStringLiteral("nomer"), hapkidoNumber);
+    }
+    message.insert(QStringLiteral("socket"), participantsSocket);
+    emit participantsDevice(message);
+    participantsSent = 1;
+}
+
+void MainWindow::connectTimekeeper(int idDevice)
+{
+    timekeeperSocket = sql->deviceSelect(idDevice).value(QStringLiteral("device_socketConn")).toInt();
+}
+
+void MainWindow::connectParticipants(int idDevice)
+{
+    qWarning() << "idDevice = " << idDevice;
+    participantsSent = 0;
+    participantsSocket = sql->deviceSelect(idDevice).value(QStringLiteral("device_socketConn")).toInt();
+}
+
+void MainWindow::connectMainJudges(int idDevice)
+{
+    mainJudgeSocket = sql->deviceSelect(idDevice).value(QStringLiteral("device_socketConn")).toInt();
+}
+
+void MainWindow::showDialog()
+{
+    Dialog dialog(this);
+    dialog.countPerfomanceKrug(sql->numberRound(hapkidoCategory, hapkidoRound).first);
+    const int result = dialogs().exec(dialog);
+    if (result == QDialog::Accepted) {
+        const int count = dialog.countKrugNext();
+        QStringList names = sql->nextKrug(count, hapkidoCategory, hapkidoRound);
+        if (count <= 8)
+            std::reverse(names.begin(), names.end());
+        ui->textEdit->setPlainText(names.join(QLatin1Char('\n')));
+        ui->catEdit->setText(hapkidoCategory);
+        ui->OK->setEnabled(true);
+    } else if (result == QDialog::Rejected) {
+        qDebug() << "Rejected";
+        ui->OK->setEnabled(true);
+    } else {
+        qDebug() << "Unexpected";
+    }
+}
+
+void MainWindow::on_btnNextKrug_clicked()
+{
+    showDialog();
+}
+
+void MainWindow::on_btnDirectory_clicked()
+{
+    dialogs().getExistingDirectory(this, QString(), QString(), QFileDialog::ShowDirsOnly);
+}
+
+// ---------------------------------------------------------------------------
+// Judges and NFC cards
+
+void MainWindow::selectJudges()
+{
+    const QJsonValue rows = sql->selectJudgesTable().value(QStringLiteral("sudi"));
+    if (!rows.isArray())
+        return;
+    const QJsonArray judges = rows.toArray();
+    QTableWidget *table = ui->tableJudgesWidget;
+    table->clear();
+    table->setColumnCount(3);
+    table->setRowCount(judges.size());
+    table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("ФИО"), QStringLiteral("Карта")});
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setShowGrid(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int r = 0; r < judges.size(); ++r) {
+        const QJsonObject judge = judges.at(r).toObject();
+        for (int c = 0; c < 3; ++c) {
+            auto *item = new QTableWidgetItem(judge.value(QString::number(c)).toString());
+            item->setTextAlignment(Qt::AlignCenter);
+            table->setItem(r, c, item);
+        }
+    }
+}
+
+void MainWindow::on_addRecording_clicked()
+{
+    QTableWidget *table = ui->tableJudgesWidget;
+    const int row = table->rowCount();
+    table->insertRow(row);
+    for (int c = 0; c < 3; ++c)
+        table->setItem(row, c, new QTableWidgetItem);
+}
+
+void MainWindow::on_addJudges_clicked()
+{
+    if (selectedJudgeRow < 1)
+        return;
+    QTableWidget *table = ui->tableJudgesWidget;
+    const int row = selectedJudgeRow - 1;
+    auto text = [&](int column) {
+        const QTableWidgetItem *item = table->item(row, column);
+        return item ? item->text() : QString();
+    };
+    const QJsonObject judge{{"command", 51},
+                            {"socket", nfcWriterSocket},
+                            {"fioLabel", text(1)},
+                            {"idSudi", text(0).toInt()},
+                            {"idNFC", nfcCardId}};
+    if (sql->addTableJudges(judge)) {
+        if (nfcWriterSocket > 0)
+            emit sendSaveJudges(judge);
+        selectJudges();
+    }
+    nfcJudgeName.clear();
+    nfcCardId.clear();
+}
+
+void MainWindow::on_delBtnJudges_clicked()
+{
+    if (selectedJudgeRow < 1)
+        return;
+    const QTableWidgetItem *id = ui->tableJudgesWidget->item(selectedJudgeRow - 1, 0);
+    if (sql->delJudges(QJsonObject{{"idSudi", id ? id->text().toInt() : 0}}))
+        selectJudges();
+}
+
+void MainWindow::on_addNFC_clicked()
+{
+    if (nfcJudgeName.isEmpty())
+        return;
+    emit sendNFCLable(QJsonObject{{"command", 50}, {"socket", nfcWriterSocket}, {"fioJudgesLabel", nfcJudgeName}});
+}
+
+void MainWindow::updateLabelJudges(QJsonObject obj)
+{
+    nfcCardId = obj.value(QStringLiteral("idLabel")).toString();
+    if (selectedJudgeRow < 1 || selectedJudgeColumn < 1 || nfcCardId.isEmpty())
+        return;
+    QTableWidgetItem *card = ui->tableJudgesWidget->item(selectedJudgeRow - 1, 2);
+    if (!card || card->text().isEmpty() || card->text() == nfcCardId) {
+        auto *item = new QTableWidgetItem(nfcCardId);
+        item->setTextAlignment(Qt::AlignCenter);
+        ui->tableJudgesWidget->setItem(selectedJudgeRow - 1, 2, item);
+    }
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+
+// Every message box and file chooser the operator sees goes through here, so
+// that tests can answer them. The program uses the real Qt dialogs.
+class OperatorDialogs
+{
+public:
+    virtual ~OperatorDialogs() = default;
+
+    virtual QMessageBox::StandardButton information(QWidget *parent, const QString &title,
+                                                    const QString &text);
+    virtual QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
+                                                const QString &text);
+    virtual QMessageBox::StandardButton question(QWidget *parent, const QString &title,
+                                                 const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton);
+    virtual QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                    const QString &filter);
+    virtual QString getExistingDirectory(QWidget *parent, const QString &caption,
+                                         const QString &dir, QFileDialog::Options options);
+    // Runs a window's own modal dialog; returns its result code.
+    virtual int exec(QDialog &dialog);
+
+    static OperatorDialogs &instance();
+    // Replaces the dialogs (tests); nullptr restores the real ones. Not owned.
+    static void install(OperatorDialogs *dialogs);
+};
+
+inline OperatorDialogs &dialogs()
+{
+    return OperatorDialogs::instance();
+}

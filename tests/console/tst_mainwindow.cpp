@@ -1,0 +1,276 @@
+#include "app/ipmonitor.h"
+#include "console/mainwindow.h"
+#include "cutoff/cutofwindow.h"
+#include "server/servertcp.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testsupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QtTest>
+
+// The operator's main window, driven through its widgets, with the real
+// database and terminal server.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void missingChoices_data();
+    void missingChoices();
+    void confirmation_data();
+    void confirmation();
+    void hapkidoPage();
+    void titles();
+    void ctrlSStopsTheCourt();
+    void replacedConsoleIsGone();
+
+private:
+    MainWindow *open();
+    void choose(const char *radio);
+    void send();
+    QTabWidget *tabs() { return window->findChild<QTabWidget *>("tabWidget"); }
+
+    QScopedPointer<TestSupport::IsolatedStore> store;
+    QScopedPointer<ScriptedDialogs> answers;
+    MainWindow *window = nullptr;
+};
+
+void TestMainWindow::initTestCase()
+{
+    store.reset(new TestSupport::IsolatedStore);
+    if (!TestSupport::openTestDatabase())
+        QSKIP("no test database server (run through scripts/test.sh)");
+}
+
+void TestMainWindow::init()
+{
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    TestSupport::openTestDatabase();
+    TestSupport::emptyTables();
+    answers.reset(new ScriptedDialogs);
+}
+
+void TestMainWindow::cleanup()
+{
+    delete window;
+    window = nullptr;
+    answers.reset();
+}
+
+MainWindow *TestMainWindow::open()
+{
+    window = new MainWindow(nullptr, 0);
+    return window;
+}
+
+void TestMainWindow::choose(const char *radio)
+{
+    auto *button = window->findChild<QRadioButton *>(QLatin1String(radio));
+    QVERIFY2(button, radio);
+    button->setChecked(true);
+}
+
+void TestMainWindow::send()
+{
+    QTest::mouseClick(window->findChild<QPushButton *>("send"), Qt::LeftButton);
+}
+
+void TestMainWindow::missingChoices_data()
+{
+    QTest::addColumn<QStringList>("radios");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("court missing") << QStringList{"rBtnTaekwondo", "sys_of_cut", "sud3"}
+                                   << QStringList{"Корт не выбран"};
+    QTest::newRow("sport missing") << QStringList{"kort2", "olimp", "sud5"} << QStringList{"Вид спорта не выбран"};
+    QTest::newRow("nothing chosen") << QStringList{}
+                                    << QStringList{"Корт не выбран", "Система не выбрана",
+                                                   "Количество судей не выбрано", "Вид спорта не выбран"};
+}
+
+void TestMainWindow::missingChoices()
+{
+    QFETCH(QStringList, radios);
+    QFETCH(QStringList, boxes);
+    open();
+    for (const QString &radio : radios)
+        choose(qPrintable(radio));
+    send();
+    QCOMPARE(answers->texts(), boxes);
+    for (const auto &shown : answers->shown)
+        QCOMPARE(shown.kind, QStringLiteral("information"));
+    QVERIFY(!window->terminalServer()->isListening());
+    QCOMPARE(tabs()->currentIndex(), 0);
+    QSqlQuery saved(QStringLiteral("SELECT COUNT(*) FROM settings"));
+    QVERIFY(saved.next());
+    QCOMPARE(saved.value(0).toInt(), 0);
+}
+
+void TestMainWindow::confirmation_data()
+{
+    QTest::addColumn<QString>("sport");
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("console");
+    QTest::addColumn<int>("systemValue");
+
+    QTest::newRow("cut-off") << "rBtnTaekwondo" << "sys_of_cut" << 1 << "CutOfWindow" << 1;
+    QTest::newRow("olympic") << "rBtnTaekwondo" << "olimp" << 3 << "SBSOlimpicWindow" << 2;
+    QTest::newRow("flags: page only") << "rBtnTaekwondo" << "flags_2" << 2 << "" << 3;
+    QTest::newRow("kerugi: page only") << "rBtnTaekwondo" << "rbKerugi" << 4 << "" << 4;
+    QTest::newRow("hapkido with olympic") << "rBtnHapkido" << "olimp" << 1 << "" << 2;
+    QTest::newRow("hapkido with flags") << "rBtnHapkido" << "flags_2" << 1 << "" << 3;
+}
+
+void TestMainWindow::confirmation()
+{
+    QFETCH(QString, sport);
+    QFETCH(QString, system);
+    QFETCH(int, page);
+    QFETCH(QString, console);
+    QFETCH(int, systemValue);
+
+    open();
+    choose(qPrintable(sport));
+    choose("kort3");
+    choose(qPrintable(system));
+    choose("sud5");
+    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    send();
+
+    SettingsHelper settings;
+    QCOMPARE(settings.vidInt(), sport == "rBtnHapkido" ? 2 : 1);
+    QCOMPARE(settings.kortInt(), 3);
+    QCOMPARE(settings.systInt(), systemValue);
+    QCOMPARE(settings.ksudInt(), 5);
+    QVERIFY(window->terminalServer()->isListening());
+    QCOMPARE(answers->shown.size(), 1);
+    QCOMPARE(answers->shown[0].title, QStringLiteral("Setting"));
+    QCOMPARE(answers->shown[0].text, QStringLiteral("Настройки сохранены или обновлены"));
+    QSqlQuery row(QStringLiteral("SELECT settings_kort, settings_sys, settings_count_judges, settings_vid FROM settings"));
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString() + row.value(1).toString() + row.value(2).toString() + row.value(3).toString(),
+             QStringLiteral("3%1%2%3").arg(systemValue).arg(5).arg(settings.vidInt()));
+
+    QCOMPARE(tabs()->currentIndex(), page);
+    QCOMPARE(window->console() ? QString::fromLatin1(window->console()->metaObject()->className()) : QString(),
+             console);
+    if (console.isEmpty())
+        QVERIFY(window->findChildren<CutOfWindow *>().isEmpty());
+    else
+        QCOMPARE(tabs()->widget(page), window->console());
+    QCOMPARE(tabs()->count(), 5);
+}
+
+void TestMainWindow::hapkidoPage()
+{
+    SettingsHelper settings;
+    settings.vid(2);
+    settings.kort(1);
+    settings.syst(1);
+    settings.ksud(5);
+    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    open();
+    QCOMPARE(tabs()->currentIndex(), 1);
+    QWidget *page = tabs()->widget(1);
+    QCOMPARE(page->findChildren<QLineEdit *>("grades").size(), 10);
+    QStringList buttons;
+    for (QPushButton *b : page->findChildren<QPushButton *>()) {
+        if (b->property("styleclass") == "judgesbtn" || b->property("styleclass") == "btndel")
+            buttons << b->text();
+    }
+    QCOMPARE(buttons.count("X"), 5);
+    QVERIFY(buttons.contains("Judges №5"));
+    QVERIFY(!window->console());
+
+    // The deduction counter stops at 3.
+    auto *minus = page->findChild<QPushButton *>("btn03");
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(minus, Qt::LeftButton);
+    QCOMPARE(page->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("3"));
+}
+
+void TestMainWindow::titles()
+{
+    open();
+    IpMonitor *monitor = window->addressMonitor();
+    monitor->setAddressSource({QHostAddress("192.168.1.5"), QHostAddress("10.0.0.7")});
+    monitor->onNetworkChanged();
+    QCOMPARE(window->windowTitle(), QStringLiteral("ЗАВО-сервер Eth: 192.168.1.5, WiFi: 10.0.0.7 / ver. 1.7.0"));
+    window->onIpAddressesChanged("10.0.0.7", "");
+    QCOMPARE(window->windowTitle(), QStringLiteral("ЗАВО-сервер WiFi: 10.0.0.7 / ver. 1.7.0"));
+    monitor->setAddressSource({});
+    monitor->onNetworkChanged();
+    QCOMPARE(window->windowTitle(), QStringLiteral("ЗАВО-сервер (нет сети) / ver. 1.7.0"));
+}
+
+void TestMainWindow::ctrlSStopsTheCourt()
+{
+    SettingsHelper settings;
+    settings.vid(1);
+    settings.kort(1);
+    settings.syst(3);
+    settings.ksud(3);
+    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    open();
+    QVERIFY(window->terminalServer()->isListening());
+    QCOMPARE(tabs()->currentIndex(), 2);
+
+    QSignalSpy stopped(window, &MainWindow::stopServer);
+    QSignalSpy screens(window, &MainWindow::closeScreenMain);
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stopped.at(0).at(0).toJsonObject(), (QJsonObject{{"command", 404}}));
+    QCOMPARE(screens.count(), 1);
+    QCOMPARE(settings.ksudInt(), 0);
+    QCOMPARE(tabs()->currentIndex(), 0);
+    QVERIFY(!window->terminalServer()->isListening());
+
+    // The next start waits on the settings page.
+    QTest::ignoreMessage(QtWarningMsg, "Close main");
+    window->close();
+    delete window;
+    open();
+    QCOMPARE(tabs()->currentIndex(), 0);
+    QVERIFY(!window->terminalServer()->isListening());
+}
+
+void TestMainWindow::replacedConsoleIsGone()
+{
+    open();
+    for (const char *radio : {"rBtnTaekwondo", "kort1", "sys_of_cut", "sud3"})
+        choose(radio);
+    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    send();
+    QPointer<QMainWindow> first = window->console();
+    QVERIFY(first);
+    QTest::ignoreMessage(QtWarningMsg, "startServer Error!!!"); // already listening
+    send();
+    QVERIFY(!first); // destroyed, so it can no longer react to the terminals
+    QVERIFY(window->console());
+    QCOMPARE(window->findChildren<CutOfWindow *>().size(), 1);
+    QCOMPARE(tabs()->count(), 5);
+    QCOMPARE(tabs()->widget(1), window->console());
+
+    // Switching to hapkido puts the work page back instead of the console.
+    choose("rBtnHapkido");
+    send();
+    QVERIFY(!window->console());
+    QCOMPARE(tabs()->widget(1)->objectName(), QStringLiteral("Server"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
