@@ -3,15 +3,72 @@
 // It uses the database the ZAVO_DB_* variables point at (scripts/screenshots.sh
 // starts a throw-away one) and never the user's settings.
 
+#include "app/settingshelper.h"
 #include "app/startup.h"
 #include "console/mainwindow.h"
+#include "db/sqlrequest.h"
+#include "screens/ekran_ocen.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
+namespace {
+
+QJsonObject grades(const QList<QPair<int, int>> &list)
+{
+    QJsonArray array;
+    for (int i = 0; i < list.size(); ++i)
+        array.append(QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", list[i].first}, {"ocenki_p", list[i].second}});
+    return {{"command", 3}, {"ocenki", array}, {"ocenkiCount", list.size()}};
+}
+
+// A two-form result with five judges, as the hall sees it.
+bool shootScoreScreen(const QString &folder)
+{
+    SettingsHelper settings;
+    settings.ksud(5);
+    settings.kort(2);
+    SqlRequest sql;
+    sql.connectDB();
+    const QString category = QStringLiteral("Юниоры 15-17 лет");
+    auto rank = [&](int id, const QString &name, int total) {
+        sql.insertRange({{"idvistuplenie", QString::number(id)}, {"totalFirst", QString::number(total)},
+                         {"sumAccuracyObsh", "0"}, {"sumPresentationObsh", "0"}, {"sumObsh", "0"},
+                         {"categories", category}, {"nomer", "1"}, {"athlethe", name}, {"krugNomer", "1"}});
+    };
+    rank(9001, QStringLiteral("Пак Мин Джи"), 7712);
+    rank(9003, QStringLiteral("Соколова Дарья"), 7390);
+
+    ekran_ocen screen;
+    screen.setResolution(QRect(0, 0, 1920, 1080));
+    screen.resize(1920, 1080);
+    screen.show();
+    const QString athlete = QStringLiteral("Иванова Анастасия");
+    screen.recieveDataSys({{"kolPhum", 2}, {"pokaz", 1}, {"kategoria", category}, {"sportsmen", athlete},
+                           {"phumse", "1: Корё | 2: Кымган"}, {"idvist", 9004}, {"krugNomer", 1}});
+    // Extremes dropped: (111 + 167) * 10000 / 3 / 100 = 9266.
+    const QList<QPair<int, int>> first{{38, 55}, {37, 56}, {36, 56}, {40, 58}, {35, 54}};
+    screen.showJudgesOcen(grades(first));
+    screen.recieveOcenSys({{"tempCalc", 9266}, {"accuracyMin", 35}, {"accuracyMax", 40},
+                           {"presentationMin", 54}, {"presentationMax", 58}});
+    screen.recieveDataSys({{"kolPhum", 2}, {"pokaz", 2}, {"kategoria", category}, {"sportsmen", athlete},
+                           {"phumse", "1: Корё | 2: Кымган"}, {"idvist", 9005}, {"krugNomer", 1}});
+    // Extremes dropped: (114 + 165) * 10000 / 3 / 100 = 9300; total (9266 + 9300) / 2 = 9283.
+    const QList<QPair<int, int>> second{{39, 55}, {38, 54}, {37, 55}, {41, 59}, {36, 55}};
+    screen.showJudgesOcen(grades(second));
+    rank(9005, athlete, 9283);
+    screen.recieveOcenSys({{"tempCalc", 9300}, {"total", 9283}, {"accuracyMin", 36}, {"accuracyMax", 41},
+                           {"presentationMin", 54}, {"presentationMax", 59}});
+    QApplication::processEvents();
+    return screen.grab().save(folder + QStringLiteral("/score-screen.png"));
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -34,5 +91,7 @@ int main(int argc, char *argv[])
         if (!window.grab().save(folder + QStringLiteral("/settings-page.png")))
             return 1;
     }
+    if (!shootScoreScreen(folder))
+        return 1;
     return 0;
 }

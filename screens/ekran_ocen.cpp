@@ -1,0 +1,638 @@
+#include "screens/ekran_ocen.h"
+
+#include "app/settingshelper.h"
+#include "console/timeformat.h"
+#include "db/sqlrequest.h"
+#include "screens/payloads.h"
+#include "ui_ekran_ocen.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+int intOf(const QJsonObject &o, const QString &key)
+{
+    return o.value(key).toInt();
+}
+
+QColor placeColour(int place)
+{
+    if (place == 1)
+        return Qt::yellow;
+    if (place == 2)
+        return Qt::gray;
+    if (place == 3 || place == 4)
+        return Qt::darkRed;
+    if (place >= 5 && place <= 8)
+        return Qt::green;
+    return Qt::red;
+}
+
+void setStrikeOut(QLabel *label, bool on)
+{
+    if (!label)
+        return;
+    QFont font = label->font();
+    font.setStrikeOut(on);
+    label->setFont(font);
+}
+} // namespace
+
+ekran_ocen::ekran_ocen(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::ekran_ocen)
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("ЗАВО-экран"));
+    // An audience screen never keeps the program alive on its own.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    sql = new SqlRequest;
+    shortcutCtrlF = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
+    connect(shortcutCtrlF, &QShortcut::activated, this, &ekran_ocen::slotShortcutCtrlF);
+    timer = new QTimer(this);
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, &ekran_ocen::updateTime);
+    relaxTimer = new QTimer(this);
+    relaxTimer->setInterval(1000);
+    connect(relaxTimer, &QTimer::timeout, this, &ekran_ocen::updateTimeRelax);
+    lineTimer = new QTimer(this);
+    lineTimer->setInterval(1000);
+    connect(lineTimer, &QTimer::timeout, this, &ekran_ocen::runLine);
+    rangeTimer = new QTimer(this);
+    rangeTimer->setInterval(5000);
+    connect(rangeTimer, &QTimer::timeout, this, &ekran_ocen::vivrangeNext);
+
+    ui->sportek->show();
+    ui->phumek->show();
+    ui->katek->show();
+    ui->listWidget->hide();
+    ui->gradesTotalFrame->hide();
+    ui->lCourt->setText(QStringLiteral("КОРТ №") + QString::number(SettingsHelper().kortInt()));
+
+    addOcen();
+
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (!screens.isEmpty())
+        chooseScreen(screens.size() < 2 ? screens.first() : screens.at(1));
+    connect(qApp, &QGuiApplication::screenAdded, this, &ekran_ocen::addScreenTest);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &ekran_ocen::onScreenRemoved);
+
+    QPixmap logo(100, 100);
+    logo.fill(Qt::transparent);
+    QPainter painter(&logo);
+    QSvgRenderer(QStringLiteral(":/img/ZAVO_logo/zavo-server.svg")).render(&painter);
+    painter.end();
+    ui->imgLogo->setPixmap(logo);
+}
+
+ekran_ocen::~ekran_ocen()
+{
+    delete sql;
+    delete ui;
+}
+
+QLabel *ekran_ocen::cell(int row, int column) const
+{
+    if (row < 0 || row > 3 || column < 0 || column >= countJudges)
+        return nullptr;
+    return grades[row][column];
+}
+
+QLabel *ekran_ocen::gradeLabel(int row, int column) const
+{
+    return cell(row, column);
+}
+
+int ekran_ocen::rankingPageSize() const
+{
+    return shortSide > 900 ? 10 : 5;
+}
+
+// ---------------------------------------------------------------------------
+// Monitor and sizes
+
+void ekran_ocen::chooseScreen(QScreen *chosen)
+{
+    if (screen)
+        disconnect(screen, &QScreen::geometryChanged, this, &ekran_ocen::setResolution);
+    screen = chosen;
+    dpi = chosen->logicalDotsPerInch();
+    connect(chosen, &QScreen::geometryChanged, this, &ekran_ocen::setResolution);
+    setResolution(chosen->geometry());
+}
+
+void ekran_ocen::addScreenTest(QScreen *added)
+{
+    chooseScreen(added);
+}
+
+void ekran_ocen::onScreenRemoved(QScreen *removed)
+{
+    if (removed != screen)
+        return;
+    // The audience monitor was unplugged: carry on on the first remaining one.
+    QScreen *fallback = nullptr;
+    for (QScreen *s : QGuiApplication::screens()) {
+        if (s != removed) {
+            fallback = s;
+            break;
+        }
+    }
+    screen = nullptr;
+    if (!fallback)
+        return;
+    chooseScreen(fallback);
+    if (isVisible()) {
+        const bool full = isFullScreen();
+        if (windowHandle())
+            windowHandle()->setScreen(fallback);
+        move(fallback->geometry().topLeft());
+        full ? showFullScreen() : show();
+    }
+}
+
+void ekran_ocen::setResolution(QRect rect)
+{
+    const int width = rect.width();
+    const int height = rect.height();
+    const int s = qMin(width, height);
+    const int l = qMax(width, height);
+    const double d = dpi > 0 ? dpi : 96.0;
+    const double k = qMin(216.0 * s / (1024.0 * d), 216.0 * l / (1280.0 * d));
+    shortSide = s;
+
+    computedSizes = QJsonObject{{Payload::ocenFont, 25 * k},       {Payload::labelText, 19 * k},
+                                {Payload::totalText, 22 * k},      {Payload::sportText, 30 * k},
+                                {Payload::totalObshText, 35 * k},  {Payload::ocenWH, s / 9.0},
+                                {Payload::whTotalLabel, s / 4.0}, {Payload::whTotalObshLabel, s / 3.0}};
+    SettingsHelper().scrennSize(computedSizes);
+    // Start from sizes that fit this monitor; the operator may still adjust them.
+    applySizes(int(25 * k), int(19 * k), int(22 * k), int(30 * k), int(35 * k), s / 9, s / 4, s / 3);
+    athleteBase = int(22 * k);
+}
+
+void ekran_ocen::applySizes(int grade, int label, int totalSize, int athlete, int overall,
+                            int gradeBox, int totalBox, int overallBox)
+{
+    auto pixels = [](QFont &font, int size) {
+        if (size > 0)
+            font.setPixelSize(size);
+    };
+    pixels(gradeFont, grade);
+    pixels(labelFont, label);
+    pixels(totalFont, totalSize);
+    pixels(athleteFont, athlete);
+    pixels(overallFont, overall);
+    ui->total1ek->setFont(totalFont);
+    ui->total2ek->setFont(totalFont);
+    ui->totalek->setFont(overallFont);
+    ui->sportek->setFont(athleteFont);
+    ui->lSportek->setFont(labelFont);
+    for (QLabel *label : {ui->phumek, ui->katek, ui->lTimer, ui->lCourt, ui->lPerfomance})
+        label->setFont(labelFont);
+    if (totalBox > 0) {
+        ui->total1ek->setFixedSize(totalBox, totalBox / 2);
+        ui->total2ek->setFixedSize(totalBox, totalBox / 2);
+    }
+    if (overallBox > 0)
+        ui->totalek->setFixedSize(overallBox, overallBox);
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < countJudges; ++column) {
+            QLabel *label = grades[row][column];
+            const bool struck = label->font().strikeOut();
+            QFont font = gradeFont;
+            font.setStrikeOut(struck);
+            label->setFont(font);
+            if (gradeBox > 0)
+                label->setFixedSize(gradeBox, gradeBox / 2);
+        }
+    }
+}
+
+void ekran_ocen::setSize(QJsonObject size)
+{
+    athleteBase = intOf(size, Payload::sportText);
+    applySizes(intOf(size, Payload::ocen), intOf(size, Payload::labelText), intOf(size, Payload::totalText),
+               intOf(size, Payload::sportText), intOf(size, Payload::totalObshText),
+               intOf(size, Payload::ocenHW), intOf(size, Payload::totalTextHW),
+               intOf(size, Payload::totalObshTextHW));
+    if (intOf(size, Payload::backroundStyle) == 1)
+        applyWhiteTheme();
+}
+
+void ekran_ocen::applyWhiteTheme()
+{
+    ui->widget->setStyleSheet(QStringLiteral("background-color: white;"));
+    ui->totalek->setStyleSheet(QStringLiteral("background-color: white; color: black;"));
+    ui->total1ek->setStyleSheet(QStringLiteral("QLineEdit{border:none;}"));
+    ui->total2ek->setStyleSheet(QStringLiteral("QLineEdit{border:none;}"));
+    for (QLabel *label : {ui->sportek, ui->phumek, ui->katek})
+        label->setStyleSheet(QStringLiteral("color: black;"));
+}
+
+void ekran_ocen::setBackground(int code)
+{
+    qWarning() << "setBackground " << code;
+    if (code == 1) {
+        savedStyles = QJsonObject{{"widget", ui->widget->styleSheet()},
+                                  {"total1ek", ui->total1ek->styleSheet()},
+                                  {"totalek", ui->totalek->styleSheet()},
+                                  {"sportek", ui->sportek->styleSheet()},
+                                  {"phumek", ui->phumek->styleSheet()},
+                                  {"katek", ui->katek->styleSheet()},
+                                  {"lTimer", ui->lTimer->styleSheet()}};
+        applyWhiteTheme();
+        return;
+    }
+    if (savedStyles.isEmpty())
+        return; // nothing was saved: keep the screen as it is
+    ui->widget->setStyleSheet(savedStyles.value("widget").toString());
+    ui->total1ek->setStyleSheet(savedStyles.value("total1ek").toString());
+    ui->total2ek->setStyleSheet(savedStyles.value("total1ek").toString());
+    ui->totalek->setStyleSheet(savedStyles.value("totalek").toString());
+    ui->sportek->setStyleSheet(savedStyles.value("sportek").toString());
+    ui->phumek->setStyleSheet(savedStyles.value("phumek").toString());
+    ui->katek->setStyleSheet(savedStyles.value("katek").toString());
+    ui->lTimer->setStyleSheet(savedStyles.value("lTimer").toString());
+}
+
+// ---------------------------------------------------------------------------
+// Grade grid
+
+void ekran_ocen::addOcen()
+{
+    countJudges = qBound(0, SettingsHelper().ksudInt(), 7);
+    QHBoxLayout *rows[4] = {ui->first_accurasy, ui->first_presentation, ui->second_accurasy,
+                            ui->second_presentation};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < countJudges; ++column) {
+            auto *label = new QLabel(QStringLiteral("0.0"));
+            label->setAlignment(Qt::AlignCenter);
+            label->setProperty("styleclass", "results");
+            label->setFont(gradeFont);
+            grades[row][column] = label;
+            rows[row]->addWidget(label);
+        }
+    }
+}
+
+void ekran_ocen::clearOcen()
+{
+    for (auto &row : grades) {
+        for (QLabel *&label : row) {
+            if (label)
+                label->deleteLater();
+            label = nullptr;
+        }
+    }
+    countJudges = 0;
+    close();
+}
+
+void ekran_ocen::recieveDataSys(QJsonObject json)
+{
+    ui->gradesTotalFrame->hide();
+    ui->listWidget->hide();
+    ui->lSportek->show();
+    kolPhum = intOf(json, Payload::kolPhum);
+    if (paging) {
+        rangeTimer->stop();
+        paging = 0;
+    }
+    kategoria = json.value(Payload::kategoria).toString();
+    pokaz = intOf(json, Payload::pokaz);
+    idvist = intOf(json, Payload::idvist);
+    krugNomer = intOf(json, Payload::krugNomer);
+    // A new performance never shows the grades of the one before.
+    judgesGrades = QJsonObject();
+
+    currentRow = pokaz == 1 ? 0 : 2;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < countJudges; ++column) {
+            QLabel *label = grades[row][column];
+            if (pokaz == 1) {
+                label->setText(QStringLiteral("0.0"));
+                setStrikeOut(label, false);
+            }
+            label->hide();
+        }
+    }
+
+    const QString athlete = json.value(Payload::sportsmen).toString();
+    ui->sportek->setText(athlete);
+    ui->phumek->setText(json.value(Payload::phumse).toString());
+    ui->katek->setText(kategoria);
+    ui->sportek->setFont(athleteFont);
+    ui->sportek->show();
+    ui->phumek->show();
+
+    lineTimer->stop();
+    lineOffset = 0;
+    ui->sportek->setProperty("lineText", athlete);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() >= 2) {
+        const int width = screens.at(1)->availableGeometry().width() - 50;
+        ui->sportek->setFixedWidth(width);
+        if (QFontMetrics(ui->sportek->font()).horizontalAdvance(athlete) > width)
+            lineTimer->start();
+    }
+}
+
+void ekran_ocen::runLine()
+{
+    // Rotate the athlete's name itself, so the text never grows.
+    const QString text = ui->sportek->property("lineText").toString();
+    const int n = text.size();
+    lineOffset = lineOffset + 1 < n ? lineOffset + 1 : 0;
+    ui->sportek->setText(QLatin1Char(' ') + text.right(lineOffset) + text.left(n - lineOffset));
+}
+
+void ekran_ocen::showJudgesOcen(QJsonObject json)
+{
+    const int lastRow = qBound(-1, 2 * pokaz - 1, 3);
+    for (int row = 0; row <= lastRow; ++row) {
+        for (int column = 0; column < countJudges; ++column)
+            grades[row][column]->show();
+    }
+    if (intOf(json, Payload::ocenkiCount) == countJudges)
+        judgesGrades = json;
+}
+
+void ekran_ocen::markExtremes(const QJsonObject &result, const QJsonObject &gradesObject, int row,
+                              bool strike)
+{
+    const int accuracyMin = intOf(result, Payload::accuracyMin);
+    const int accuracyMax = intOf(result, Payload::accuracyMax);
+    const int presentationMin = intOf(result, Payload::presentationMin);
+    const int presentationMax = intOf(result, Payload::presentationMax);
+    int columnAccMin = -1, columnAccMax = -1, columnPresMin = -1, columnPresMax = -1;
+    for (int column = 0; column < countJudges; ++column) {
+        setStrikeOut(cell(row, column), false);
+        setStrikeOut(cell(row + 1, column), false);
+    }
+    const QJsonArray list = gradesObject.value(Payload::ocenki).toArray();
+    for (const QJsonValue &value : list) {
+        const QJsonObject entry = value.toObject();
+        const int column = intOf(entry, Payload::ocenkiNomsud) - 1;
+        const int accuracy = intOf(entry, Payload::ocenkiT);
+        const int presentation = intOf(entry, Payload::ocenkiP);
+        if (accuracy == accuracyMin)
+            columnAccMin = column;
+        if (accuracy == accuracyMax)
+            columnAccMax = column;
+        if (presentation == presentationMin)
+            columnPresMin = column;
+        if (presentation == presentationMax)
+            columnPresMax = column;
+        if (QLabel *label = cell(row, column))
+            label->setText(Payload::gradeText(accuracy));
+        if (QLabel *label = cell(row + 1, column))
+            label->setText(Payload::gradeText(presentation));
+    }
+    if (!strike)
+        return;
+    setStrikeOut(cell(row, columnAccMin), true);
+    setStrikeOut(cell(row, columnAccMax), true);
+    setStrikeOut(cell(row + 1, columnPresMin), true);
+    setStrikeOut(cell(row + 1, columnPresMax), true);
+}
+
+void ekran_ocen::recieveOcenSys(QJsonObject json)
+{
+    tempCalc = intOf(json, Payload::tempCalc);
+    const int total = intOf(json, Payload::total);
+    markExtremes(json, judgesGrades, currentRow, countJudges > 3);
+
+    ui->gradesTotalFrame->show();
+    ui->lSportek->hide();
+    QFont shrunk = athleteFont;
+    if (int(athleteBase / 1.5) > 0)
+        shrunk.setPixelSize(int(athleteBase / 1.5));
+    ui->sportek->setFont(shrunk);
+
+    if (pokaz == 1) {
+        ui->total2ek->hide();
+        ui->totalek->hide();
+        ui->total1ek->show();
+        ui->total1ek->setText(Payload::scoreText(tempCalc));
+    } else if (pokaz == 2) {
+        ui->total1ek->show();
+        ui->total2ek->show();
+        ui->totalek->show();
+        ui->total2ek->setText(Payload::scoreText(tempCalc));
+        ui->totalek->setText(Payload::scoreText(total));
+    }
+
+    if (kolPhum != pokaz)
+        return;
+    const QJsonObject places = sql->selectMesto(kategoria, krugNomer);
+    for (int i = 1; i <= places.size(); ++i) {
+        const QJsonValue entry = places.value(QStringLiteral("mesto") + QString::number(i));
+        if (!entry.isArray())
+            continue;
+        const QJsonObject place = entry.toArray().first().toObject();
+        if (intOf(place, QStringLiteral("idvistuplenie")) != idvist)
+            continue;
+        const QString score = Payload::scoreText(pokaz == 1 ? tempCalc : total);
+        ui->totalek->setText(score + QStringLiteral("\nМесто \n ")
+                             + QString::number(intOf(place, QStringLiteral("mesto"))));
+        ui->totalek->show();
+        break;
+    }
+}
+
+void ekran_ocen::predVivodOcenki(QJsonObject json)
+{
+    predGrades = json;
+    const QJsonArray list = json.value(Payload::ocenki).toArray();
+    for (const QJsonValue &value : list) {
+        const QJsonObject entry = value.toObject();
+        const int column = intOf(entry, Payload::ocenkiNomsud) - 1;
+        if (QLabel *label = cell(currentRow - 2, column))
+            label->setText(Payload::gradeText(intOf(entry, Payload::ocenkiT)));
+        if (QLabel *label = cell(currentRow - 1, column))
+            label->setText(Payload::gradeText(intOf(entry, Payload::ocenkiP)));
+    }
+}
+
+void ekran_ocen::predVivodTotal(QJsonObject json)
+{
+    if (currentRow >= 2)
+        markExtremes(json, predGrades, currentRow - 2, countJudges > 4);
+    ui->total1ek->setText(Payload::hundredthsText(intOf(json, Payload::tempCalc)));
+}
+
+void ekran_ocen::minusPerfomance()
+{
+    tempCalc -= 3;
+}
+
+// ---------------------------------------------------------------------------
+// Countdowns
+
+void ekran_ocen::startTimer()
+{
+    ui->lPerfomance->setText(QStringLiteral("Выступление"));
+    secondsPerformance = 90;
+    ui->lTimer->setText(secToMinSec(secondsPerformance));
+    timer->start();
+}
+
+void ekran_ocen::stopTimer()
+{
+    timer->stop();
+}
+
+void ekran_ocen::updateTime()
+{
+    --secondsPerformance;
+    ui->lTimer->setText(secToMinSec(secondsPerformance));
+    if (secondsPerformance <= 0)
+        timer->stop();
+}
+
+void ekran_ocen::startRelax()
+{
+    ui->lPerfomance->setText(QStringLiteral("Отдых"));
+    secondsRelax = 30;
+    ui->lTimer->setText(secToMinSec(secondsRelax));
+    relaxTimer->start();
+}
+
+void ekran_ocen::stopRelax()
+{
+    relaxTimer->stop();
+}
+
+void ekran_ocen::updateTimeRelax()
+{
+    --secondsRelax;
+    if (secondsRelax <= 0) {
+        relaxTimer->stop();
+        ui->lTimer->setText(QStringLiteral("0:00"));
+        return;
+    }
+    ui->lTimer->setText(secToMinSec(secondsRelax));
+}
+
+// ---------------------------------------------------------------------------
+// Ranking
+
+void ekran_ocen::range()
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui->phumek), static_cast<QWidget *>(ui->total1ek),
+                       static_cast<QWidget *>(ui->total2ek), static_cast<QWidget *>(ui->totalek),
+                       static_cast<QWidget *>(ui->sportek)})
+        w->hide();
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < countJudges; ++column)
+            grades[row][column]->hide();
+    }
+    ranking = sql->selectRange(kategoria, krugNomer);
+    ui->listWidget->show();
+    placeCounter = 0;
+
+    const int pageSize = rankingPageSize();
+    const int n = ranking.value(QStringLiteral("rang")).toArray().size();
+    if (n <= pageSize) {
+        rowsPerPage = n;
+    } else if (!paging) {
+        ui->listWidget->setRowCount(pageSize);
+        rowsPerPage = pageSize;
+        nextPageRow = pageSize;
+        rangeTimer->start();
+        paging = 1;
+    }
+    vivrange();
+}
+
+void ekran_ocen::prepareRankingTable(int rows)
+{
+    QTableWidget *table = ui->listWidget;
+    table->clear();
+    table->setRowCount(rows);
+    table->setColumnCount(5);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->hide();
+    table->setShowGrid(true);
+    // Column proportions of a full-HD monitor, narrowed to fit a smaller one.
+    const int widths[5] = {100, 1250, 150, 150, 150};
+    const int available = table->viewport()->width() > 0 && screen
+                              ? qMin(1800, screen->geometry().width() - 60)
+                              : 1800;
+    for (int c = 0; c < 5; ++c)
+        table->setColumnWidth(c, widths[c] * available / 1800);
+}
+
+void ekran_ocen::fillRankingRow(int tableRow, const QJsonObject &entry)
+{
+    ++placeCounter;
+    const QStringList texts{QString::number(placeCounter), entry.value("rang_athlethe").toString(),
+                            entry.value("rang_sumpres").toString(), entry.value("rang_sumobsh").toString(),
+                            entry.value("rang_tot").toString()};
+    for (int c = 0; c < 5; ++c) {
+        auto *item = new QTableWidgetItem(texts.at(c));
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setFont(labelFont);
+        item->setForeground(placeColour(placeCounter));
+        ui->listWidget->setItem(tableRow, c, item);
+    }
+    ui->listWidget->setRowHeight(tableRow, 80);
+}
+
+void ekran_ocen::vivrange()
+{
+    prepareRankingTable(rowsPerPage);
+    const QJsonArray rows = ranking.value(QStringLiteral("rang")).toArray();
+    for (int r = 0; r < rowsPerPage && r < rows.size(); ++r)
+        fillRankingRow(r, rows.at(r).toObject());
+}
+
+void ekran_ocen::vivrangeNext()
+{
+    const QJsonArray rows = ranking.value(QStringLiteral("rang")).toArray();
+    const int n = rows.size();
+    const int pageSize = rankingPageSize();
+    if (placeCounter == 0)
+        nextPageRow = 0;
+    const int onPage = qMax(0, qMin(pageSize, n - nextPageRow));
+    prepareRankingTable(onPage);
+    for (int r = 0; r < onPage; ++r)
+        fillRankingRow(r, rows.at(nextPageRow + r).toObject());
+    nextPageRow += pageSize;
+    if (placeCounter >= n) {
+        placeCounter = 0;
+        nextPageRow = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Window
+
+void ekran_ocen::slotShortcutCtrlF()
+{
+    ++fullScreenToggles;
+    if (fullScreenToggles % 2 == 1)
+        showFullScreen();
+    else
+        showMaximized();
+}
+
+void ekran_ocen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QFont>
+#include <QJsonObject>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+class QLabel;
+class QShortcut;
+class QTimer;
+class SqlRequest;
+
+namespace Ui {
+class ekran_ocen;
+}
+
+// The audience score screen of the cut-off system. It only receives: every
+// number arrives through its slots; it reads the judge count and court from
+// the settings and the place and ranking from the database.
+class ekran_ocen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ekran_ocen(QWidget *parent = nullptr);
+    ~ekran_ocen() override;
+
+    // Rows per ranking page (10 on monitors taller than 900 px, else 5).
+    int rankingPageSize() const;
+    // The grade label of a row (0..3) and judge column (0..6), or nullptr.
+    QLabel *gradeLabel(int row, int column) const;
+    QScreen *chosenScreen() const { return screen; }
+
+public slots:
+    void range();
+    void recieveDataSys(QJsonObject json);
+    void recieveOcenSys(QJsonObject json);
+    void showJudgesOcen(QJsonObject json);
+    void predVivodOcenki(QJsonObject json);
+    void predVivodTotal(QJsonObject json);
+    void vivrange();
+    void vivrangeNext();
+    void minusPerfomance();
+    void startTimer();
+    void stopTimer();
+    void startRelax();
+    void stopRelax();
+    void updateTime();
+    void slotShortcutCtrlF();
+    void runLine();
+    void setResolution(QRect rect);
+    void addScreenTest(QScreen *screen);
+    void clearOcen();
+    void addOcen();
+    void updateTimeRelax();
+    void setSize(QJsonObject size);
+    void setBackground(int code);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void chooseScreen(QScreen *chosen);
+    void onScreenRemoved(QScreen *removed);
+    void applySizes(int grade, int label, int totalFont, int athlete, int overall, int gradeBox,
+                    int totalBox, int overallBox);
+    void applyWhiteTheme();
+    void markExtremes(const QJsonObject &result, const QJsonObject &grades, int row, bool strike);
+    void fillRankingRow(int tableRow, const QJsonObject &entry);
+    void prepareRankingTable(int rows);
+    QLabel *cell(int row, int column) const;
+
+    Ui::ekran_ocen *ui;
+    SqlRequest *sql;
+    QShortcut *shortcutCtrlF;
+    QTimer *timer;
+    QTimer *relaxTimer;
+    QTimer *lineTimer;
+    QTimer *rangeTimer;
+    QPointer<QScreen> screen;
+
+    int countJudges = 0;
+    int kolPhum = 0;
+    int pokaz = 0;
+    int idvist = 0;
+    int krugNomer = 0;
+    QString kategoria;
+    int currentRow = 0;
+    int tempCalc = 0;
+    QJsonObject judgesGrades;
+    QJsonObject predGrades;
+    QJsonObject ranking;
+    QJsonObject savedStyles;
+    QJsonObject computedSizes;
+    QFont gradeFont;
+    QFont labelFont;
+    QFont totalFont;
+    QFont overallFont;
+    QFont athleteFont;
+    int athleteBase = 0;
+    double dpi = 96;
+    int shortSide = 0;
+    int secondsPerformance = 90;
+    int secondsRelax = 30;
+    int rowsPerPage = 0;
+    int nextPageRow = 0;
+    int placeCounter = 0;
+    int paging = 0;
+    int lineOffset = 0;
+    int fullScreenToggles = 0;
+    QLabel *grades[4][7] = {};
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// What the consoles hand to the audience screens: the key names and units
+// shared by producer and consumer. A screen reads only these keys; an absent
+// key reads as 0 or "".
+namespace Payload {
+
+// Performance payload (a performance starts).
+inline const QString kolPhum = QStringLiteral("kolPhum");     // int, forms this round: 1 or 2
+inline const QString pokaz = QStringLiteral("pokaz");         // int, form now performed: 1 or 2
+inline const QString kategoria = QStringLiteral("kategoria"); // text
+inline const QString sportsmen = QStringLiteral("sportsmen"); // text
+inline const QString phumse = QStringLiteral("phumse");       // text, form label
+inline const QString idvist = QStringLiteral("idvist");       // int, performance id
+inline const QString krugNomer = QStringLiteral("krugNomer"); // int, round
+
+// Judges-grades payload: the grades stored for the running performance.
+inline const QString ocenki = QStringLiteral("ocenki");               // array of the three below
+inline const QString ocenkiCount = QStringLiteral("ocenkiCount");     // int
+inline const QString ocenkiNomsud = QStringLiteral("ocenki_nomsud");  // int, judge number from 1
+inline const QString ocenkiT = QStringLiteral("ocenki_t");            // int, accuracy, tenths
+inline const QString ocenkiP = QStringLiteral("ocenki_p");            // int, presentation, tenths
+
+// Result payload (a form accepted) and previous-result payload.
+inline const QString tempCalc = QStringLiteral("tempCalc"); // int, form score, thousandths
+inline const QString total = QStringLiteral("total");       // int, total of two forms, thousandths
+inline const QString accuracyMin = QStringLiteral("accuracyMin");
+inline const QString accuracyMax = QStringLiteral("accuracyMax");
+inline const QString presentationMin = QStringLiteral("presentationMin");
+inline const QString presentationMax = QStringLiteral("presentationMax");
+
+// Size payload (pixels) chosen by the operator.
+inline const QString ocen = QStringLiteral("ocen");
+inline const QString labelText = QStringLiteral("labelText");
+inline const QString totalText = QStringLiteral("totalText");
+inline const QString sportText = QStringLiteral("sportText");
+inline const QString totalObshText = QStringLiteral("totalObshText");
+inline const QString ocenHW = QStringLiteral("ocenHW");
+inline const QString totalTextHW = QStringLiteral("totalTextHW");
+inline const QString totalObshTextHW = QStringLiteral("totalObshTextHW");
+inline const QString backroundStyle = QStringLiteral("backroundStyle"); // 1 = white theme
+
+// Sizes the score screen computes for its monitor (stored for the console).
+inline const QString ocenFont = QStringLiteral("ocenFont");
+inline const QString ocenWH = QStringLiteral("ocenWH");
+inline const QString whTotalLabel = QStringLiteral("whTotalLabel");
+inline const QString whTotalObshLabel = QStringLiteral("whTotalObshLabel");
+
+// A judge's grade in tenths, shown with one decimal: 38 -> "3.8".
+inline QString gradeText(int tenths)
+{
+    return QString::number(tenths / 10.0, 'f', 1);
+}
+
+// A score or total in thousandths, shown with three decimals: 7350 -> "7.350".
+inline QString scoreText(int thousandths)
+{
+    return QString::number(thousandths / 1000.0, 'f', 3);
+}
+
+// A value in hundredths, shown with two decimals.
+inline QString hundredthsText(int hundredths)
+{
+    return QString::number(hundredths / 100.0, 'f', 2);
+}
+
+} // namespace Payload
