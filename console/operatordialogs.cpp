@@ -1,5 +1,7 @@
 #include "console/operatordialogs.h"
 
+#include <QPushButton>
+
 namespace {
 OperatorDialogs realDialogs;
 OperatorDialogs *current = &realDialogs;
@@ -25,6 +27,22 @@ QMessageBox::StandardButton OperatorDialogs::warning(QWidget *parent, const QStr
                                                      const QString &text)
 {
     return QMessageBox::warning(parent, title, text);
+}
+
+QMessageBox::StandardButton OperatorDialogs::critical(QWidget *parent, const QString &title,
+                                                      const QString &text)
+{
+    return QMessageBox::critical(parent, title, text);
+}
+
+bool OperatorDialogs::confirm(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 QMessageBox::StandardButton OperatorDialogs::question(QWidget *parent, const QString &title,

@@ -15,6 +15,10 @@ public:
                                                     const QString &text);
     virtual QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
                                                 const QString &text);
+    virtual QMessageBox::StandardButton critical(QWidget *parent, const QString &title,
+                                                 const QString &text);
+    // A question with the buttons "Да" and "Нет" ("Нет" the default); true for "Да".
+    virtual bool confirm(QWidget *parent, const QString &title, const QString &text);
     virtual QMessageBox::StandardButton question(QWidget *parent, const QString &title,
                                                  const QString &text,
                                                  QMessageBox::StandardButtons buttons,

@@ -106,14 +106,23 @@ void TerminalClient::handle(const QJsonObject &message)
         m_judgeNumber = message.value(QStringLiteral("nomersud")).toInt();
         break;
     case 1:
-    case 7:
+        // A start goes to every terminal, also when it is the join message of
+        // another judge: join each performance once, keep our own number.
         m_performance = message.value(QStringLiteral("idvist")).toInt();
-        if (message.contains(QStringLiteral("nomersud")))
-            m_judgeNumber = message.value(QStringLiteral("nomersud")).toInt();
-        if (m_autoJoin && m_judgeNumber > 0 && m_performance > 0)
+        if (m_autoJoin && m_judgeNumber > 0 && m_performance > 0 && m_joined != m_performance) {
+            m_joined = m_performance;
             join(m_performance);
-        // A late terminal joining when all are ready grades at once.
-        if (message.value(QStringLiteral("command")).toInt() == 7 && m_plan.enabled)
+        }
+        break;
+    case 7:
+        // Sent to this terminal alone: every judge is ready, grade at once.
+        m_performance = message.value(QStringLiteral("idvist")).toInt();
+        m_judgeNumber = message.value(QStringLiteral("nomersud")).toInt();
+        if (m_autoJoin && m_judgeNumber > 0 && m_performance > 0) {
+            m_joined = m_performance;
+            join(m_performance);
+        }
+        if (m_plan.enabled && m_judgeNumber > 0)
             sendGrade(m_performance, pick(m_plan.accuracyMin, m_plan.accuracyMax),
                       pick(m_plan.presentationMin, m_plan.presentationMax));
         break;
@@ -124,6 +133,7 @@ void TerminalClient::handle(const QJsonObject &message)
         break;
     case 4:
         m_performance = 0;
+        m_joined = 0;
         break;
     case 900:
         m_socket.disconnectFromHost();

@@ -82,6 +82,7 @@ private:
     QList<QJsonObject> m_received;
     int m_judgeNumber = 0;
     int m_performance = 0;
+    int m_joined = 0;
     bool m_autoJoin = true;
     GradePlan m_plan;
     QString m_card;

@@ -23,6 +23,18 @@ QMessageBox::StandardButton ScriptedDialogs::warning(QWidget *, const QString &t
     return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton ScriptedDialogs::critical(QWidget *, const QString &title, const QString &text)
+{
+    shown.append({"critical", title, text});
+    return QMessageBox::Ok;
+}
+
+bool ScriptedDialogs::confirm(QWidget *, const QString &title, const QString &text)
+{
+    shown.append({"confirm", title, text});
+    return !answers.isEmpty() && answers.dequeue() == QMessageBox::Yes;
+}
+
 QMessageBox::StandardButton ScriptedDialogs::question(QWidget *, const QString &title,
                                                       const QString &text, QMessageBox::StandardButtons,
                                                       QMessageBox::StandardButton defaultButton)

@@ -22,7 +22,7 @@ public:
     ~ScriptedDialogs() override { OperatorDialogs::install(nullptr); }
 
     QList<Shown> shown;
-    QQueue<QMessageBox::StandardButton> answers; // for question()
+    QQueue<QMessageBox::StandardButton> answers; // for question() and confirm(): Yes means "Да"
     QQueue<QString> files;                       // for the file and folder choosers
     QQueue<std::function<int(QDialog &)>> dialogRuns; // for exec()
 
@@ -31,6 +31,8 @@ public:
 
     QMessageBox::StandardButton information(QWidget *, const QString &title, const QString &text) override;
     QMessageBox::StandardButton warning(QWidget *, const QString &title, const QString &text) override;
+    QMessageBox::StandardButton critical(QWidget *, const QString &title, const QString &text) override;
+    bool confirm(QWidget *, const QString &title, const QString &text) override;
     QMessageBox::StandardButton question(QWidget *, const QString &title, const QString &text,
                                          QMessageBox::StandardButtons,
                                          QMessageBox::StandardButton defaultButton) override;

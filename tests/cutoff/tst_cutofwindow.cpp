@@ -1,0 +1,434 @@
+#include "cutoff/cutofwindow.h"
+#include "db/sqlrequest.h"
+#include "screens/ekran_ocen.h"
+#include "server/servertcp.h"
+#include "tests/support/court.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testsupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTextEdit>
+#include <QtTest>
+
+// The cut-off console driven as the secretary drives it, with simulated judge
+// terminals over TCP, the real database and the real terminal server.
+class TestCutOfWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void csvImport_data();
+    void csvImport();
+    void csvFileProblems();
+    void roundNumberForNewFinishedAndOpenRounds();
+    void startWithEmptyQueue();
+    void startReadinessAndTheScreen();
+    void cancellingOneJudgeDuringTheSecondForm();
+    void stopNeedsConfirmation();
+    void pendingTerminalsAndAssignment();
+    void terminalAssignedDuringARunningPerformance_data();
+    void terminalAssignedDuringARunningPerformance();
+    void reconnection_data();
+    void reconnection();
+    void disconnectAllAndDisconnection();
+    void tablesAreReusedNotPiledUp();
+
+private:
+    Court *open(int judges);
+    static int count(const QString &sql);
+    QString text(const char *name) const;
+
+    QScopedPointer<TestSupport::IsolatedStore> store;
+    QScopedPointer<ScriptedDialogs> answers;
+    QTemporaryDir files;
+    Court *court = nullptr;
+};
+
+void TestCutOfWindow::initTestCase()
+{
+    store.reset(new TestSupport::IsolatedStore);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    if (!TestSupport::openTestDatabase())
+        QSKIP("no test database server (run through scripts/test.sh)");
+}
+
+void TestCutOfWindow::init()
+{
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    TestSupport::openTestDatabase();
+    TestSupport::emptyTables();
+    answers.reset(new ScriptedDialogs);
+}
+
+void TestCutOfWindow::cleanup()
+{
+    delete court;
+    court = nullptr;
+    answers.reset();
+}
+
+Court *TestCutOfWindow::open(int judges)
+{
+    court = new Court(judges);
+    return court;
+}
+
+int TestCutOfWindow::count(const QString &sql)
+{
+    QSqlQuery query(sql);
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+QString TestCutOfWindow::text(const char *name) const
+{
+    if (auto *edit = court->console->findChild<QLineEdit *>(name))
+        return edit->text();
+    if (auto *edit = court->console->findChild<QTextEdit *>(name))
+        return edit->toPlainText();
+    return QString();
+}
+
+void TestCutOfWindow::csvImport_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<int>("forms");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+
+    QTest::newRow("two forms, skipped rows, Cyrillic")
+        << QByteArray("Девочки 10-11;;\r\nномер;фио;клуб;пхумсе\r\n"
+                      "1;Иванова Анна;Сокол;2,7\r\n2;Петрова;;3\r\n3;;Сокол;\r\n4; О'Нил Кейт ;Тигр;\r\n")
+        << "Девочки 10-11" << "Иванова Анна\nО'Нил Кейт" << 2 << 1 << 6;
+    QTest::newRow("one form, first data line skipped")
+        << QByteArray(";x\nheader\n1;;;\n2;Ким;клуб;4\n") << "Прежняя" << "\nКим" << 1 << 3 << -1;
+    QTest::newRow("category line only") << QByteArray("Юниоры\n") << "Юниоры" << "" << 1 << -1 << -1;
+    QTest::newRow("two lines only") << QByteArray("Юниоры\nheader\n") << "Юниоры" << "" << 1 << -1 << -1;
+}
+
+void TestCutOfWindow::csvImport()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, category);
+    QFETCH(QString, names);
+    QFETCH(int, forms);
+    QFETCH(int, first);
+    QFETCH(int, second);
+
+    open(3);
+    court->console->findChild<QLineEdit *>("catEdit")->setText("Прежняя");
+    const QString path = files.filePath("athletes.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+
+    answers->files.enqueue(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Выбран файл: "));
+    court->click("btnLoadCSV");
+    QCOMPARE(answers->shown.first().title, QStringLiteral("Выберите CSV файл"));
+    QCOMPARE(text("catEdit"), category);
+    QCOMPARE(text("perfomanceText"), names);
+    QCOMPARE(court->console->findChild<QRadioButton *>("phum2")->isChecked(), forms == 2);
+    QCOMPARE(!court->console->findChild<QComboBox *>("comboBoxSecond")->isHidden(), forms == 2);
+    QCOMPARE(court->console->findChild<QComboBox *>("comboBoxFirst")->currentIndex(), first);
+    if (forms == 2)
+        QCOMPARE(court->console->findChild<QComboBox *>("comboBoxSecond")->currentIndex(), second);
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 0); // reading writes nothing
+}
+
+void TestCutOfWindow::csvFileProblems()
+{
+    open(3);
+    court->console->findChild<QTextEdit *>("perfomanceText")->setPlainText("old");
+    court->console->processCSVFile(files.filePath("missing.csv"));
+    const QString empty = files.filePath("empty.csv");
+    QFile(empty).open(QIODevice::WriteOnly);
+    court->console->processCSVFile(empty);
+    QTest::ignoreMessage(QtWarningMsg, "Файл не выбран.");
+    court->click("btnLoadCSV"); // the chooser is cancelled
+    QCOMPARE(answers->shown[0].kind, QStringLiteral("critical"));
+    QCOMPARE(answers->shown[0].text, QStringLiteral("Файл не существует!"));
+    QCOMPARE(answers->shown[1].kind, QStringLiteral("warning"));
+    QCOMPARE(answers->shown[1].text, QStringLiteral("Файл пуст!"));
+    QCOMPARE(answers->shown.size(), 3);
+    QCOMPARE(text("perfomanceText"), QString());
+}
+
+void TestCutOfWindow::roundNumberForNewFinishedAndOpenRounds()
+{
+    open(3);
+    court->addAthletes("Кадеты", {"A", "B"}, 1);
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Выступление(я) добавлены!"));
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 1"), 2);
+
+    // Round 1 still open: more athletes join it.
+    court->addAthletes("Кадеты", {"C"}, 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 1"), 3);
+
+    // Round 1 finished: the next list is round 2.
+    QSqlQuery("UPDATE vistuplenie SET vistuplenie_zaversheno = 1");
+    court->addAthletes("Кадеты", {"A", "C"}, 2, 3, 5);
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 2"), 4);
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 2 AND "
+                   "vistuplenie_pokaz = 2 AND phumse_idphumse = 5"),
+             2);
+
+    // Empty category or list: refused with a message.
+    answers->clear();
+    court->addAthletes("  ", {"X"}, 1);
+    court->addAthletes("Кадеты", {}, 1);
+    QCOMPARE(answers->texts(), (QStringList{"Категория пустая!", "Категория пустая!"}));
+}
+
+void TestCutOfWindow::startWithEmptyQueue()
+{
+    open(3);
+    QSignalSpy started(court->console, &CutOfWindow::startPerfomanceDevice);
+    court->click("start");
+    QCOMPARE(started.count(), 0);
+    QVERIFY(court->button("start")->isEnabled());
+    QVERIFY(!court->button("stopBtn")->isEnabled());
+}
+
+void TestCutOfWindow::startReadinessAndTheScreen()
+{
+    open(3);
+    QVERIFY(court->seatJudges());
+    court->addAthletes("Дети 8-9 \"А\"", {"O'Neil"}, 1, 2);
+    court->click("start");
+    QVERIFY(!court->button("start")->isEnabled());
+
+    for (TerminalClient *t : court->terminals) {
+        const QJsonObject start = t->waitForCommand(1);
+        QCOMPARE(start.value("sportsmen").toString(), QStringLiteral("O'Neil"));
+        QCOMPARE(start.value("countJudges").toInt(), 3);
+        QCOMPARE(start.value("countAthlethe").toInt(), 1);
+        QCOMPARE(start.value("testClick").toInt(), 0);
+        QCOMPARE(start.value("phumse").toString(), QStringLiteral("1: Тхэгук Сам Джан"));
+    }
+    // The screen shows the performance.
+    QCOMPARE(court->console->scoreScreen()->findChild<QLabel *>("sportek")->text(), QStringLiteral("O'Neil"));
+    // Every judge joins by itself; when all are ready, command 2 goes out.
+    for (TerminalClient *t : court->terminals)
+        QVERIFY(!t->waitForCommand(2).isEmpty());
+    QVERIFY(court->console->gradeEdit(0, 3)->isReadOnly());
+    QVERIFY(!court->console->gradeEdit(0, 3)->isEnabled()); // red until the grade arrives
+}
+
+void TestCutOfWindow::cancellingOneJudgeDuringTheSecondForm()
+{
+    open(3);
+    QVERIFY(court->seatJudges(Court::fixed(40, 60)));
+    court->addAthletes("K", {"Ким"}, 2, 0, 8);
+    court->click("start");
+    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    court->click("prinat");
+    court->click("start"); // the second form
+    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QCOMPARE(court->console->gradeEdit(2, 3)->text(), QStringLiteral("4.0"));
+
+    const int form2 = court->console->performance().idvist;
+    QSignalSpy cancelled(court->console, &CutOfWindow::deleteGradesJudges);
+    QTest::mouseClick(court->console->deleteButton(3), Qt::LeftButton);
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(cancelled.at(0).at(0).toJsonObject(),
+             (QJsonObject{{"command", 5}, {"idvitup", form2}, {"delNomerSud", 3}}));
+    QCOMPARE(court->console->gradeEdit(2, 3)->text(), QStringLiteral("0.0"));
+    QCOMPARE(court->console->gradeEdit(3, 3)->text(), QStringLiteral("0.0"));
+    QCOMPARE(court->console->gradeEdit(0, 3)->text(), QStringLiteral("4.0")); // form 1 untouched
+    QCOMPARE(court->console->gradeEdit(1, 3)->text(), QStringLiteral("6.0"));
+    QCOMPARE(court->console->gradeEdit(2, 2)->text(), QStringLiteral("4.0"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie = %1").arg(form2)), 2);
+    QVERIFY(!court->button("prinat")->isEnabled()); // incomplete again
+    for (TerminalClient *t : court->terminals)
+        QVERIFY(!t->waitForCommand(5).isEmpty());
+}
+
+void TestCutOfWindow::stopNeedsConfirmation()
+{
+    open(1);
+    court->addAthletes("K", {"A"}, 1);
+    court->click("start");
+    const int id = court->console->performance().idvist;
+    QSignalSpy stopped(court->console, &CutOfWindow::stopVistup);
+
+    answers->answers.enqueue(QMessageBox::No);
+    court->click("stopBtn");
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Вы уверены, что хотите остановить выступление?"));
+    QCOMPARE(stopped.count(), 0);
+    QVERIFY(!court->button("start")->isEnabled());
+    QCOMPARE(count("SELECT vistuplenie_activno FROM vistuplenie"), 1);
+
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("stopBtn");
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stopped.at(0).at(0).toJsonObject(), (QJsonObject{{"command", 4}, {"idvitup", id}}));
+    QVERIFY(court->button("start")->isEnabled());
+    QCOMPARE(count("SELECT vistuplenie_activno FROM vistuplenie"), 0);
+}
+
+void TestCutOfWindow::pendingTerminalsAndAssignment()
+{
+    open(3);
+    QComboBox *pending = court->console->pendingCombo();
+    QVERIFY(!pending->isVisibleTo(court->console));
+    TerminalClient *first = court->connectJudge("pult-a");
+    TerminalClient *second = court->connectJudge("pult-b");
+    QVERIFY(first && second);
+    QCOMPARE(pending->count(), 2);
+    QVERIFY(pending->isVisibleTo(court->console));
+    QCOMPARE(court->console->judgeButton(3)->text(), QStringLiteral("Judges №3"));
+
+    QVERIFY(court->assign(second, 3));
+    QCOMPARE(pending->count(), 1);
+    QCOMPARE(pending->itemText(0), QStringLiteral("pult-a"));
+    QCOMPARE(court->console->judgeButton(3)->text(), QStringLiteral("Judges 3\npult-b"));
+    QVERIFY(!court->console->judgeButton(3)->isEnabled());
+    QCOMPARE(court->console->judgeButton(3)->property("click").toInt(), 1);
+    QCOMPARE(count("SELECT device_sudNum * 10 + device_courtNum FROM device WHERE device_name = 'pult-b'"), 31);
+    QVERIFY(first->received().isEmpty()); // the assignment goes to its terminal only
+
+    // The same terminal announcing itself again is listed once.
+    first->announceJudge();
+    QTest::qWait(100);
+    QCOMPARE(pending->count(), 1);
+
+    QVERIFY(court->assign(first, 1));
+    QVERIFY(!pending->isVisibleTo(court->console)); // the last one hides the list
+
+    // A click with nothing pending only resets the button.
+    court->console->slotShortcutCtrlJ();
+    QTest::mouseClick(court->console->judgeButton(2), Qt::LeftButton);
+    QCOMPARE(court->console->judgeButton(2)->text(), QStringLiteral("Judges №2"));
+}
+
+void TestCutOfWindow::terminalAssignedDuringARunningPerformance_data()
+{
+    QTest::addColumn<bool>("othersReady");
+    QTest::addColumn<int>("command");
+    QTest::newRow("judges still missing: a start") << false << 1;
+    QTest::newRow("every judge ready: a join") << true << 7;
+}
+
+void TestCutOfWindow::terminalAssignedDuringARunningPerformance()
+{
+    QFETCH(bool, othersReady);
+    QFETCH(int, command);
+    open(2);
+    TerminalClient *one = court->connectJudge("pult1", Court::fixed(50, 50));
+    QVERIFY(court->assign(one, 1));
+    court->addAthletes("K", {"A"}, 1);
+    court->click("start");
+    const int id = court->console->performance().idvist;
+    QTRY_COMPARE(count("SELECT COUNT(*) FROM sudgotov"), 1);
+    if (othersReady)
+        QSqlQuery(QStringLiteral("INSERT INTO sudgotov VALUES (%1, 2)").arg(id));
+
+    TerminalClient *late = court->connectJudge("pult2", Court::fixed(50, 50));
+    const int before = late->received().size();
+    QVERIFY(court->assign(late, 2));
+    const QJsonObject join = late->waitForCommand(command, 5000, before);
+    QCOMPARE(join.value("idvist").toInt(), id);
+    QCOMPARE(join.value("nomersud").toInt(), 2);
+    QVERIFY(join.contains("socket"));
+    if (command == 7) {
+        QVERIFY(!court->console->judgeButton(1)->isEnabled());
+        QVERIFY(one->waitForCommand(7, 300).isEmpty()); // to that terminal alone
+    }
+    // Either way the late judge grades and the form completes.
+    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QCOMPARE(court->console->gradeEdit(0, 2)->text(), QStringLiteral("5.0"));
+}
+
+void TestCutOfWindow::reconnection_data()
+{
+    QTest::addColumn<bool>("duringPerformance");
+    QTest::newRow("idle") << false;
+    QTest::newRow("while a performance runs") << true;
+}
+
+void TestCutOfWindow::reconnection()
+{
+    QFETCH(bool, duringPerformance);
+    open(2);
+    QVERIFY(court->seatJudges(Court::fixed(45, 55)));
+    TerminalClient *second = court->terminals[1];
+    if (duringPerformance) {
+        court->addAthletes("K", {"A"}, 1);
+        court->click("start");
+        QVERIFY(!court->terminals[0]->waitForCommand(2).isEmpty());
+    }
+    second->disconnectFromServer();
+    QTRY_COMPARE(court->console->judgeButton(2)->text(), QStringLiteral("Judges № 2"));
+    QCOMPARE(court->console->judgeButton(2)->styleSheet(), QStringLiteral("background-color:red"));
+    QVERIFY(court->console->judgeButton(2)->isEnabled());
+
+    second->clearReceived();
+    QVERIFY(second->connectToServer("127.0.0.1", court->server->serverPort()));
+    second->announceReconnect(2);
+    QTRY_COMPARE(court->console->judgeButton(2)->styleSheet(), QStringLiteral("background-color:green"));
+    QCOMPARE(court->console->judgeButton(2)->text(), QStringLiteral("Judges 2\npult2"));
+    QVERIFY(!court->console->pendingCombo()->isVisibleTo(court->console));
+    if (!duringPerformance) {
+        QCOMPARE(second->waitForCommand(0).value("nomersud").toInt(), 2);
+        return;
+    }
+    // While a performance runs only the join is sent, and the judge's grade still counts.
+    const QJsonObject join = second->waitFor([](const QJsonObject &m) {
+        const int c = m.value("command").toInt();
+        return c == 1 || c == 7;
+    });
+    QVERIFY(!join.isEmpty());
+    QVERIFY(second->waitForCommand(0, 200).isEmpty());
+    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QCOMPARE(court->console->gradeEdit(1, 2)->text(), QStringLiteral("5.5"));
+}
+
+void TestCutOfWindow::disconnectAllAndDisconnection()
+{
+    open(2);
+    QVERIFY(court->seatJudges());
+    answers->answers.enqueue(QMessageBox::No);
+    court->click("exitBtn");
+    QVERIFY(court->terminals[0]->waitForCommand(900, 200).isEmpty());
+
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("exitBtn");
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Вы уверены, что хотите отключить пульты?"));
+    for (TerminalClient *t : court->terminals)
+        QVERIFY(!t->waitForCommand(900).isEmpty());
+    QCOMPARE(court->console->judgeButton(1)->text(), QStringLiteral("Judges № 1"));
+    QTRY_VERIFY(court->server->clientDescriptors().isEmpty()); // they obeyed and left
+    QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_sudNum <> 0"), 0);
+}
+
+void TestCutOfWindow::tablesAreReusedNotPiledUp()
+{
+    open(1);
+    court->addAthletes("K", {"A", "B", "C"}, 1);
+    QAbstractItemModel *model = court->console->activeTable()->model();
+    QCOMPARE(model->rowCount(), 3);
+    const int before = court->console->findChildren<QAbstractItemModel *>().size();
+    for (int i = 0; i < 5; ++i)
+        court->click("upd");
+    court->click("start");
+    QCOMPARE(court->console->activeTable()->model(), model);
+    QCOMPARE(court->console->findChildren<QAbstractItemModel *>().size(), before);
+    QCOMPARE(model->data(model->index(0, 2)).toString(), QStringLiteral("1")); // running
+}
+
+QTEST_MAIN(TestCutOfWindow)
+#include "tst_cutofwindow.moc"

@@ -1,0 +1,112 @@
+#include "tests/support/court.h"
+
+#include "app/settingshelper.h"
+#include "console/mainwindow.h"
+#include "cutoff/cutofwindow.h"
+#include "server/servertcp.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
+
+Court::Court(int judges)
+    : judgeCount(judges)
+{
+    SettingsHelper settings;
+    settings.vid(1);
+    settings.kort(1);
+    settings.syst(1);
+    settings.ksud(judges);
+    window = new MainWindow(nullptr, 0);
+    console = qobject_cast<CutOfWindow *>(window->console());
+    server = window->terminalServer();
+}
+
+Court::~Court()
+{
+    qDeleteAll(terminals);
+    delete window;
+}
+
+bool Court::waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+TerminalClient::GradePlan Court::fixed(int accuracy, int presentation)
+{
+    TerminalClient::GradePlan plan;
+    plan.enabled = true;
+    plan.accuracyMin = plan.accuracyMax = accuracy;
+    plan.presentationMin = plan.presentationMax = presentation;
+    return plan;
+}
+
+TerminalClient *Court::connectJudge(const QString &name, const TerminalClient::GradePlan &plan)
+{
+    auto *terminal = new TerminalClient(name);
+    terminal->setGradePlan(plan);
+    terminals << terminal;
+    if (!terminal->connectToServer(QStringLiteral("127.0.0.1"), server->serverPort()))
+        return nullptr;
+    terminal->announceJudge();
+    QComboBox *pending = console->pendingCombo();
+    if (!waitUntil([&] { return pending->findText(name) >= 0; }))
+        return nullptr;
+    return terminal;
+}
+
+bool Court::assign(TerminalClient *terminal, int judge)
+{
+    QComboBox *pending = console->pendingCombo();
+    const int row = pending->findText(terminal->name());
+    if (row < 0)
+        return false;
+    pending->setCurrentIndex(row);
+    const int before = terminal->received().size();
+    QTest::mouseClick(console->judgeButton(judge), Qt::LeftButton);
+    return !terminal->waitForCommand(0, 5000, before).isEmpty() && terminal->judgeNumber() == judge;
+}
+
+bool Court::seatJudges(const TerminalClient::GradePlan &plan)
+{
+    for (int n = 1; n <= judgeCount; ++n) {
+        TerminalClient *terminal = connectJudge(QStringLiteral("pult%1").arg(n), plan);
+        if (!terminal || !assign(terminal, n))
+            return false;
+    }
+    return true;
+}
+
+void Court::addAthletes(const QString &category, const QStringList &names, int forms, int firstForm,
+                        int secondForm)
+{
+    console->findChild<QLineEdit *>("catEdit")->setText(category);
+    console->findChild<QTextEdit *>("perfomanceText")->setPlainText(names.join('\n'));
+    QRadioButton *radio = console->findChild<QRadioButton *>(forms == 2 ? "phum2" : "phum1");
+    QTest::mouseClick(radio, Qt::LeftButton);
+    console->findChild<QComboBox *>("comboBoxFirst")->setCurrentIndex(firstForm);
+    console->findChild<QComboBox *>("comboBoxSecond")->setCurrentIndex(secondForm);
+    click("OK");
+}
+
+QPushButton *Court::button(const char *name) const
+{
+    return console->findChild<QPushButton *>(QLatin1String(name));
+}
+
+void Court::click(const char *name) const
+{
+    QTest::mouseClick(button(name), Qt::LeftButton);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tools/terminalclient.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CutOfWindow;
+class MainWindow;
+class QPushButton;
+class ServerTCP;
+
+// A court as the secretary has it: the main window configured for the cut-off
+// system, its terminal server on a free port, and simulated judge terminals
+// over loopback TCP. The settings store must already point somewhere private.
+class Court
+{
+public:
+    explicit Court(int judges);
+    ~Court();
+
+    MainWindow *window = nullptr;
+    CutOfWindow *console = nullptr;
+    ServerTCP *server = nullptr;
+    QList<TerminalClient *> terminals;
+
+    // A judge terminal that connects and announces itself, listed as pending.
+    TerminalClient *connectJudge(const QString &name, const TerminalClient::GradePlan &plan = {});
+    // Picks the terminal in the pending list and clicks judge button n.
+    bool assign(TerminalClient *terminal, int judge);
+    // Connects and assigns judges 1..n named pult1..pultn.
+    bool seatJudges(const TerminalClient::GradePlan &plan = {});
+
+    // Fills the add-performance form and presses "Добавить выступление".
+    void addAthletes(const QString &category, const QStringList &names, int forms, int firstForm = 0,
+                     int secondForm = 1);
+
+    QPushButton *button(const char *name) const;
+    void click(const char *name) const;
+
+    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+    static TerminalClient::GradePlan fixed(int accuracy, int presentation);
+
+private:
+    int judgeCount;
+};
