@@ -12,6 +12,21 @@
 
 namespace {
 QScopedPointer<QFile> m_logFile;
+// A day of chatty traces must not fill the disk: past this size the file is
+// kept as "<name>.old" and a new one begun.
+constexpr qint64 maxLogSize = 50 * 1024 * 1024;
+
+void rotateIfLarge()
+{
+    if (!m_logFile || m_logFile->size() < maxLogSize)
+        return;
+    const QString path = m_logFile->fileName();
+    m_logFile->close();
+    QFile::remove(path + QStringLiteral(".old"));
+    QFile::rename(path, path + QStringLiteral(".old"));
+    if (!m_logFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        m_logFile.reset();
+}
 
 const char *levelTag(QtMsgType type)
 {
@@ -85,6 +100,7 @@ void closeLogFile()
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    rotateIfLarge();
     if (m_logFile) {
         QTextStream out(m_logFile.data());
         out.setCodec("UTF-8");

@@ -7,7 +7,14 @@
 #include "app/startup.h"
 #include "console/mainwindow.h"
 #include "db/sqlrequest.h"
+#include "cutoff/cutofwindow.h"
 #include "screens/ekran_ocen.h"
+#include "tests/support/court.h"
+#include "tests/support/scripteddialogs.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
 
 #include <QApplication>
 #include <QDir>
@@ -68,6 +75,33 @@ bool shootScoreScreen(const QString &folder)
     return screen.grab().save(folder + QStringLiteral("/score-screen.png"));
 }
 
+// The console's "Сервер" tab: three judges seated, a performance running,
+// two of three grades in.
+bool shootConsole(const QString &folder)
+{
+    ScriptedDialogs silent; // no operator here to close the message boxes
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    QSqlQuery(QStringLiteral("DELETE FROM vistuplenie"));
+    QSqlQuery(QStringLiteral("DELETE FROM device"));
+    Court court(3);
+    if (!court.seatJudges())
+        return false;
+    court.addAthletes(QStringLiteral("Юниоры 15-17 лет"),
+                      {QStringLiteral("Иванова Анастасия"), QStringLiteral("Пак Мин Джи"),
+                       QStringLiteral("Соколова Дарья"), QStringLiteral("О'Нил Кейт")},
+                      2, 8, 9);
+    court.click("start");
+    const int id = court.console->performance().idvist;
+    court.terminals[0]->waitForCommand(2);
+    court.terminals[0]->sendGrade(id, 38, 55);
+    court.terminals[1]->sendGrade(id, 37, 56);
+    Court::waitUntil([&] { return court.console->gradeEdit(0, 2)->text() == QLatin1String("3.7"); });
+    court.window->resize(1533, 900);
+    court.window->show();
+    QApplication::processEvents();
+    return court.console->grab().save(folder + QStringLiteral("/cutoff-console.png"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -91,7 +125,7 @@ int main(int argc, char *argv[])
         if (!window.grab().save(folder + QStringLiteral("/settings-page.png")))
             return 1;
     }
-    if (!shootScoreScreen(folder))
+    if (!shootScoreScreen(folder) || !shootConsole(folder))
         return 1;
     return 0;
 }
