@@ -89,6 +89,25 @@ bool Court::seatJudges(const TerminalClient::GradePlan &plan)
     return true;
 }
 
+bool Court::restart()
+{
+    delete window;
+    for (TerminalClient *t : terminals)
+        waitUntil([t] { return !t->isConnected(); });
+    window = new MainWindow(nullptr, 0);
+    console = qobject_cast<CutOfWindow *>(window->console());
+    server = window->terminalServer();
+    for (TerminalClient *t : terminals) {
+        if (!t->connectToServer(QStringLiteral("127.0.0.1"), server->serverPort()))
+            return false;
+        t->announceReconnect(t->judgeNumber());
+        const int judge = t->judgeNumber();
+        if (!waitUntil([&] { return console->judgeButton(judge)->property("click").toInt() == 1; }))
+            return false;
+    }
+    return true;
+}
+
 void Court::addAthletes(const QString &category, const QStringList &names, int forms, int firstForm,
                         int secondForm)
 {

@@ -38,6 +38,10 @@ public:
     void addAthletes(const QString &category, const QStringList &names, int forms, int firstForm = 0,
                      int secondForm = 1);
 
+    // The program closes and starts again; the terminals reconnect (command 60)
+    // with the numbers they had. Returns false when a judge did not come back.
+    bool restart();
+
     QPushButton *button(const char *name) const;
     void click(const char *name) const;
 

@@ -19,7 +19,11 @@ public:
     };
 
     ScriptedDialogs() { OperatorDialogs::install(this); }
-    ~ScriptedDialogs() override { OperatorDialogs::install(nullptr); }
+    ~ScriptedDialogs() override
+    {
+        if (&OperatorDialogs::instance() == this)
+            OperatorDialogs::install(nullptr);
+    }
 
     QList<Shown> shown;
     QQueue<QMessageBox::StandardButton> answers; // for question() and confirm(): Yes means "Да"

@@ -1,0 +1,328 @@
+#include "app/settingshelper.h"
+#include "console/mainwindow.h"
+#include "cutoff/cutofwindow.h"
+#include "db/sqlrequest.h"
+#include "screens/ekran_ocen.h"
+#include "server/servertcp.h"
+#include "tests/support/court.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testsupport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QtTest>
+
+// A whole cut-off competition through the real program objects: the main
+// window, the terminal server on a free port, the database and simulated
+// judge terminals over TCP. The expected rankings were worked out by hand.
+class TestCompetition : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void competition_data();
+    void competition();
+
+private:
+    struct Athlete
+    {
+        QString name;
+        QList<int> accuracy1, presentation1, accuracy2, presentation2;
+    };
+    struct Expected
+    {
+        QString name, presentation, overall, total;
+    };
+
+    QList<Athlete> field(int judges) const;
+    bool runForm(const Athlete &athlete, int form, const char *how);
+    static QString gradesCell(const Athlete &a);
+
+    QScopedPointer<TestSupport::IsolatedStore> store;
+    QScopedPointer<ScriptedDialogs> answers;
+    QTemporaryDir folder;
+    Court *court = nullptr;
+    int judges = 0;
+};
+
+void TestCompetition::initTestCase()
+{
+    store.reset(new TestSupport::IsolatedStore);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    if (!TestSupport::openTestDatabase())
+        QSKIP("no test database server (run through scripts/test.sh)");
+}
+
+QList<TestCompetition::Athlete> TestCompetition::field(int n) const
+{
+    auto same = [n](int grade) {
+        QList<int> grades;
+        for (int j = 0; j < n; ++j)
+            grades << grade;
+        return grades;
+    };
+    auto uniform = [&](const QString &name, int a, int p) { return Athlete{name, same(a), same(p), same(a), same(p)}; };
+    QList<Athlete> list;
+    if (n == 3) // 38/37/36 + 55/56/56 gives 9.266; 39/38/37 + 55/56/57 gives 9.400
+        list << Athlete{"Иванова Анна", {38, 37, 36}, {55, 56, 56}, {39, 38, 37}, {55, 56, 57}};
+    else // 30 and 39, 50 and 58 dropped: 8.800; then 10.000
+        list << Athlete{"Иванова Анна", {30, 32, 34, 36, 39}, {50, 52, 54, 56, 58}, same(40), same(60)};
+    list << uniform("Пак Мин Джи", 40, 60) << uniform("Соколова Дарья", 35, 55) << uniform("О'Нил Кейт", 36, 55)
+         << uniform("Ким Юна", 37, 54) << uniform("Ли Со Ён", 30, 50) << uniform("Смирнова Ева", 33, 52)
+         << uniform("Морозова Ольга", 34, 57) << uniform("Ахмедова Лейла", 31, 51) << uniform("Чен Мэй", 38, 58);
+    return list;
+}
+
+QString TestCompetition::gradesCell(const Athlete &a)
+{
+    auto line = [](const QList<int> &grades) {
+        QString text = "|";
+        for (int g : grades)
+            text += QString::number(g / 10.0, 'f', 1) + "|";
+        return text;
+    };
+    return line(a.accuracy1) + "\n" + line(a.presentation1) + "\n\n" + line(a.accuracy2) + "\n" + line(a.presentation2);
+}
+
+// Starts the next form (unless it started by itself), has every judge grade
+// it, and accepts it by button or by the auto-start countdown.
+bool TestCompetition::runForm(const Athlete &athlete, int form, const char *how)
+{
+    const QByteArray mode(how);
+    QList<int> marks;
+    for (TerminalClient *t : court->terminals)
+        marks << t->received().size();
+    if (court->button("start")->isEnabled())
+        court->click("start");
+    else if (!Court::waitUntil([&] { return court->console->performance().pokaz == form; }))
+        return false;
+    const int id = court->console->performance().idvist;
+    if (court->console->performance().sportsmen != athlete.name)
+        return false;
+    for (int j = 0; j < judges; ++j) {
+        if (court->terminals[j]->waitForCommand(2, 5000, marks[j]).isEmpty())
+            return false;
+    }
+
+    if (mode == "drop") {
+        // Judge 2's terminal drops and comes back with the number it had.
+        TerminalClient *second = court->terminals[1];
+        second->disconnectFromServer();
+        if (!Court::waitUntil([&] { return court->console->judgeButton(2)->styleSheet() == "background-color:red"; }))
+            return false;
+        const int before = second->received().size();
+        if (!second->connectToServer("127.0.0.1", court->server->serverPort()))
+            return false;
+        second->announceReconnect(2);
+        if (second->waitForCommand(7, 5000, before).isEmpty())
+            return false;
+        if (court->console->judgeButton(2)->styleSheet() != "background-color:green")
+            return false;
+    }
+
+    const QList<int> &accuracy = form == 1 ? athlete.accuracy1 : athlete.accuracy2;
+    const QList<int> &presentation = form == 1 ? athlete.presentation1 : athlete.presentation2;
+    for (int j = 0; j < judges; ++j)
+        court->terminals[j]->sendGrade(id, accuracy[j], presentation[j]);
+    if (!Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }))
+        return false;
+    // Every terminal saw the echo of the stored grades.
+    if (court->terminals[0]->waitFor([&](const QJsonObject &m) {
+            return m.value("command").toInt() == 3 && m.value("ocenkiCount").toInt() == judges;
+        }).isEmpty())
+        return false;
+
+    if (mode == "auto") {
+        auto *autoStart = court->console->findChild<QCheckBox *>("checkBox");
+        court->console->findChild<QSpinBox *>("spinBoxStart")->setValue(0);
+        autoStart->setChecked(true);
+        court->console->startAutoTimer();
+        // The countdown accepts, then starts the next performance by itself.
+        const bool done = Court::waitUntil([&] { return court->console->performance().idvist != id
+                                                        && court->console->performance().idvist != 0; },
+                                           10000);
+        autoStart->setChecked(false);
+        return done;
+    }
+    court->click("prinat");
+    return !court->button("prinat")->isEnabled();
+}
+
+void TestCompetition::competition_data()
+{
+    QTest::addColumn<int>("judgeCount");
+    QTest::addColumn<int>("qualifiers");
+    QTest::newRow("3 judges, 8 go on") << 3 << 8;
+    QTest::newRow("5 judges, 9 go on") << 5 << 9;
+}
+
+void TestCompetition::competition()
+{
+    QFETCH(int, judgeCount);
+    QFETCH(int, qualifiers);
+    judges = judgeCount;
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    TestSupport::openTestDatabase();
+    TestSupport::emptyTables();
+    answers.reset(new ScriptedDialogs);
+    const QString exportDir = folder.path() + "/" + QString::number(judges);
+    QDir().mkpath(exportDir);
+    SettingsHelper().directory(exportDir);
+    court = new Court(judges);
+    const QScopedPointer<Court> owner(court);
+
+    // 1. The judges connect and are given their numbers by the judge buttons.
+    QVERIFY(court->seatJudges());
+    for (int n = 1; n <= judges; ++n)
+        QCOMPARE(court->terminals[n - 1]->judgeNumber(), n);
+
+    // 2. Ten athletes with two forms from a CSV file.
+    const QList<Athlete> athletes = field(judges);
+    const QString category = "Дети 8-9 \"А\"";
+    QString csv = category + ";;\nномер;фио;клуб;пхумсе\n";
+    for (int i = 0; i < athletes.size(); ++i)
+        csv += QString::number(i + 1) + ";" + athletes[i].name + ";Сокол;9,10\n";
+    const QString csvPath = folder.filePath("list.csv");
+    QFile file(csvPath);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(csv.toUtf8());
+    file.close();
+    answers->files.enqueue(csvPath);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Выбран файл: "));
+    court->click("btnLoadCSV");
+    court->click("OK");
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Выступление(я) добавлены!"));
+    QSqlQuery rows(QStringLiteral("SELECT COUNT(*), MIN(phumse_idphumse), MAX(phumse_idphumse) FROM vistuplenie"));
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toInt(), 20);
+    QCOMPARE(rows.value(1).toInt(), 8); // Корё
+    QCOMPARE(rows.value(2).toInt(), 9); // Кымган
+
+    // 3. Every performance: start, joins, grades, acceptance.
+    for (int i = 0; i < athletes.size(); ++i) {
+        const Athlete &a = athletes[i];
+        QVERIFY2(runForm(a, 1, i == 1 ? "auto" : i == 2 ? "drop" : "button"), qPrintable(a.name));
+        if (i == 3) {
+            // 6. The program restarts between the two forms; the first comes back.
+            QVERIFY(court->restart());
+            QVERIFY2(runForm(a, 2, "button"), qPrintable(a.name + " after the restart"));
+            QCOMPARE(court->console->gradeEdit(0, 1)->text(), QStringLiteral("3.6"));
+            QCOMPARE(court->console->findChild<QLineEdit *>("total1")->text(), QStringLiteral("9.100"));
+            continue;
+        }
+        QVERIFY2(runForm(a, 2, "button"), qPrintable(a.name));
+        if (i == 0) {
+            const QString total = judges == 3 ? "9.333" : "9.400";
+            QCOMPARE(court->console->findChild<QLineEdit *>("total")->text(), total);
+            QCOMPARE(court->console->scoreScreen()->findChild<QLabel *>("totalek")->text(),
+                     total + "\nМесто \n 1");
+        }
+    }
+    QVERIFY(court->button("start")->isEnabled());
+    QVERIFY(court->button("range")->isEnabled());
+
+    // 4. The ranking tab, the places and the file, against the hand-made table.
+    const QList<Expected> expected
+        = judges == 3 ? QList<Expected>{{"Пак Мин Джи", "6.000", "6.00", "10.000"},
+                                        {"Чен Мэй", "5.800", "5.76", "9.600"},
+                                        {"Иванова Анна", "5.583", "5.60", "9.333"},
+                                        {"Морозова Ольга", "5.700", "5.46", "9.100"},
+                                        {"О'Нил Кейт", "5.500", "5.46", "9.100"},
+                                        {"Ким Юна", "5.400", "5.46", "9.100"},
+                                        {"Соколова Дарья", "5.500", "5.40", "9.000"},
+                                        {"Смирнова Ева", "5.200", "5.10", "8.500"},
+                                        {"Ахмедова Лейла", "5.100", "4.92", "8.200"},
+                                        {"Ли Со Ён", "5.000", "4.80", "8.000"}}
+                      : QList<Expected>{{"Пак Мин Джи", "6.000", "10.00", "10.000"},
+                                        {"Чен Мэй", "5.800", "9.60", "9.600"},
+                                        {"Иванова Анна", "5.700", "9.41", "9.400"},
+                                        {"Морозова Ольга", "5.700", "9.10", "9.100"},
+                                        {"О'Нил Кейт", "5.500", "9.10", "9.100"},
+                                        {"Ким Юна", "5.400", "9.10", "9.100"},
+                                        {"Соколова Дарья", "5.500", "9.00", "9.000"},
+                                        {"Смирнова Ева", "5.200", "8.50", "8.500"},
+                                        {"Ахмедова Лейла", "5.100", "8.20", "8.200"},
+                                        {"Ли Со Ён", "5.000", "8.00", "8.000"}};
+    auto *categories = court->console->findChild<QTableWidget *>("tableCategory");
+    QCOMPARE(categories->rowCount(), 1);
+    QCOMPARE(categories->item(0, 0)->text(), category);
+    court->console->on_tableCategory_itemClicked(categories->item(0, 0));
+    QTabWidget *tabs = court->console->rankingTabs();
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Круг 1"));
+    auto *table = qobject_cast<QTableWidget *>(tabs->widget(0));
+    QCOMPARE(table->rowCount(), 10);
+    QString fileText = "\" Место\" ;\" Спортсмен\" ;\" Оценки\" ;\" Презентация\" ;\" Сумма общая\" ;\" Оценка\" \n";
+    for (int r = 0; r < 10; ++r) {
+        const Expected &e = expected[r];
+        QString cell;
+        for (const Athlete &a : athletes) {
+            if (a.name == e.name)
+                cell = gradesCell(a);
+        }
+        const QStringList row{QString::number(r + 1), e.name, cell, e.presentation, e.overall, e.total};
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(table->item(r, c)->text(), row[c]);
+        QStringList quoted;
+        for (const QString &text : row)
+            quoted << "\" " + text + "\" ";
+        fileText += quoted.join(';') + "\n";
+    }
+    SqlRequest sql;
+    const QJsonObject places = sql.selectMesto(category, 1);
+    QCOMPARE(places.size(), 10);
+    QFile exported(exportDir + "/Дети 8-9 _А__krug_1.csv");
+    QVERIFY2(exported.open(QIODevice::ReadOnly), qPrintable(exported.fileName()));
+    QCOMPARE(QString::fromUtf8(exported.readAll()), fileText);
+    QCOMPARE(QDir(exportDir).entryList(QDir::Files).size(), 1); // no temporary file left behind
+
+    // 5. The next round from the ranking.
+    QCOMPARE(court->console->proposedAdvance(), 8);
+    QVERIFY(court->button("btnNextKrug")->isEnabled());
+    answers->dialogRuns.enqueue([qualifiers](QDialog &dialog) {
+        dialog.findChild<QSpinBox *>("spinBox")->setValue(qualifiers);
+        return int(QDialog::Accepted);
+    });
+    court->click("btnNextKrug");
+    const QStringList next = court->console->findChild<QTextEdit *>("perfomanceText")->toPlainText().split('\n');
+    if (qualifiers == 8) // eighth place first, the winner last
+        QCOMPARE(next, (QStringList{"Смирнова Ева", "Соколова Дарья", "Ким Юна", "О'Нил Кейт", "Морозова Ольга",
+                                    "Иванова Анна", "Чен Мэй", "Пак Мин Джи"}));
+    else // in the order they performed; the tenth stays out
+        QCOMPARE(next, (QStringList{"Иванова Анна", "Пак Мин Джи", "Соколова Дарья", "О'Нил Кейт", "Ким Юна",
+                                    "Смирнова Ева", "Морозова Ольга", "Ахмедова Лейла", "Чен Мэй"}));
+    QCOMPARE(court->console->findChild<QLineEdit *>("catEdit")->text(), category);
+    QTest::mouseClick(court->console->findChild<QRadioButton *>("phum1"), Qt::LeftButton);
+    court->click("OK");
+    QSqlQuery round2(QStringLiteral("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 2"));
+    QVERIFY(round2.next());
+    QCOMPARE(round2.value(0).toInt(), qualifiers);
+
+    // Round 2 runs like the first.
+    for (const QString &name : next) {
+        Athlete a;
+        for (const Athlete &candidate : athletes) {
+            if (candidate.name == name)
+                a = candidate;
+        }
+        QVERIFY2(runForm(a, 1, "button"), qPrintable(name));
+    }
+    QCOMPARE(sql.countRang(category, 2), qualifiers);
+    court->console->on_tableCategory_itemClicked(categories->item(0, 0));
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Круг 2"));
+    QVERIFY(QFile::exists(exportDir + "/Дети 8-9 _А__krug_2.csv"));
+}
+
+QTEST_MAIN(TestCompetition)
+#include "tst_competition.moc"
