@@ -55,6 +55,9 @@ void ServerTCP::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
+    // Small frames go out at once: without this, an echo written right after
+    // another waits for the terminal's delayed acknowledgement (tens of ms).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     currentSocket = socket;
     connect(socket, &QTcpSocket::readyRead, this, &ServerTCP::slotReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &ServerTCP::slotClientDisconnected);
@@ -74,10 +77,8 @@ int ServerTCP::descriptorOf(QTcpSocket *socket) const
 
 int ServerTCP::settingInt(const char *key)
 {
-    if (!settings)
-        return 0;
-    settings->sync(); // see what the windows wrote through their own accessors
-    return settings->value(QLatin1String(key)).toInt();
+    // Settings written by the windows in this process are seen at once.
+    return settings ? settings->value(QLatin1String(key)).toInt() : 0;
 }
 
 void ServerTCP::slotReadyRead()

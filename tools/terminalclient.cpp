@@ -5,7 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 TerminalClient::TerminalClient(const QString &name, QObject *parent)
     : QObject(parent)
@@ -19,7 +20,10 @@ bool TerminalClient::connectToServer(const QString &host, quint16 port, int time
 {
     m_pending.clear();
     m_socket.connectToHost(host, port);
-    return m_socket.waitForConnected(timeoutMs);
+    if (!m_socket.waitForConnected(timeoutMs))
+        return false;
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return true;
 }
 
 void TerminalClient::disconnectFromServer()
@@ -148,16 +152,21 @@ QJsonObject TerminalClient::waitFor(const std::function<bool(const QJsonObject &
 {
     QElapsedTimer clock;
     clock.start();
+    int checked = from;
     for (;;) {
-        for (int i = from; i < m_received.size(); ++i) {
-            if (match(m_received.at(i)))
-                return m_received.at(i);
+        for (; checked < m_received.size(); ++checked) {
+            if (match(m_received.at(checked)))
+                return m_received.at(checked);
         }
-        if (clock.elapsed() >= timeoutMs)
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
             return {};
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (m_socket.bytesAvailable() == 0)
-            QThread::msleep(1);
+        // Sleep in the event loop until a message arrives or the time is up.
+        QEventLoop loop;
+        connect(this, &TerminalClient::messageReceived, &loop, &QEventLoop::quit);
+        connect(this, &TerminalClient::disconnected, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
+        loop.exec();
     }
 }
 
