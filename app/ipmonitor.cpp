@@ -23,6 +23,11 @@ IpMonitor::IpMonitor(QObject *parent)
 
 QString IpMonitor::allIps() const
 {
+    return addressText(wifiIp, ethernetIp);
+}
+
+QString IpMonitor::addressText(const QString &wifiIp, const QString &ethernetIp)
+{
     QString text;
     if (!ethernetIp.isEmpty())
         text = QStringLiteral("Eth: ") + ethernetIp;

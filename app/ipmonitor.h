@@ -19,6 +19,8 @@ public:
     explicit IpMonitor(QObject *parent = nullptr);
 
     QString allIps() const;
+    // "Eth: <ethernet>, WiFi: <wifi>", leaving out what is empty.
+    static QString addressText(const QString &wifiIp, const QString &ethernetIp);
     QString wifi() const { return wifiIp; }
     QString ethernet() const { return ethernetIp; }
 

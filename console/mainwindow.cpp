@@ -2,6 +2,7 @@
 
 #include "app/ipmonitor.h"
 #include "console/dialog.h"
+#include "console/judgewidgets.h"
 #include "console/operatordialogs.h"
 #include "console/timeformat.h"
 #include "cutoff/cutofwindow.h"
@@ -123,15 +124,7 @@ void MainWindow::updateWindowTitle()
 
 void MainWindow::onIpAddressesChanged(const QString &wifiIp, const QString &ethernetIp)
 {
-    QString text;
-    if (!ethernetIp.isEmpty())
-        text = QStringLiteral("Eth: ") + ethernetIp;
-    if (!wifiIp.isEmpty()) {
-        if (!text.isEmpty())
-            text += QStringLiteral(", ");
-        text += QStringLiteral("WiFi: ") + wifiIp;
-    }
-    setTitleFrom(text);
+    setTitleFrom(IpMonitor::addressText(wifiIp, ethernetIp));
 }
 
 // ---------------------------------------------------------------------------
@@ -343,29 +336,13 @@ void MainWindow::loadViewHapkido()
     const int judges = qBound(0, settingsHelper.ksudInt(), 7);
     for (int row = 0; row < 2; ++row) {
         for (int n = 1; n <= judges; ++n) {
-            auto *field = new QLineEdit(QStringLiteral("0.0"));
-            field->setObjectName(QStringLiteral("grades"));
-            field->setAlignment(Qt::AlignCenter);
-            gradeFields[row][n - 1] = field;
-            (row == 0 ? ui->first_accurasy : ui->first_presentation)->addWidget(field);
-            if (row == 0) {
-                auto *button = new QPushButton(tr("Judges №") + QString::number(n));
-                button->setProperty("styleclass", "judgesbtn");
-                button->setProperty("value", n);
-                button->setProperty("click", 0);
-                judgeButtons[n - 1] = button;
-                ui->button_judges->addWidget(button);
-                judgeButtonGroup->addButton(button);
-            } else {
-                auto *button = new QPushButton(QStringLiteral("X"));
-                button->setProperty("styleclass", "btndel");
-                button->setProperty("value", n);
-                deleteButtons[n - 1] = button;
-                ui->del_button->addStretch();
-                ui->del_button->addWidget(button);
-                ui->del_button->addStretch();
-                deleteButtonGroup->addButton(button);
-            }
+            gradeFields[row][n - 1]
+                = JudgeWidgets::addGradeBox(row == 0 ? ui->first_accurasy : ui->first_presentation);
+            if (row == 0)
+                judgeButtons[n - 1] = JudgeWidgets::addJudgeButton(n, tr("Judges №"), ui->button_judges,
+                                                                   judgeButtonGroup);
+            else
+                deleteButtons[n - 1] = JudgeWidgets::addDeleteButton(n, ui->del_button, deleteButtonGroup);
         }
     }
     ui->button_judges->setEnabled(false);

@@ -1,6 +1,7 @@
 #include "cutoff/cutofwindow.h"
 
 #include "console/dialog.h"
+#include "console/judgewidgets.h"
 #include "console/operatordialogs.h"
 #include "console/qcomboboxmodel.h"
 #include "console/timeformat.h"
@@ -231,29 +232,11 @@ void CutOfWindow::loadWidget()
                              ui->second_presentation};
     for (int line = 0; line < 4; ++line) {
         for (int n = 1; n <= judges(); ++n) {
-            auto *edit = new QLineEdit(QStringLiteral("0.0"));
-            edit->setObjectName(QStringLiteral("grades"));
-            edit->setAlignment(Qt::AlignCenter);
-            gradeEdits[line][n - 1] = edit;
-            lines[line]->addWidget(edit);
-            if (line == 0) {
-                auto *button = new QPushButton(tr("Judges №") + QString::number(n));
-                button->setProperty("styleclass", "judgesbtn");
-                button->setProperty("value", n);
-                button->setProperty("click", 0);
-                judgeButtons[n - 1] = button;
-                ui->button_judges->addWidget(button);
-                judgeGroup->addButton(button);
-            } else if (line == 1) {
-                auto *button = new QPushButton(QStringLiteral("X"));
-                button->setProperty("styleclass", "btndel");
-                button->setProperty("value", n);
-                deleteButtons[n - 1] = button;
-                ui->del_button->addStretch();
-                ui->del_button->addWidget(button);
-                ui->del_button->addStretch();
-                deleteGroup->addButton(button);
-            }
+            gradeEdits[line][n - 1] = JudgeWidgets::addGradeBox(lines[line]);
+            if (line == 0)
+                judgeButtons[n - 1] = JudgeWidgets::addJudgeButton(n, tr("Judges №"), ui->button_judges, judgeGroup);
+            else if (line == 1)
+                deleteButtons[n - 1] = JudgeWidgets::addDeleteButton(n, ui->del_button, deleteGroup);
         }
     }
     ui->button_judges->setEnabled(false);
