@@ -89,7 +89,9 @@ ekran_ocen::ekran_ocen(QWidget *parent)
     QPixmap logo(100, 100);
     logo.fill(Qt::transparent);
     QPainter painter(&logo);
-    QSvgRenderer(QStringLiteral(":/img/ZAVO_logo/zavo-server.svg")).render(&painter);
+    QSvgRenderer renderer(QStringLiteral(":/img/ZAVO_logo/zavo-server.svg"));
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    renderer.render(&painter);
     painter.end();
     ui->imgLogo->setPixmap(logo);
 }
@@ -200,8 +202,8 @@ void ekran_ocen::applySizes(int grade, int label, int totalSize, int athlete, in
     for (QLabel *label : {ui->phumek, ui->katek, ui->lTimer, ui->lCourt, ui->lPerfomance})
         label->setFont(labelFont);
     if (totalBox > 0) {
-        ui->total1ek->setFixedSize(totalBox, totalBox / 2);
-        ui->total2ek->setFixedSize(totalBox, totalBox / 2);
+        ui->total1ek->setFixedSize(totalBox, totalBox);
+        ui->total2ek->setFixedSize(totalBox, totalBox);
     }
     if (overallBox > 0)
         ui->totalek->setFixedSize(overallBox, overallBox);
@@ -213,7 +215,7 @@ void ekran_ocen::applySizes(int grade, int label, int totalSize, int athlete, in
             font.setStrikeOut(struck);
             label->setFont(font);
             if (gradeBox > 0)
-                label->setFixedSize(gradeBox, gradeBox / 2);
+                label->setFixedSize(gradeBox, gradeBox);
         }
     }
 }
