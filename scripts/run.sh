@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAVO_BUILD_DIR:-$root/build}"
 
 "$root/scripts/deps.sh"
-ZAVO_BUILD_DIR="$build" "$root/scripts/build.sh"
+ZAVO_BUILD_DIR="$build" "$root/scripts/build.sh" zavo-server
 
 settings_file="${XDG_CONFIG_HOME:-$HOME/.config}/ZAVO/ZAVO.conf"
 setting() {
