@@ -21,7 +21,6 @@
 #include <QJsonArray>
 #include <QSaveFile>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTextStream>
 #include <QTimer>
@@ -775,15 +774,14 @@ void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
 
 QString CutOfWindow::gradesCell(int idPerformance, int idFirstForm)
 {
-    auto lines = [](int id) {
+    // A reader of its own: the console's grade lists belong to the running form,
+    // whose totals are read again when it is accepted.
+    SqlRequest reader;
+    auto lines = [&reader](int id) {
         QList<int> accuracy, presentation;
-        QSqlQuery query;
-        query.prepare(QStringLiteral("SELECT * FROM ocenki WHERE vistuplenie_idvistuplenie = ?"));
-        query.addBindValue(id);
-        query.exec();
-        while (query.next()) {
-            accuracy << query.value(QStringLiteral("ocenki_t")).toInt();
-            presentation << query.value(QStringLiteral("ocenki_p")).toInt();
+        for (const QJsonValue &value : reader.ocenkiSelect(id).value(Payload::ocenki).toArray()) {
+            accuracy << value.toObject().value(Payload::ocenkiT).toInt();
+            presentation << value.toObject().value(Payload::ocenkiP).toInt();
         }
         return Scoring::gradeLine(accuracy) + QLatin1Char('\n') + Scoring::gradeLine(presentation);
     };
@@ -917,26 +915,30 @@ void CutOfWindow::connectJudges(int idDevice)
     createComboBox();
 }
 
-void CutOfWindow::removePending(const QString &device)
+int CutOfWindow::pendingRow(const QString &device) const
 {
     for (int row = 0; row < pendingList->size(); ++row) {
-        if (pendingList->at(row).second == device) {
-            pendingModel->deleteRow(row);
-            break;
-        }
+        if (pendingList->at(row).second == device)
+            return row;
     }
+    return -1;
+}
+
+void CutOfWindow::removePending(const QString &device)
+{
+    const int row = pendingRow(device);
+    if (row >= 0)
+        pendingModel->deleteRow(row);
     if (pendingList->isEmpty())
         pendingTerminals->hide();
 }
 
 void CutOfWindow::createComboBox()
 {
-    for (int row = 0; row < pendingList->size(); ++row) {
-        if (pendingList->at(row).second == deviceName) {
-            pendingModel->deleteRow(row);
-            break;
-        }
-    }
+    // A terminal announced again is listed once: its older row goes first.
+    const int row = pendingRow(deviceName);
+    if (row >= 0)
+        pendingModel->deleteRow(row);
     pendingTerminals->show();
     ui->button_judges->setEnabled(true);
     pendingList->append(qMakePair(deviceSocket, deviceName));

@@ -109,6 +109,7 @@ private:
     void sendJoin(int judge, int socket);
     void markJudgeAssigned(int judge, const QString &device);
     void resetJudgeButton(int judge, const QString &text);
+    int pendingRow(const QString &device) const;
     void removePending(const QString &device);
     void setGradeLines(int firstLine, bool enabled);
     void storeForm(int form);

@@ -569,9 +569,7 @@ void ekran_ocen::prepareRankingTable(int rows)
     table->setShowGrid(true);
     // Column proportions of a full-HD monitor, narrowed to fit a smaller one.
     const int widths[5] = {100, 1250, 150, 150, 150};
-    const int available = table->viewport()->width() > 0 && screen
-                              ? qMin(1800, screen->geometry().width() - 60)
-                              : 1800;
+    const int available = screen ? qMin(1800, screen->geometry().width() - 60) : 1800;
     for (int c = 0; c < 5; ++c)
         table->setColumnWidth(c, widths[c] * available / 1800);
 }
