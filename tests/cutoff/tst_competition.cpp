@@ -99,9 +99,6 @@ QString TestCompetition::gradesCell(const Athlete &a)
 bool TestCompetition::runForm(const Athlete &athlete, int form, const char *how)
 {
     const QByteArray mode(how);
-    QList<int> marks;
-    for (TerminalClient *t : court->terminals)
-        marks << t->received().size();
     if (court->button("start")->isEnabled())
         court->click("start");
     else if (!Court::waitUntil([&] { return court->console->performance().pokaz == form; }))
@@ -109,8 +106,18 @@ bool TestCompetition::runForm(const Athlete &athlete, int form, const char *how)
     const int id = court->console->performance().idvist;
     if (court->console->performance().sportsmen != athlete.name)
         return false;
-    for (int j = 0; j < judges; ++j) {
-        if (court->terminals[j]->waitForCommand(2, 5000, marks[j]).isEmpty())
+    // Every judge is ready once "all ready" follows this performance's start
+    // (the countdown may have started it before we got here).
+    auto isStart = [id](const QJsonObject &m) {
+        return m.value("command").toInt() == 1 && m.value("idvist").toInt() == id;
+    };
+    for (TerminalClient *t : court->terminals) {
+        if (t->waitFor(isStart).isEmpty())
+            return false;
+        int started = t->received().size() - 1;
+        while (!isStart(t->received().at(started)))
+            --started;
+        if (t->waitForCommand(2, 5000, started).isEmpty())
             return false;
     }
 
