@@ -36,7 +36,7 @@ QTranslator *installTranslation(QCoreApplication &app, const QStringList &uiLang
 void nameApplication()
 {
     QCoreApplication::setApplicationName(QCoreApplication::translate("main", "ZAVO server"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.3"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZAVO_VERSION));
 }
 
 void prepareCommandLine(QCommandLineParser &parser)

@@ -1,25 +1,25 @@
 #include "console/mainwindow.h"
 
 #include "app/ipmonitor.h"
-#include "console/dialog.h"
-#include "console/judgewidgets.h"
+#include "console/countdown.h"
+#include "console/gradegrid.h"
+#include "console/judgepanel.h"
+#include "console/nextround.h"
 #include "console/operatordialogs.h"
-#include "console/timeformat.h"
 #include "cutoff/cutofwindow.h"
 #include "db/sqlrequest.h"
 #include "olympic/sbsolimpicwindow.h"
 #include "server/servertcp.h"
 #include "ui_mainwindow.h"
 
-#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDebug>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStyle>
-#include <QTimer>
 
 namespace {
 const char *const titleSuffix = " / ver. 1.7.0";
@@ -69,12 +69,18 @@ MainWindow::MainWindow(QWidget *parent, quint16 terminalPort)
     ui->tabWidget->setProperty("styleclass", "tabwidget");
     repolish(ui->tabWidget);
 
-    performanceTimer = new QTimer(this);
-    performanceTimer->setInterval(1000);
-    connect(performanceTimer, &QTimer::timeout, this, &MainWindow::updateTimePerfomance);
-    relaxTimer = new QTimer(this);
-    relaxTimer->setInterval(1000);
-    connect(relaxTimer, &QTimer::timeout, this, &MainWindow::updateTimerRelax);
+    performanceTimer = new Countdown(this);
+    connect(performanceTimer, &Countdown::changed, ui->lTimerPerfomance,
+            [this](int, const QString &text) { ui->lTimerPerfomance->setText(text); });
+    connect(performanceTimer, &Countdown::finished, this, [this] { timerRunning = 0; });
+    relaxTimer = new Countdown(this);
+    connect(relaxTimer, &Countdown::changed, ui->lTimerRelax,
+            [this](int, const QString &text) { ui->lTimerRelax->setText(text); });
+    // The rest ending also ends a performance countdown still running.
+    connect(relaxTimer, &Countdown::finished, this, [this] {
+        performanceTimer->stop();
+        timerRunning = 0;
+    });
     // The judges table's own current cell says which judge the buttons act on.
     connect(ui->tableJudgesWidget, &QTableWidget::currentCellChanged, this,
             [this](int row, int column) {
@@ -317,35 +323,17 @@ void MainWindow::loadViewHapkido()
     ui->total->hide();
 
     // A second build replaces the first instead of adding to it.
+    delete hapkidoPanel;
+    delete hapkidoGrid;
     for (QLayout *layout : {static_cast<QLayout *>(ui->first_accurasy),
                             static_cast<QLayout *>(ui->first_presentation),
                             static_cast<QLayout *>(ui->button_judges),
                             static_cast<QLayout *>(ui->del_button)})
         clearLayout(layout);
-    delete judgeButtonGroup;
-    delete deleteButtonGroup;
-    std::fill(&gradeFields[0][0], &gradeFields[0][0] + 14, nullptr);
-    std::fill(judgeButtons, judgeButtons + 7, nullptr);
-    std::fill(deleteButtons, deleteButtons + 7, nullptr);
-
-    judgeButtonGroup = new QButtonGroup(this);
-    judgeButtonGroup->setProperty("lineNumber", 0);
-    deleteButtonGroup = new QButtonGroup(this);
-    deleteButtonGroup->setProperty("lineNumber", 1);
-
     const int judges = qBound(0, settingsHelper.ksudInt(), 7);
-    for (int row = 0; row < 2; ++row) {
-        for (int n = 1; n <= judges; ++n) {
-            gradeFields[row][n - 1]
-                = JudgeWidgets::addGradeBox(row == 0 ? ui->first_accurasy : ui->first_presentation);
-            if (row == 0)
-                judgeButtons[n - 1] = JudgeWidgets::addJudgeButton(n, tr("Judges №"), ui->button_judges,
-                                                                   judgeButtonGroup);
-            else
-                deleteButtons[n - 1] = JudgeWidgets::addDeleteButton(n, ui->del_button, deleteButtonGroup);
-        }
-    }
-    ui->button_judges->setEnabled(false);
+    hapkidoGrid = new GradeGrid({ui->first_accurasy, ui->first_presentation}, judges, QStringLiteral("grades"), this);
+    hapkidoPanel = new JudgePanel(judges, ui->button_judges, ui->del_button, this);
+    hapkidoPanel->pendingCombo()->hide();
 
     selectJudges();
     ui->btnNextKrug->setEnabled(false);
@@ -359,17 +347,13 @@ void MainWindow::on_btnTimer_clicked()
 {
     if (timerRunning == 0) {
         ui->lTimerPerfomance->show();
-        timerSeconds = 90;
-        ui->lTimerPerfomance->setText(secToMinSec(timerSeconds));
-        performanceTimer->start();
+        performanceTimer->start(90);
         timerRunning = 1;
     } else {
         performanceTimer->stop();
         timerRunning = 0;
         ui->lTimerRelax->show();
-        timerSeconds = 30;
-        ui->lTimerRelax->setText(secToMinSec(timerSeconds));
-        relaxTimer->start();
+        relaxTimer->start(30);
     }
     if (mainJudgeSocket > 0)
         emit startPerfomance(QJsonObject{{"command", 8}});
@@ -377,23 +361,12 @@ void MainWindow::on_btnTimer_clicked()
 
 void MainWindow::updateTimePerfomance()
 {
-    --timerSeconds;
-    ui->lTimerPerfomance->setText(secToMinSec(timerSeconds));
-    if (timerSeconds <= 0) {
-        performanceTimer->stop();
-        timerRunning = 0;
-    }
+    performanceTimer->tick();
 }
 
 void MainWindow::updateTimerRelax()
 {
-    --timerSeconds;
-    ui->lTimerRelax->setText(secToMinSec(timerSeconds));
-    if (timerSeconds <= 0) {
-        performanceTimer->stop();
-        relaxTimer->stop();
-        timerRunning = 0;
-    }
+    relaxTimer->tick();
 }
 
 void MainWindow::on_btn03_clicked()
@@ -444,23 +417,8 @@ void MainWindow::connectMainJudges(int idDevice)
 
 void MainWindow::showDialog()
 {
-    Dialog dialog(this);
-    dialog.countPerfomanceKrug(sql->numberRound(hapkidoCategory, hapkidoRound).first);
-    const int result = dialogs().exec(dialog);
-    if (result == QDialog::Accepted) {
-        const int count = dialog.countKrugNext();
-        QStringList names = sql->nextKrug(count, hapkidoCategory, hapkidoRound);
-        if (count <= 8)
-            std::reverse(names.begin(), names.end());
-        ui->textEdit->setPlainText(names.join(QLatin1Char('\n')));
-        ui->catEdit->setText(hapkidoCategory);
-        ui->OK->setEnabled(true);
-    } else if (result == QDialog::Rejected) {
-        qDebug() << "Rejected";
-        ui->OK->setEnabled(true);
-    } else {
-        qDebug() << "Unexpected";
-    }
+    NextRound::run(this, sql->numberRound(hapkidoCategory, hapkidoRound).first, hapkidoCategory, hapkidoRound,
+                   ui->textEdit, ui->catEdit, ui->OK);
 }
 
 void MainWindow::on_btnNextKrug_clicked()

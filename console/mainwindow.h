@@ -6,15 +6,15 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class Countdown;
 class CutOfWindow;
+class GradeGrid;
+class JudgePanel;
 class IpMonitor;
 class QAbstractButton;
-class QButtonGroup;
 class QCloseEvent;
-class QLineEdit;
 class QPushButton;
 class QShortcut;
-class QTimer;
 class QVBoxLayout;
 class SBSOlimpicWindow;
 class ServerTCP;
@@ -141,15 +141,11 @@ private:
     QWidget *olimpicPage = nullptr;
 
     // Hapkido page
-    QLineEdit *gradeFields[2][7] = {};
-    QPushButton *judgeButtons[7] = {};
-    QPushButton *deleteButtons[7] = {};
-    QButtonGroup *judgeButtonGroup = nullptr;
-    QButtonGroup *deleteButtonGroup = nullptr;
-    QTimer *performanceTimer = nullptr;
-    QTimer *relaxTimer = nullptr;
+    GradeGrid *hapkidoGrid = nullptr;
+    JudgePanel *hapkidoPanel = nullptr;
+    Countdown *performanceTimer = nullptr;
+    Countdown *relaxTimer = nullptr;
     int timerRunning = 0;
-    int timerSeconds = 0;
     int deductions = 0;
     int timekeeperSocket = 0;
     int participantsSocket = 0;

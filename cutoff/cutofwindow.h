@@ -4,14 +4,14 @@
 #include "cutoff/performancedata.h"
 
 #include <QJsonObject>
-#include <QList>
 #include <QMainWindow>
 #include <QMap>
-#include <QPair>
 
+class Countdown;
+class GradeGrid;
+class JudgePanel;
 class MyTableModel;
 class QAbstractButton;
-class QButtonGroup;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -19,10 +19,12 @@ class QTabWidget;
 class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
-class QTimer;
-class QComboBoxModel;
 class SqlRequest;
 class ekran_ocen;
+
+namespace ZAVO {
+class PerformanceRun;
+}
 
 namespace Ui {
 class CutOfWindow;
@@ -30,7 +32,8 @@ class CutOfWindow;
 
 // The operator console of the cut-off competition system: judge terminals,
 // athlete lists, the performance run, scoring and acceptance, rankings and the
-// next round, and the audience score screen it feeds.
+// next round, and the audience score screen it feeds. The run itself, the
+// judge terminals and the grade boxes are the shared pieces every console uses.
 class CutOfWindow : public QMainWindow
 {
     Q_OBJECT
@@ -41,8 +44,10 @@ public:
 
     // For the windows that mount this console and for tests.
     ekran_ocen *scoreScreen() const { return ekran; }
-    const ZAVO::PerformanceData &performance() const { return perf; }
-    QComboBox *pendingCombo() const { return pendingTerminals; }
+    const ZAVO::PerformanceData &performance() const;
+    ZAVO::PerformanceRun *performanceRun() const { return run; }
+    JudgePanel *judgePanel() const { return panel; }
+    QComboBox *pendingCombo() const;
     QTableView *activeTable() const { return activeView; }
     QTableView *allTable() const { return allView; }
     QPushButton *judgeButton(int judge) const;
@@ -97,60 +102,44 @@ public slots:
     void slotShortcutCtrlJ();
 
 private:
+    void connectRun();
+    void connectTimers();
+    void applyRunState();
     void chooseCsvFile();
     void addPerformances();
     void stopPerformance();
     void disconnectAll();
-    void showScreen();
     void applyScreenSizes();
     void showRanking();
-    void cancelJudgeGrades(int judge);
-    void assignJudge(QPushButton *button);
-    void sendJoin(int judge, int socket);
-    void markJudgeAssigned(int judge, const QString &device);
-    void resetJudgeButton(int judge, const QString &text);
-    int pendingRow(const QString &device) const;
-    void removePending(const QString &device);
-    void setGradeLines(int firstLine, bool enabled);
-    void storeForm(int form);
-    void showGrades(const QJsonObject &grades, int line);
     QString gradesCell(int idPerformance, int idFirstForm);
-    void exportRound(QTableWidget *table, const QString &category, int position);
     int judges() const;
-    bool running() const;
 
     Ui::CutOfWindow *ui;
     SqlRequest *sql;
     ekran_ocen *ekran = nullptr;
     SettingsHelper settings;
-    QComboBox *pendingTerminals = nullptr;
-    QComboBoxModel *pendingModel = nullptr;
-    QList<QPair<int, QString>> *pendingList = nullptr;
-    QMap<QString, int> deviceSockets;
+    ZAVO::PerformanceRun *run = nullptr;
+    JudgePanel *panel = nullptr;
+    GradeGrid *grid = nullptr;
     QString deviceName;
     int deviceSocket = 0;
-    QLineEdit *gradeEdits[4][7] = {};
-    QPushButton *judgeButtons[7] = {};
-    QPushButton *deleteButtons[7] = {};
-    QButtonGroup *judgeGroup = nullptr;
-    QButtonGroup *deleteGroup = nullptr;
     QJsonObject screenSize;
     int formCount = 1;
-    int autoCountdown = 0;
-    int timerSeconds = 0;
+    // The round the typed list belongs to, kept apart from the running
+    // performance's round so adding a list never re-files a running athlete.
+    int entryRound = 1;
     int autoAction = 0;
     int advanceCount = 0;
     int lastRound = 0;
     QString selectedCategory;
     int assignedJudge = 0;
     int deletedJudge = 0;
-    ZAVO::PerformanceData perf;
     QMap<QString, int> categoryShown;
     QTabWidget *rankTabs = nullptr;
     QTableWidget *rankTable = nullptr;
-    QTimer *autoTimer = nullptr;
-    QTimer *perfTimer = nullptr;
-    QTimer *relaxTimer = nullptr;
+    Countdown *autoTimer = nullptr;
+    Countdown *perfTimer = nullptr;
+    Countdown *relaxTimer = nullptr;
 
     MyTableModel *formsModel = nullptr;
     // The two performance lists are reloaded in place after every change of

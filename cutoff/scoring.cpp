@@ -1,8 +1,34 @@
 #include "cutoff/scoring.h"
 
 #include "console/timeformat.h"
+#include "screens/payloads.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <numeric>
 
 namespace Scoring {
+
+QJsonObject totals(const QJsonObject &grades)
+{
+    QList<int> accuracy, presentation;
+    for (const QJsonValue &value : grades.value(Payload::ocenki).toArray()) {
+        accuracy << value.toObject().value(Payload::ocenkiT).toInt();
+        presentation << value.toObject().value(Payload::ocenkiP).toInt();
+    }
+    auto sum = [](const QList<int> &l) { return std::accumulate(l.begin(), l.end(), 0); };
+    auto minOf = [](const QList<int> &l) { return l.isEmpty() ? 0 : *std::min_element(l.begin(), l.end()); };
+    auto maxOf = [](const QList<int> &l) { return l.isEmpty() ? 0 : *std::max_element(l.begin(), l.end()); };
+    return {{"sumAccuracy", sum(accuracy)},
+            {"sumPresentation", sum(presentation)},
+            {"accuracyMin", minOf(accuracy)},
+            {"accuracyMax", maxOf(accuracy)},
+            {"accuracyMinMax", minOf(accuracy) + maxOf(accuracy)},
+            {"presentationMin", minOf(presentation)},
+            {"presentationMax", maxOf(presentation)},
+            {"presentationMinMax", minOf(presentation) + maxOf(presentation)}};
+}
 
 Form form(const QJsonObject &totals, int judges)
 {
@@ -55,37 +81,27 @@ QString gradeLine(const QList<int> &grades)
     return line;
 }
 
+Extremes extremes(const QJsonObject &grades, int judges)
+{
+    Extremes struck;
+    if (judges <= 3)
+        return struck;
+    const QJsonObject t = totals(grades);
+    for (const QJsonValue &value : grades.value(Payload::ocenki).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const int judge = entry.value(Payload::ocenkiNomsud).toInt();
+        const int accuracy = entry.value(Payload::ocenkiT).toInt();
+        const int presentation = entry.value(Payload::ocenkiP).toInt();
+        if (accuracy == t.value(Payload::accuracyMin).toInt())
+            struck.accuracyMin = judge;
+        if (accuracy == t.value(Payload::accuracyMax).toInt())
+            struck.accuracyMax = judge;
+        if (presentation == t.value(Payload::presentationMin).toInt())
+            struck.presentationMin = judge;
+        if (presentation == t.value(Payload::presentationMax).toInt())
+            struck.presentationMax = judge;
+    }
+    return struck;
+}
+
 } // namespace Scoring
-
-AthleteCsv AthleteCsv::parse(const QStringList &lines)
-{
-    AthleteCsv csv;
-    if (lines.isEmpty())
-        return csv;
-    csv.category = lines.first().split(QLatin1Char(';')).first();
-    for (int i = 2; i < lines.size(); ++i) {
-        const QStringList fields = lines.at(i).split(QLatin1Char(';'));
-        const QString name = fields.value(1).trimmed();
-        const QString required = fields.value(2).trimmed();
-        const QString specification = fields.value(3).trimmed();
-        if (name.isEmpty() || required.isEmpty())
-            continue;
-        if (!specification.isEmpty())
-            csv.specification = specification;
-        // The first data line starts the text; a skipped first line leaves a leading line feed.
-        csv.names = i == 2 ? name : csv.names + QLatin1Char('\n') + name;
-    }
-    return csv;
-}
-
-QString rankingCsvText(const QList<QStringList> &rows)
-{
-    QString text;
-    for (const QStringList &row : rows) {
-        QStringList cells;
-        for (const QString &cell : row)
-            cells << QStringLiteral("\" ") + cell + QStringLiteral("\" ");
-        text += cells.join(QLatin1Char(';')) + QLatin1Char('\n');
-    }
-    return text;
-}

@@ -3,7 +3,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 // The arithmetic of the cut-off system, in integers as the judges' tables do it.
 namespace Scoring {
@@ -15,6 +14,11 @@ struct Form
     int presentation = 0; // presentation mean, thousandths
     int rawSum = 0;       // all grades added, tenths
 };
+
+// The totals object of a judges-grades object ("ocenki" entries): sums over all
+// judges and the lowest and highest grade of each kind, in tenths. With no
+// grades every figure is 0.
+QJsonObject totals(const QJsonObject &grades);
 
 // One form from the totals of its grades. With more than three judges the
 // lowest and highest grade of each kind are dropped and the divisor is
@@ -30,19 +34,14 @@ int advanceCount(int round, int ranked);
 // "|3.8|3.7|3.6|" for grades in tenths.
 QString gradeLine(const QList<int> &grades);
 
-} // namespace Scoring
-
-// The athlete list of a CSV file: ";"-separated, line 1 field 1 the category,
-// line 2 ignored, then rows with the name in field 2, a required field 3 and
-// an optional form specification ("3" or "3,5") in field 4.
-struct AthleteCsv
+// The judge numbers whose grade is struck out as an extreme: the last judge
+// holding the lowest and the last holding the highest grade of each kind.
+// Nothing is struck with three judges or fewer.
+struct Extremes
 {
-    QString category;      // empty when line 1 has none
-    QString names;         // accepted names, one per line
-    QString specification; // the last non-empty field 4
-
-    static AthleteCsv parse(const QStringList &lines);
+    int accuracyMin = 0, accuracyMax = 0;         // judge numbers, 0: none
+    int presentationMin = 0, presentationMax = 0; // judge numbers, 0: none
 };
+Extremes extremes(const QJsonObject &grades, int judges);
 
-// A ranking file: every cell as `" text" ` joined by ";", one line per row.
-QString rankingCsvText(const QList<QStringList> &rows);
+} // namespace Scoring

@@ -106,6 +106,6 @@ private:
     // Never opened: queries built on it fall back to the default connection.
     QSqlDatabase unopened;
     QSqlQuery query;
-    QList<int> accuracyGrades;
-    QList<int> presentationGrades;
+    // The grades of the most recent ocenkiSelect, which total() sums up.
+    QJsonObject lastGrades;
 };

@@ -40,7 +40,7 @@ void TestStartup::translationChoice()
     QTranslator *translator = Startup::installTranslation(*qApp, languages);
     Startup::nameApplication();
     QCOMPARE(QCoreApplication::applicationName(), appName);
-    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("0.3"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(ZAVO_VERSION));
     QCOMPARE(translator != nullptr, appName != QLatin1String("ZAVO server"));
     if (translator) {
         QCOMPARE(QCoreApplication::translate("main", "Sports referee server for competitions"),

@@ -1,3 +1,4 @@
+#include "cutoff/rankingexport.h"
 #include "cutoff/scoring.h"
 
 #include <QtTest>
@@ -14,6 +15,8 @@ private slots:
     void advancement_data();
     void advancement();
     void rankingFileText();
+    void struckExtremes_data();
+    void struckExtremes();
 };
 
 static QJsonObject totalsOf(const QList<int> &accuracy, const QList<int> &presentation)
@@ -57,6 +60,13 @@ void TestScoring::formScore()
     QFETCH(int, raw);
     const Scoring::Form form = Scoring::form(totalsOf(accuracy, presentation), accuracy.size());
     QCOMPARE(form.score, score);
+    // The same form from a judges-grades object, through the totals the program computes.
+    QJsonArray grades;
+    for (int i = 0; i < accuracy.size(); ++i)
+        grades.append(QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", accuracy.at(i)}, {"ocenki_p", presentation.at(i)}});
+    const Scoring::Form fromGrades = Scoring::form(Scoring::totals({{"ocenki", grades}}), accuracy.size());
+    QCOMPARE(fromGrades.score, score);
+    QCOMPARE(fromGrades.rawSum, raw);
     QCOMPARE(form.accuracy, accuracyMean);
     QCOMPARE(form.presentation, presentationMean);
     QCOMPARE(form.rawSum, raw);
@@ -97,6 +107,34 @@ void TestScoring::rankingFileText()
 {
     const QString text = rankingCsvText({{"Место", "Спортсмен"}, {"1", "O'Neil"}, {"2", "a\nb"}});
     QCOMPARE(text, QStringLiteral("\" Место\" ;\" Спортсмен\" \n\" 1\" ;\" O'Neil\" \n\" 2\" ;\" a\nb\" \n"));
+}
+
+
+void TestScoring::struckExtremes_data()
+{
+    QTest::addColumn<QList<int>>("accuracy");
+    QTest::addColumn<QList<int>>("presentation");
+    // judge numbers struck: accuracy min, max, presentation min, max
+    QTest::addColumn<QList<int>>("struck");
+    QTest::newRow("three judges: nothing struck") << QList<int>{38, 37, 36} << QList<int>{55, 56, 57}
+                                                << QList<int>{0, 0, 0, 0};
+    QTest::newRow("five judges") << QList<int>{38, 37, 36, 39, 35} << QList<int>{55, 56, 57, 54, 58}
+                                 << QList<int>{5, 4, 4, 5};
+    QTest::newRow("ties: the last judge holding it") << QList<int>{36, 40, 36, 40, 38}
+                                                      << QList<int>{60, 60, 60, 60, 60}
+                                                      << QList<int>{3, 4, 5, 5};
+}
+
+void TestScoring::struckExtremes()
+{
+    QFETCH(QList<int>, accuracy);
+    QFETCH(QList<int>, presentation);
+    QFETCH(QList<int>, struck);
+    QJsonArray grades;
+    for (int i = 0; i < accuracy.size(); ++i)
+        grades.append(QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", accuracy.at(i)}, {"ocenki_p", presentation.at(i)}});
+    const Scoring::Extremes e = Scoring::extremes({{"ocenki", grades}}, accuracy.size());
+    QCOMPARE((QList<int>{e.accuracyMin, e.accuracyMax, e.presentationMin, e.presentationMax}), struck);
 }
 
 QTEST_GUILESS_MAIN(TestScoring)

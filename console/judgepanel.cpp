@@ -1,0 +1,184 @@
+#include "console/judgepanel.h"
+
+#include "console/qcomboboxmodel.h"
+#include "db/sqlrequest.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+JudgePanel::JudgePanel(int judges, QHBoxLayout *buttonRow, QHBoxLayout *deleteRow, QObject *parent)
+    : QObject(parent)
+    , sql(new SqlRequest)
+    , judgeCount(qBound(0, judges, 7))
+    , buttonRow(buttonRow)
+    , combo(new QComboBox)
+    , model(new QComboBoxModel(this))
+    , pendingList(new QList<QPair<int, QString>>)
+    , judgeButtons(new QButtonGroup(this))
+    , deleteButtons(new QButtonGroup(this))
+{
+    combo->setModel(model);
+    buttonRow->addWidget(combo);
+    combo->hide();
+    judgeButtons->setProperty("lineNumber", 0);
+    deleteButtons->setProperty("lineNumber", 1);
+    connect(judgeButtons, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            &JudgePanel::buttonClicked);
+    connect(deleteButtons, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            &JudgePanel::buttonClicked);
+
+    for (int n = 1; n <= judgeCount; ++n) {
+        auto *button = new QPushButton(tr("Judges №") + QString::number(n));
+        button->setProperty("styleclass", "judgesbtn");
+        button->setProperty("value", n);
+        button->setProperty("click", 0);
+        buttonRow->addWidget(button);
+        judgeButtons->addButton(button);
+        judgeButtonList << button;
+        if (!deleteRow)
+            continue;
+        auto *cancel = new QPushButton(QStringLiteral("X"));
+        cancel->setProperty("styleclass", "btndel");
+        cancel->setProperty("value", n);
+        deleteRow->addStretch();
+        deleteRow->addWidget(cancel);
+        deleteRow->addStretch();
+        deleteButtons->addButton(cancel);
+        deleteButtonList << cancel;
+    }
+    // Nothing to seat until a terminal announces itself.
+    buttonRow->setEnabled(false);
+}
+
+JudgePanel::~JudgePanel()
+{
+    delete sql;
+    delete pendingList;
+}
+
+QPushButton *JudgePanel::judgeButton(int n) const
+{
+    return n >= 1 && n <= judgeButtonList.size() ? judgeButtonList.at(n - 1) : nullptr;
+}
+
+QPushButton *JudgePanel::deleteButton(int n) const
+{
+    return n >= 1 && n <= deleteButtonList.size() ? deleteButtonList.at(n - 1) : nullptr;
+}
+
+void JudgePanel::announce(const QString &device, int socket)
+{
+    deviceSockets.insert(device, socket);
+    // A terminal announced again is listed once: its older row goes first.
+    for (int row = 0; row < pendingList->size(); ++row) {
+        if (pendingList->at(row).second == device) {
+            model->deleteRow(row);
+            break;
+        }
+    }
+    combo->show();
+    buttonRow->setEnabled(true);
+    pendingList->append(qMakePair(socket, device));
+    model->populate(pendingList);
+    combo->setModel(model);
+}
+
+void JudgePanel::removePending(const QString &device)
+{
+    for (int row = 0; row < pendingList->size(); ++row) {
+        if (pendingList->at(row).second == device) {
+            model->deleteRow(row);
+            break;
+        }
+    }
+    if (pendingList->isEmpty())
+        combo->hide();
+}
+
+void JudgePanel::clearPending()
+{
+    combo->hide();
+    pendingList->clear();
+    model->clear();
+}
+
+void JudgePanel::store(int n, int socket)
+{
+    sql->updateDevice({{"numberJudges", n}, {"kort", settings.kortInt()}, {"socket", socket}});
+}
+
+bool JudgePanel::assignSelected(QPushButton *button, int *socket)
+{
+    if (!button)
+        return false;
+    const int n = button->property("value").toInt();
+    const int index = combo->currentIndex();
+    if (index < 0 || index >= pendingList->size() || button->property("click").toInt() != 0) {
+        button->setStyleSheet(QStringLiteral("background-color:red"));
+        button->setProperty("click", 0);
+        button->setText(tr("Judges №") + QString::number(n));
+        return false;
+    }
+    const QString device = pendingList->at(index).second;
+    const int seated = deviceSockets.value(device);
+    store(n, seated);
+    emit assignment(QJsonObject{{"command", 0}, {"nomersud", n}, {"socket", seated}});
+    model->deleteRow(index);
+    if (pendingList->isEmpty())
+        combo->hide();
+    markAssigned(n, device);
+    if (socket)
+        *socket = seated;
+    return true;
+}
+
+void JudgePanel::seat(int n, const QString &device, int socket, bool announceNumber)
+{
+    store(n, socket);
+    if (announceNumber)
+        emit assignment(QJsonObject{{"command", 0}, {"nomersud", n}, {"socket", socket}});
+    removePending(device);
+    markAssigned(n, device);
+}
+
+void JudgePanel::markAssigned(int n, const QString &device)
+{
+    QPushButton *button = judgeButton(n);
+    if (!button)
+        return;
+    button->setText(tr("Judges ") + QString::number(n) + QLatin1Char('\n') + device);
+    button->setEnabled(false);
+    button->setStyleSheet(QStringLiteral("background-color:green"));
+    button->setProperty("click", 1);
+}
+
+void JudgePanel::resetJudge(int n, const QString &text)
+{
+    QPushButton *button = judgeButton(n);
+    if (!button)
+        return;
+    button->setStyleSheet(QStringLiteral("background-color:red"));
+    button->setText(text + QString::number(n));
+    button->setEnabled(true);
+    button->setProperty("click", 0);
+}
+
+void JudgePanel::resetAll(const QString &text)
+{
+    for (int n = 1; n <= judgeCount; ++n)
+        resetJudge(n, text);
+}
+
+void JudgePanel::setJudgeButtonsEnabled(bool enabled)
+{
+    for (QPushButton *button : qAsConst(judgeButtonList))
+        button->setEnabled(enabled);
+}
+
+void JudgePanel::setDeleteButtonsEnabled(bool enabled)
+{
+    for (QPushButton *button : qAsConst(deleteButtonList))
+        button->setEnabled(enabled);
+}

@@ -1,0 +1,252 @@
+#include "cutoff/performancerun.h"
+
+#include "cutoff/scoring.h"
+#include "db/sqlrequest.h"
+#include "screens/payloads.h"
+
+#include <QJsonArray>
+
+namespace ZAVO {
+
+PerformanceRun::PerformanceRun(QObject *parent)
+    : QObject(parent)
+    , sql(new SqlRequest)
+{
+}
+
+PerformanceRun::~PerformanceRun()
+{
+    delete sql;
+}
+
+int PerformanceRun::judges() const
+{
+    return qBound(0, settings.ksudInt(), 7);
+}
+
+void PerformanceRun::setState(State state)
+{
+    if (state == current)
+        return;
+    current = state;
+    emit stateChanged(state);
+}
+
+QList<int> PerformanceRun::readyJudges(const QJsonObject &message)
+{
+    QList<int> judges;
+    for (int i = 0; i < message.size(); ++i) {
+        const QJsonValue entry = message.value(QStringLiteral("judges") + QString::number(i));
+        if (entry.isArray())
+            judges << entry.toArray().first().toObject().value(QStringLiteral("nomersud")).toInt();
+    }
+    return judges;
+}
+
+QJsonObject PerformanceRun::withFlags(QJsonObject start) const
+{
+    start.insert(QStringLiteral("command"), 1);
+    start.insert(QStringLiteral("testClick"), testMode ? 1 : 0);
+    start.insert(QStringLiteral("nfcClick"), nfcMode ? 1 : 0);
+    start.insert(QStringLiteral("countAthlethe"),
+                 sql->countAthlethe(start.value(Payload::kategoria).toString(),
+                                    start.value(Payload::krugNomer).toInt()));
+    return start;
+}
+
+bool PerformanceRun::start()
+{
+    QJsonObject start = sql->startVistup(settings.systInt());
+    if (start.isEmpty())
+        return false;
+    perf.idvist = start.value(Payload::idvist).toInt();
+    start.insert(QStringLiteral("countJudges"), judges());
+    start = withFlags(start);
+    perf.countAthlethe = start.value(QStringLiteral("countAthlethe")).toInt();
+
+    const int pokaz = start.value(Payload::pokaz).toInt();
+    const int firstForm = start.value(QStringLiteral("idvistpred")).toInt();
+    // The scores held must be this athlete's: a first form, or a second form
+    // whose first form is not the one held, starts the athlete afresh.
+    if (pokaz != 2 || firstForm != perf.idvistpred) {
+        perf.formScore.clear();
+        perf.formAccuracy.clear();
+        perf.formPresentation.clear();
+        perf.formRawSum.clear();
+        perf.lineBase = 0;
+    }
+    perf.idvistpred = pokaz == 2 ? firstForm : 0;
+    perf.pokaz = pokaz;
+    perf.kolPhum = start.value(Payload::kolPhum).toInt();
+    perf.nomer = start.value(QStringLiteral("nomer")).toInt();
+    perf.krugNomer = start.value(Payload::krugNomer).toInt();
+    perf.kategoria = start.value(Payload::kategoria).toString();
+    perf.sportsmen = start.value(Payload::sportsmen).toString();
+    setState(Started);
+
+    emit startMessage(start);
+    emit started(start);
+    if (firstForm != 0 && perf.formScore.value(pokaz - 1) == 0)
+        restoreFirstForm();
+    return true;
+}
+
+void PerformanceRun::judgeJoined()
+{
+    if (sql->countJudgesPerfomance(perf.idvist) != judges())
+        return;
+    if (current == Started)
+        setState(AllReady);
+    emit allJudgesReady(QJsonObject{{"command", 2}});
+}
+
+QJsonObject PerformanceRun::readGrades()
+{
+    if (!isRunning() || perf.idvist == 0)
+        return {}; // a grade for no running performance: nothing to show
+    const QJsonObject grades = sql->ocenkiSelect(perf.idvist);
+    emit gradesEcho(grades);
+    emit gradesRead(grades);
+    if (grades.value(Payload::ocenkiCount).toInt() == judges()) {
+        scoreForm(perf.pokaz);
+        setState(GradesComplete);
+        emit gradesEcho(grades);
+        emit gradesComplete(grades);
+    }
+    return grades;
+}
+
+void PerformanceRun::scoreForm(int form)
+{
+    const Scoring::Form scored = Scoring::form(sql->total(), judges());
+    perf.formScore[form] = scored.score;
+    perf.formAccuracy[form] = scored.accuracy;
+    perf.formPresentation[form] = scored.presentation;
+    perf.formRawSum[form] = scored.rawSum;
+}
+
+void PerformanceRun::restoreFirstForm()
+{
+    const QJsonObject grades = sql->ocenkiSelect(perf.idvistpred);
+    perf.lineBase = 2;
+    emit firstFormGrades(grades);
+    if (grades.value(Payload::ocenkiCount).toInt() == judges())
+        scoreFirstForm();
+}
+
+void PerformanceRun::scoreFirstForm()
+{
+    const int first = perf.pokaz - 1;
+    scoreForm(first);
+    QJsonObject totals = sql->total();
+    // The screen shows this box in hundredths.
+    totals.insert(Payload::tempCalc, perf.formScore.value(first) / 10);
+    emit firstFormScored(totals, perf.formScore.value(first));
+}
+
+void PerformanceRun::cancelJudge(int judge)
+{
+    if (!isRunning())
+        return;
+    const QJsonObject running = sql->deleteGradesPerfomance();
+    const int pokaz = running.value(QStringLiteral("pokaz")).toInt();
+    const QJsonObject message{{"command", 5},
+                              {"idvitup", running.value(QStringLiteral("idvist")).toInt()},
+                              {"delNomerSud", judge}};
+    sql->delOcenki(message);
+    // The form is no longer complete: nothing may accept it until the judge grades again.
+    if (current == GradesComplete)
+        setState(AllReady);
+    emit judgeCancelled(judge, 2 * (pokaz - 1));
+    if (message.value(QStringLiteral("idvitup")).toInt() != 0)
+        emit cancelMessage(message);
+}
+
+void PerformanceRun::stop()
+{
+    if (!isRunning())
+        return;
+    const QJsonObject message{{"command", 4}, {"idvitup", perf.idvist}};
+    sql->stopVistup(message);
+    setState(Idle);
+    emit stopMessage(message);
+}
+
+PerformanceRun::Acceptance PerformanceRun::accept()
+{
+    Acceptance result;
+    if (!isRunning() || perf.idvist == 0)
+        return result;
+    const int p = perf.pokaz;
+    const int k = perf.kolPhum;
+    QJsonObject totals = sql->total();
+    totals.insert(Payload::tempCalc, perf.formScore.value(p));
+    result.done = true;
+    result.form = p;
+    result.formScore = perf.formScore.value(p);
+    result.athleteDone = p == k;
+    result.category = perf.kategoria;
+    result.round = perf.krugNomer;
+
+    QMap<QString, QString> entry;
+    if (p == 1) {
+        perf.lineBase = 2;
+        perf.idvistpred = perf.idvist; // the first form whose score is now held
+    } else if (p == 2) {
+        result.total = Scoring::twoFormTotal(perf.formScore.value(1), perf.formScore.value(2));
+        totals.insert(Payload::total, result.total);
+        entry.insert(QStringLiteral("idvistuplenie_pred"),
+                     QString::number(perf.idvistpred ? perf.idvistpred : perf.idvist - 1));
+        entry.insert(QStringLiteral("totalSecond"), QString::number(perf.formScore.value(2)));
+        entry.insert(QStringLiteral("total"), QString::number(result.total));
+    }
+
+    sql->prynatGrades(perf.idvist);
+
+    if (p == k) {
+        int sumAccuracy = 0, sumPresentation = 0, sumRaw = 0;
+        for (int i = 1; i <= p; ++i) {
+            sumAccuracy += perf.formAccuracy.value(i);
+            sumPresentation += perf.formPresentation.value(i);
+            sumRaw += perf.formRawSum.value(i);
+        }
+        entry.insert(QStringLiteral("idvistuplenie"), QString::number(perf.idvist));
+        entry.insert(QStringLiteral("categories"), perf.kategoria);
+        entry.insert(QStringLiteral("sumAccuracyObsh"), QString::number(sumAccuracy));
+        entry.insert(QStringLiteral("sumPresentationObsh"), QString::number(k ? sumPresentation / k : 0));
+        entry.insert(QStringLiteral("sumObsh"), QString::number(sumRaw));
+        entry.insert(QStringLiteral("totalFirst"), QString::number(perf.formScore.value(1)));
+        entry.insert(QStringLiteral("nomer"), QString::number(perf.nomer));
+        entry.insert(QStringLiteral("athlethe"), perf.sportsmen);
+        entry.insert(QStringLiteral("krugNomer"), QString::number(perf.krugNomer));
+        sql->insertRange(entry);
+        const int keepRound = perf.krugNomer;
+        const int keepCount = perf.countAthlethe;
+        perf = PerformanceData();
+        perf.krugNomer = keepRound;
+        perf.countAthlethe = keepCount;
+    }
+
+    // The round of this category is complete once every athlete has a result.
+    result.roundComplete
+        = sql->countAthlethe(result.category, result.round) == sql->countRang(result.category, result.round);
+    setState(Accepted);
+    emit accepted(totals);
+    return result;
+}
+
+void PerformanceRun::join(int judge, int socket)
+{
+    QJsonObject join = sql->startVistup(settings.systInt());
+    join.insert(QStringLiteral("socket"), socket);
+    join.insert(QStringLiteral("countJudges"), judges());
+    join.insert(QStringLiteral("nomersud"), judge);
+    if (sql->countJudgesPerfomance(join.value(Payload::idvist).toInt()) == judges()) {
+        join.insert(QStringLiteral("command"), 7);
+        emit joinedAllReady(join);
+        return;
+    }
+    emit startMessage(withFlags(join));
+}
+
+} // namespace ZAVO

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/settingshelper.h"
+#include "cutoff/performancedata.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+
+class SqlRequest;
+
+namespace ZAVO {
+
+// One performance at a time on the judges' terminals: start, joins, grades read
+// back, one judge cancelled, stop and acceptance, with the athlete's per-form
+// scores. It holds no widgets: a console shows what it reports and forwards the
+// terminal messages and screen payloads it emits.
+class PerformanceRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum State { Idle, Started, AllReady, GradesComplete, Accepted };
+    Q_ENUM(State)
+
+    // What an acceptance did, for the console to show.
+    struct Acceptance
+    {
+        bool done = false;          // false: nothing was running
+        int form = 0;               // the form accepted: 1 or 2
+        int formScore = 0;          // its score, thousandths
+        int total = 0;              // two-form total after the second form, thousandths
+        bool athleteDone = false;   // the athlete's last form: a ranking row was written
+        bool roundComplete = false; // every athlete of the category round has a result
+        QString category;
+        int round = 0;
+    };
+
+    explicit PerformanceRun(QObject *parent = nullptr);
+    ~PerformanceRun() override;
+
+    State state() const { return current; }
+    bool isRunning() const { return current == Started || current == AllReady || current == GradesComplete; }
+    const PerformanceData &data() const { return perf; }
+    int judges() const;
+
+    // Flags the terminals receive with every start message.
+    void setTestMode(bool on) { testMode = on; }
+    void setNfcMode(bool on) { nfcMode = on; }
+
+    // The judge numbers of a readiness message ("judges0", "judges1", ...).
+    static QList<int> readyJudges(const QJsonObject &message);
+
+    // Starts the next performance of the queue; false when the queue is empty.
+    bool start();
+    // A judge joined: when every judge is ready the terminals are told.
+    void judgeJoined();
+    // Reads the running performance's grades again; empty when nothing runs.
+    QJsonObject readGrades();
+    // Brings back the first form of a two-form athlete (the program was
+    // restarted between the forms).
+    void restoreFirstForm();
+    // Stores the score of form `form` from the grades read last.
+    void scoreForm(int form);
+    // Scores the first form from its grades just read back and reports it.
+    void scoreFirstForm();
+    // Deletes one judge's grades of the running form.
+    void cancelJudge(int judge);
+    void stop();
+    Acceptance accept();
+    // Brings a terminal seated during a running performance into it.
+    void join(int judge, int socket);
+
+signals:
+    void stateChanged(ZAVO::PerformanceRun::State state);
+    // Terminal messages: to every judge terminal, command 7 to one ("socket").
+    void startMessage(const QJsonObject &message);   // command 1
+    void allJudgesReady(const QJsonObject &message); // command 2
+    void gradesEcho(const QJsonObject &grades);      // command 3
+    void stopMessage(const QJsonObject &message);    // command 4
+    void cancelMessage(const QJsonObject &message);  // command 5
+    void joinedAllReady(const QJsonObject &message); // command 7, to one terminal
+
+    // For the console and the audience screen.
+    void started(const QJsonObject &performance);
+    void gradesRead(const QJsonObject &grades);
+    void gradesComplete(const QJsonObject &grades);
+    void judgeCancelled(int judge, int firstRow);
+    void firstFormGrades(const QJsonObject &grades);
+    void firstFormScored(const QJsonObject &totals, int score);
+    void accepted(const QJsonObject &result);
+
+private:
+    void setState(State state);
+    QJsonObject withFlags(QJsonObject start) const;
+
+    SqlRequest *sql;
+    SettingsHelper settings;
+    PerformanceData perf;
+    State current = Idle;
+    bool testMode = false;
+    bool nfcMode = false;
+};
+
+} // namespace ZAVO

@@ -1,0 +1,133 @@
+#include "db/sqlrequest.h"
+
+#include "cutoff/scoring.h"
+#include "db/sqlrequest_p.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QVector>
+
+#include <algorithm>
+
+using namespace SqlText;
+
+// Grades and totals
+
+int SqlRequest::storeGrade(const QJsonObject &message, const char *idKey, const char *accuracyKey,
+                           const char *presentationKey)
+{
+    int judgeId = 0;
+    const QString card = message.value(QStringLiteral("sudi_karta")).toString();
+    if (!card.isEmpty()) {
+        run(QStringLiteral("SELECT idsudi FROM sudi WHERE sudi_karta = ?"), {card});
+        judgeId = firstInt("idsudi");
+    }
+    // One row per judge per performance: a repeated or corrected grade replaces
+    // the judge's earlier one instead of counting twice.
+    const QVariant judge = judgeId >= 1 ? QVariant(judgeId) : QVariant(QVariant::Int);
+    return run(QStringLiteral("INSERT INTO ocenki (vistuplenie_idvistuplenie, ocenki_nomsud, "
+                              "sudi_idsudi, ocenki_t, ocenki_p) VALUES (?, ?, ?, ?, ?) "
+                              "ON DUPLICATE KEY UPDATE sudi_idsudi = VALUES(sudi_idsudi), "
+                              "ocenki_t = VALUES(ocenki_t), ocenki_p = VALUES(ocenki_p)"),
+               {message.value(QLatin1String(idKey)).toInt(),
+                message.value(QStringLiteral("nomersud")).toInt(), judge,
+                message.value(QLatin1String(accuracyKey)).toInt(),
+                message.value(QLatin1String(presentationKey)).toInt()});
+}
+
+void SqlRequest::ocenkiAdd(const QJsonObject &message)
+{
+    storeGrade(message, "idvistuplenie", "ocenkiT", "ocenkiP");
+}
+
+QJsonObject SqlRequest::deleteGradesPerfomance()
+{
+    run(QStringLiteral("select idvistuplenie, vistuplenie_pokaz from vistuplenie where "
+                       "vistuplenie_activno=1 and vistuplenie_zaversheno=0 order by vistuplenie_sort, "
+                       "idvistuplenie limit 1"));
+    if (!query.next())
+        return {};
+    return {{"idvist", query.value(QStringLiteral("idvistuplenie")).toInt()},
+            {"pokaz", query.value(QStringLiteral("vistuplenie_pokaz")).toInt()}};
+}
+
+void SqlRequest::delOcenki(const QJsonObject &object)
+{
+    run(QStringLiteral("DELETE FROM ocenki WHERE vistuplenie_idvistuplenie = ? AND ocenki_nomsud = ?"),
+        {object.value(QStringLiteral("idvitup")).toInt(),
+         object.value(QStringLiteral("delNomerSud")).toInt()});
+}
+
+bool SqlRequest::prynatGrades(int id)
+{
+    return run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno=0, vistuplenie_zaversheno=1 "
+                              "WHERE idvistuplenie = ?"),
+               {id});
+}
+
+QJsonObject SqlRequest::ocenkiSelect(int id)
+{
+    QJsonObject result{{"command", 3}};
+    run(QStringLiteral("SELECT * FROM ocenki WHERE vistuplenie_idvistuplenie = ?"), {id});
+    QJsonArray grades;
+    while (query.next()) {
+        const int judge = query.value(QStringLiteral("ocenki_nomsud")).toInt();
+        const int accuracy = query.value(QStringLiteral("ocenki_t")).toInt();
+        const int presentation = query.value(QStringLiteral("ocenki_p")).toInt();
+        grades.append(QJsonObject{{"ocenki_nomsud", judge}, {"ocenki_t", accuracy}, {"ocenki_p", presentation}});
+    }
+    result.insert(QStringLiteral("ocenki"), grades);
+    // Counted from the rows just read, so the count always matches the grades sent along.
+    result.insert(QStringLiteral("ocenkiCount"), grades.size());
+    lastGrades = result;
+    return result;
+}
+
+QJsonObject SqlRequest::total() const
+{
+    return Scoring::totals(lastGrades);
+}
+
+bool SqlRequest::btnKerugiAdd(const QJsonObject &message)
+{
+    qWarning() << "SqlRequest::btnKerugiAdd(QJsonObject json) btnKerugiAdd";
+    QJsonObject withoutCard = message;
+    withoutCard.remove(QStringLiteral("sudi_karta"));
+    storeGrade(withoutCard, "idvistuplenie", "ocenkiT", "ocenkiP");
+    return false;
+}
+
+bool SqlRequest::ocenkiAddSBS(const QJsonObject &message)
+{
+    storeGrade(message, "idvistuplenieBlue", "ocenkiTBlue", "ocenkiPBlue");
+    return storeGrade(message, "idvistuplenieRed", "ocenkiTRed", "ocenkiPRed");
+}
+
+void SqlRequest::delOcenkiSBS(const QJsonObject &object)
+{
+    const int id = object.value(QStringLiteral("idvitup")).toInt();
+    QJsonObject second = object;
+    second.insert(QStringLiteral("idvitup"), id + 1);
+    delOcenki(object);
+    delOcenki(second);
+}
+
+void SqlRequest::stopVistupSBS(const QJsonObject &object)
+{
+    const int id = object.value(QStringLiteral("idvitup")).toInt();
+    QJsonObject second = object;
+    second.insert(QStringLiteral("idvitup"), id + 1);
+    stopVistup(object);
+    stopVistup(second);
+}
+
+QJsonObject SqlRequest::flagsTotal(int id)
+{
+    QJsonObject result = ocenkiSelect(id);
+    const QJsonObject sums = Scoring::totals(result);
+    result.insert(QStringLiteral("totalBlue"), sums.value(QStringLiteral("sumAccuracy")));
+    result.insert(QStringLiteral("totalRed"), sums.value(QStringLiteral("sumPresentation")));
+    return result;
+}

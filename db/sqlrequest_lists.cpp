@@ -1,0 +1,161 @@
+#include "db/sqlrequest.h"
+
+#include "db/sqlrequest_p.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QVector>
+
+#include <algorithm>
+
+using namespace SqlText;
+
+// Performance list builders
+
+bool SqlRequest::insertPerformance(const QVariantList &values)
+{
+    if (run(rowInsert, values))
+        return true;
+    qWarning() << "SqlRequest: performance row not stored:" << query.lastError().text();
+    return false;
+}
+
+bool SqlRequest::phumseServer(const QJsonObject &list)
+{
+    const int round = list.value(QStringLiteral("krugNomerSetting")).toInt();
+    const int forms = list.value(QStringLiteral("kolPhumse")).toInt();
+    const QString category = list.value(QStringLiteral("cat")).toString();
+    const int formIds[2] = {list.value(QStringLiteral("phum1")).toInt(),
+                            list.value(QStringLiteral("phum2")).toInt()};
+    qWarning() << "SqlRequest::phumseServer(QJsonObject krugNomerSetting) " << round;
+    if (forms < 1 || forms > 2) {
+        qWarning() << "SqlRequest::phumseServer: a performance has 1 or 2 forms, not" << forms;
+        return false;
+    }
+
+    Transaction transaction;
+    const QStringList lines = list.value(QStringLiteral("str")).toString().split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        run(QStringLiteral("select COUNT(TRIM(`vistuplenie_sportsmen`)) as duplicat from vistuplenie "
+                           "where  vistuplenie_sportsmen = ? and vistuplenie_kategoria = ? and "
+                           "vistuplenie_krugNomer = ?"),
+            {line, category, round});
+        if (firstInt("duplicat") != 0)
+            continue;
+        if (line.trimmed().isEmpty())
+            continue;
+        int firstFormId = 0;
+        for (int j = 0; j < forms; ++j) {
+            if (!insertPerformance({i + 1, j + 1, 0, 0, line, formIds[j], category,
+                                    j == 0 ? 0 : firstFormId, round, forms}))
+                return false;
+            firstFormId = insertedId();
+        }
+    }
+    return transaction.commit();
+}
+
+bool SqlRequest::olimpicServer(const QJsonObject &list)
+{
+    const QString category = list.value(QStringLiteral("cat")).toString();
+    const int forms = list.value(QStringLiteral("kolPhumse")).toInt();
+    const int formIds[2] = {list.value(QStringLiteral("phum1")).toInt(),
+                            list.value(QStringLiteral("phum2")).toInt()};
+    const QStringList first = list.value(QStringLiteral("sport1")).toString().split(QLatin1Char('\n'));
+    const QStringList second = list.value(QStringLiteral("sport2")).toString().split(QLatin1Char('\n'));
+    if (forms < 1 || forms > 2) {
+        qWarning() << "SqlRequest::olimpicServer: a performance has 1 or 2 forms, not" << forms;
+        return false;
+    }
+    for (int i = 0; i < first.size(); ++i) {
+        if (!first.at(i).trimmed().isEmpty() && i >= second.size()) {
+            qWarning() << "SqlRequest::olimpicServer: no opponent for" << first.at(i);
+            return false;
+        }
+    }
+
+    Transaction transaction;
+    run(QStringLiteral("SELECT vistuplenie_krugNomer from vistuplenie where vistuplenie_kategoria = ?"),
+        {category});
+    const int found = firstInt("vistuplenie_krugNomer");
+    const int round = found > 0 ? found + 1 : 1;
+
+    int lastId = 0;
+    for (int i = 0; i < first.size(); ++i) {
+        for (int j = 0; j < forms; ++j) {
+            if (first.at(i).trimmed().isEmpty())
+                continue;
+            // With two forms a bout is four rows: corner 1 form 1, corner 2
+            // form 1, corner 1 form 2, corner 2 form 2; each form-2 row points
+            // two rows back, to the same athlete's form 1.
+            if (!insertPerformance({2 * i + 1, j + 1, 0, 0, first.at(i), formIds[j], category,
+                                    j == 0 ? 0 : lastId - 1, round, forms}))
+                return false;
+            lastId = insertedId();
+            if (!insertPerformance({2 * i + 2, j + 1, 0, 0, second.at(i), formIds[j], category,
+                                    j == 0 ? 0 : lastId - 1, round, forms}))
+                return false;
+            lastId = insertedId();
+        }
+    }
+    return transaction.commit();
+}
+
+QString SqlRequest::selectOlimpicVistup(int id)
+{
+    const QString sql = QStringLiteral(
+        "select vistuplenie_sportsmen, phumse_name, phumse_idphumse from vistuplenie left outer join "
+        "phumse on phumse.idphumse=vistuplenie.phumse_idphumse where idvistuplenie = ?");
+    QString names;
+    QString forms;
+    run(sql, {id});
+    if (query.next()) {
+        names = query.value(QStringLiteral("vistuplenie_sportsmen")).toString();
+        forms = query.value(QStringLiteral("phumse_name")).toString();
+    }
+    run(sql, {id + 3});
+    if (query.next()) {
+        names += QLatin1Char(';') + query.value(QStringLiteral("vistuplenie_sportsmen")).toString();
+        forms += QLatin1Char('|') + query.value(QStringLiteral("phumse_name")).toString();
+    }
+    return names + QLatin1Char(':') + forms;
+}
+
+bool SqlRequest::flagsServer(const QJsonObject &list)
+{
+    const QString category = list.value(QStringLiteral("cat")).toString();
+    const QString forms = QLatin1Char('|') + list.value(QStringLiteral("phum1")).toVariant().toString()
+                          + QLatin1Char('|') + list.value(QStringLiteral("phum2")).toVariant().toString();
+    const QStringList lines = list.value(QStringLiteral("str")).toString().split(QLatin1Char('\n'));
+    Transaction transaction;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).trimmed().isEmpty())
+            continue;
+        qWarning() << "addChelVist = " << rowInsert;
+        const bool ok = run(rowInsert, {i + 1, i + 1, 0, 0, lines.at(i) + forms, 17, category, 0, 1, 1});
+        qWarning() << "ERROR = " << query.lastError().text();
+        if (!ok)
+            return false;
+    }
+    return transaction.commit();
+}
+
+QString SqlRequest::activePerformancesQuery()
+{
+    return performanceColumns
+           + QStringLiteral(" where vistuplenie_zaversheno=0 order by vistuplenie_sort, idvistuplenie");
+}
+
+QString SqlRequest::allPerformancesQuery()
+{
+    return performanceColumns + QStringLiteral(" order by vistuplenie_sort, idvistuplenie");
+}
+
+QString SqlRequest::traditionalFormsQuery()
+{
+    // Ordered by id: the consoles store a form's position in this list as its id.
+    return QStringLiteral("SELECT phumse_name FROM phumse where idphumse<17 ORDER BY idphumse;");
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// Statement pieces and helpers shared by the files of SqlRequest.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace SqlText {
+
+inline const QString performanceColumns = QStringLiteral(
+    "select idvistuplenie, vistuplenie_nomer, vistuplenie_activno, vistuplenie_zaversheno, "
+    "vistuplenie_sort, vistuplenie_pokaz, vistuplenie_krugNomer, vistuplenie_sportsmen, "
+    "phumse_name, vistuplenie_kategoria, vistuplenie_pred, phumse_idphumse, vistuplenie_count "
+    "from vistuplenie left outer join phumse on phumse.idphumse=vistuplenie.phumse_idphumse");
+
+inline const QString rowInsert = QStringLiteral(
+    "INSERT INTO vistuplenie (vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_activno, "
+    "vistuplenie_zaversheno, vistuplenie_sportsmen, phumse_idphumse, vistuplenie_kategoria, "
+    "vistuplenie_pred, vistuplenie_krugNomer, vistuplenie_count) "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+// Ranking order; the performance id settles full ties so that the listing,
+// the places and the next round always agree with each other.
+inline const QString rankingOrder = QStringLiteral(
+    "rang_tot DESC, rang_sumpres DESC, rang_sumobsh DESC, vistuplenie_idvistuplenie");
+
+inline QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// Rolls back unless committed: a list is stored whole or not at all.
+class Transaction
+{
+public:
+    Transaction()
+        : db(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false))
+        , open(db.transaction())
+    {
+    }
+    ~Transaction()
+    {
+        if (open)
+            db.rollback();
+    }
+    bool commit()
+    {
+        if (!open)
+            return false;
+        open = false;
+        return db.commit();
+    }
+
+private:
+    QSqlDatabase db;
+    bool open;
+};
+
+} // namespace SqlText

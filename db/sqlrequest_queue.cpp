@@ -1,0 +1,192 @@
+#include "db/sqlrequest.h"
+
+#include "db/sqlrequest_p.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QVector>
+
+#include <algorithm>
+
+using namespace SqlText;
+
+// Performance queue
+
+QJsonObject SqlRequest::startVistup(int system)
+{
+    run(performanceColumns
+        + QStringLiteral(" where (vistuplenie_activno=0 or vistuplenie_activno=1) and "
+                         "vistuplenie_zaversheno=0 order by vistuplenie_sort, idvistuplenie limit 1"));
+    if (!query.next())
+        return {};
+
+    const int id = query.value(QStringLiteral("idvistuplenie")).toInt();
+    const QString formName = query.value(QStringLiteral("phumse_name")).toString();
+    QJsonObject result;
+    if (system >= 1 && system <= 4) {
+        result.insert(QStringLiteral("nomer"), query.value(QStringLiteral("vistuplenie_nomer")).toInt());
+        result.insert(QStringLiteral("sportsmen"),
+                      query.value(QStringLiteral("vistuplenie_sportsmen")).toString());
+        result.insert(QStringLiteral("kategoria"),
+                      query.value(QStringLiteral("vistuplenie_kategoria")).toString());
+        result.insert(QStringLiteral("idvist"), id);
+        result.insert(QStringLiteral("system"), system);
+    }
+    if (system >= 1 && system <= 3) {
+        result.insert(QStringLiteral("pokaz"), query.value(QStringLiteral("vistuplenie_pokaz")).toInt());
+        result.insert(QStringLiteral("krugNomer"),
+                      query.value(QStringLiteral("vistuplenie_krugNomer")).toInt());
+        result.insert(QStringLiteral("idphumse"), query.value(QStringLiteral("phumse_idphumse")).toInt());
+        result.insert(QStringLiteral("idvistpred"),
+                      query.value(QStringLiteral("vistuplenie_pred")).toInt());
+        const int forms = query.value(QStringLiteral("vistuplenie_count")).toInt();
+        result.insert(QStringLiteral("kolPhum"), forms);
+        if (forms == 1) {
+            result.insert(QStringLiteral("phumse"), QStringLiteral("1: ") + formName);
+        } else if (forms == 2) {
+            run(QStringLiteral("select phumse_idphumse, phumse_name from vistuplenie left outer "
+                               "join phumse on phumse.idphumse=vistuplenie.phumse_idphumse "
+                               "where idvistuplenie = ?"),
+                {id + 1});
+            const QString second = query.next() ? query.value(1).toString() : QString();
+            result.insert(QStringLiteral("phumse"),
+                          QStringLiteral("1: ") + formName + QStringLiteral(" | 2: ") + second);
+        }
+    }
+    run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno=1 WHERE idvistuplenie=?"), {id});
+    return result;
+}
+
+void SqlRequest::stopVistup(const QJsonObject &object)
+{
+    run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno=0 WHERE vistuplenie_zaversheno = 0 "
+                       "AND idvistuplenie=?"),
+        {object.value(QStringLiteral("idvitup")).toInt()});
+}
+
+QPair<int, int> SqlRequest::numberRound(const QString &category, const int &round)
+{
+    auto count = [&](const QString &sql, const char *failure, int *result) {
+        query.clear();
+        if (!query.prepare(sql)) {
+            qWarning() << failure << query.lastError().text();
+            return false;
+        }
+        query.bindValue(QStringLiteral(":value"), category);
+        query.bindValue(QStringLiteral(":round"), round);
+        if (!query.exec() || !query.next()) {
+            qWarning() << failure << query.lastError().text();
+            return false;
+        }
+        *result = query.value(0).toInt();
+        return true;
+    };
+    int all = 0;
+    int finished = 0;
+    if (!count(QStringLiteral("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_kategoria = :value "
+                              "and vistuplenie_krugNomer = :round"),
+               "Ошибка в запросе 1:", &all))
+        return {-1, -1};
+    if (!count(QStringLiteral("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_zaversheno = 1 and "
+                              "vistuplenie_kategoria = :value and vistuplenie_krugNomer = :round"),
+               "Ошибка в запросе 2:", &finished))
+        return {-1, -1};
+    return {all, finished};
+}
+
+QJsonObject SqlRequest::selectParticipants(const QString &category, int round)
+{
+    run(QStringLiteral("SELECT phumse_name FROM zovazi.vistuplenie left outer join phumse on "
+                       "phumse.idphumse=vistuplenie.phumse_idphumse where vistuplenie_kategoria = ? "
+                       "and vistuplenie_krugNomer = ? group by phumse_name"),
+        {category, round});
+    int forms = 0;
+    while (query.next())
+        ++forms;
+    run(QStringLiteral(
+            "SELECT vistuplenie_nomer, vistuplenie_sportsmen, GROUP_CONCAT(phumse_name SEPARATOR ', ') "
+            "AS phumse, SUM(vistuplenie_zaversheno) as zaversheno, SUM(vistuplenie_activno) as "
+            "activno FROM zovazi.vistuplenie left outer join phumse on "
+            "phumse.idphumse=vistuplenie.phumse_idphumse where vistuplenie_kategoria = ? and "
+            "vistuplenie_krugNomer = ? group by vistuplenie_nomer, vistuplenie_sportsmen"),
+        {category, round});
+    QJsonArray participants;
+    while (query.next()) {
+        participants.append(QJsonObject{
+            {"nomer", query.value(QStringLiteral("vistuplenie_nomer")).toInt()},
+            {"sportsmen", query.value(QStringLiteral("vistuplenie_sportsmen")).toString()},
+            {"zaversheno", query.value(QStringLiteral("zaversheno")).toInt()},
+            {"activno", query.value(QStringLiteral("activno")).toInt()},
+            {"phumse", query.value(QStringLiteral("phumse")).toString()}});
+    }
+    return {{"countPhumse", forms}, {"participants", participants}};
+}
+
+void SqlRequest::delAllPerfomance()
+{
+    run(QStringLiteral("DELETE FROM vistuplenie WHERE TRUE;"));
+}
+
+int SqlRequest::kolPhumKatek(const QJsonObject &object)
+{
+    run(QStringLiteral("SELECT COUNT(*) as kolPhum from vistuplenie where (vistuplenie_zaversheno = 0 "
+                       "or vistuplenie_zaversheno = 1) and vistuplenie_nomer = ? and "
+                       "vistuplenie_krugNomer = ? and vistuplenie_sportsmen = ? and "
+                       "vistuplenie_kategoria = ?"),
+        {object.value(QStringLiteral("nomer")).toInt(), object.value(QStringLiteral("krugNomer")).toInt(),
+         object.value(QStringLiteral("sportsmen")).toString(),
+         object.value(QStringLiteral("kategoria")).toString()});
+    return firstInt("kolPhum");
+}
+
+void SqlRequest::updatePerfomance(const QJsonObject &object)
+{
+    auto text = [&](const char *key) { return object.value(QLatin1String(key)).toString(); };
+    run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno = ? , vistuplenie_zaversheno = ? , "
+                       "vistuplenie_sort = ? , vistuplenie_pokaz = ? , vistuplenie_sportsmen = ? "
+                       "WHERE idvistuplenie = ?"),
+        {text("2"), text("3"), text("4"), text("5"), text("7"), text("0")});
+}
+
+void SqlRequest::delPerfomance(int id)
+{
+    run(QStringLiteral("DELETE FROM vistuplenie WHERE idvistuplenie = ?"), {id});
+}
+
+void SqlRequest::delTwoVistup(int first, int second)
+{
+    run(QStringLiteral("DELETE FROM vistuplenie WHERE idvistuplenie = ?"), {first});
+    run(QStringLiteral("DELETE FROM vistuplenie WHERE idvistuplenie = ?"), {second});
+}
+
+void SqlRequest::delVist(const QJsonObject &object)
+{
+    const int id = object.value(QStringLiteral("idvistuplenie")).toString().toInt();
+    const QString predOf = QStringLiteral("SELECT vistuplenie_pred FROM vistuplenie WHERE idvistuplenie = ?");
+    run(predOf, {id});
+    const int pred = firstInt("vistuplenie_pred");
+    if (pred != 0) {
+        delTwoVistup(id, pred);
+        return;
+    }
+    run(predOf, {id + 1});
+    const int nextPred = firstInt("vistuplenie_pred");
+    if (nextPred != 0)
+        delTwoVistup(id + 1, nextPred);
+    else
+        delPerfomance(id);
+}
+
+QJsonObject SqlRequest::speechNextSpormen()
+{
+    run(QStringLiteral("select vistuplenie_sportsmen, vistuplenie_kategoria, vistuplenie_pokaz from "
+                       "vistuplenie where vistuplenie_activno=0 and vistuplenie_zaversheno=0 and "
+                       "vistuplenie_pokaz = 1"));
+    if (!query.next())
+        return {};
+    return {{"sportsmenNext", query.value(QStringLiteral("vistuplenie_sportsmen")).toString()},
+            {"kategoriaNext", query.value(QStringLiteral("vistuplenie_kategoria")).toString()},
+            {"nextPokaz", query.value(QStringLiteral("vistuplenie_pokaz")).toInt()}};
+}

@@ -1,0 +1,162 @@
+#include "db/sqlrequest.h"
+
+#include "db/sqlrequest_p.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QVector>
+
+#include <algorithm>
+
+using namespace SqlText;
+
+// Ranking and rounds
+
+void SqlRequest::insertRange(const QMap<QString, QString> &record)
+{
+    const QString id = record.value(QStringLiteral("idvistuplenie"));
+    const QString pred = record.value(QStringLiteral("idvistuplenie_pred"));
+    QVariantList values{id, record.value(QStringLiteral("totalFirst"))};
+    if (!pred.isEmpty())
+        values << record.value(QStringLiteral("totalSecond")) << record.value(QStringLiteral("total")) << pred;
+    else
+        values << 0 << record.value(QStringLiteral("totalFirst")) << 0;
+    values << record.value(QStringLiteral("sumAccuracyObsh"))
+           << record.value(QStringLiteral("sumPresentationObsh")) << record.value(QStringLiteral("sumObsh"))
+           << record.value(QStringLiteral("categories")) << record.value(QStringLiteral("nomer"))
+           << record.value(QStringLiteral("athlethe")) << record.value(QStringLiteral("krugNomer"));
+
+    // The earlier result of the performance is replaced, never lost without a new one.
+    Transaction transaction;
+    run(QStringLiteral("DELETE FROM rang WHERE vistuplenie_idvistuplenie = ?"), {id});
+    if (!run(QStringLiteral("INSERT INTO rang (vistuplenie_idvistuplenie, rang_tot1, rang_tot2, rang_tot, "
+                            "rang_vistplenie_pred, rang_sumteh, rang_sumpres,  rang_sumobsh, "
+                            "rang_category, rang_athlethe_nomer, rang_athlethe, rang_tekKrug) VALUES "
+                            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             values)) {
+        qWarning() << "SqlRequest::insertRange failed:" << query.lastError().text();
+        return;
+    }
+    transaction.commit();
+}
+
+QJsonObject SqlRequest::selectRange(const QString &category, int round)
+{
+    run(QStringLiteral("SELECT * FROM rang WHERE rang_category = ? AND rang_tekKrug = ? order by ")
+            + rankingOrder,
+        {category, round});
+    QJsonArray rows;
+    while (query.next()) {
+        QJsonObject row{
+            {"rang_idperfomance", query.value(QStringLiteral("vistuplenie_idvistuplenie")).toInt()},
+            {"rang_tot", fixed(query.value(QStringLiteral("rang_tot")).toDouble() / 1000, 3)},
+            {"rang_athlethe", query.value(QStringLiteral("rang_athlethe")).toString()},
+            {"rang_sumpres", fixed(query.value(QStringLiteral("rang_sumpres")).toDouble() / 1000, 3)},
+            {"rang_sumobsh", fixed(query.value(QStringLiteral("rang_sumobsh")).toDouble() / 100, 2)}};
+        const int pred = query.value(QStringLiteral("rang_vistplenie_pred")).toInt();
+        if (pred != 0)
+            row.insert(QStringLiteral("rang_idperfomance_pred"), pred);
+        rows.append(row);
+    }
+    return {{"rang", rows}};
+}
+
+QJsonObject SqlRequest::selectMesto(const QString &category, int round)
+{
+    run(QStringLiteral("SELECT ROW_NUMBER() OVER(ORDER BY ") + rankingOrder
+            + QStringLiteral(") AS mesto, vistuplenie_idvistuplenie FROM rang WHERE rang_category = ? "
+                             "AND rang_tekKrug = ? ORDER BY mesto"),
+        {category, round});
+    QJsonObject result;
+    for (int k = 1; query.next(); ++k) {
+        const QJsonObject place{
+            {"mesto", query.value(QStringLiteral("mesto")).toInt()},
+            {"idvistuplenie", query.value(QStringLiteral("vistuplenie_idvistuplenie")).toInt()}};
+        result.insert(QStringLiteral("mesto") + QString::number(k), QJsonArray{place});
+    }
+    return result;
+}
+
+int SqlRequest::countAthlethe(const QString &category, int round)
+{
+    run(QStringLiteral("SELECT COUNT(*) as countAthlethe FROM (SELECT vistuplenie_sportsmen FROM "
+                       "vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? "
+                       "group by vistuplenie_sportsmen) as countAthlethe"),
+        {category, round});
+    return firstInt("countAthlethe");
+}
+
+int SqlRequest::countRang(const QString &category, int round)
+{
+    run(QStringLiteral("SELECT COUNT(*) as countRang FROM rang WHERE rang_category = ? AND rang_tekKrug = ?"),
+        {category, round});
+    return firstInt("countRang");
+}
+
+QJsonObject SqlRequest::categoriesRang()
+{
+    run(QStringLiteral("SELECT group_concat(distinct rang_category) as rang_category FROM zovazi.rang "
+                       "group by rang_category order by rang_category"));
+    QJsonObject result;
+    for (int k = 1; query.next(); ++k) {
+        const QJsonObject entry{{"rang_category", query.value(QStringLiteral("rang_category")).toString()}};
+        result.insert(QStringLiteral("categories") + QString::number(k), QJsonArray{entry});
+    }
+    return result;
+}
+
+QJsonObject SqlRequest::krugCategory(const QString &category)
+{
+    run(QStringLiteral("SELECT vistuplenie_krugNomer FROM zovazi.vistuplenie where vistuplenie_kategoria = ? "
+                       "AND vistuplenie_zaversheno = 1 group by vistuplenie_krugNomer "
+                       "order by vistuplenie_krugNomer"),
+        {category});
+    QJsonArray rounds;
+    while (query.next())
+        rounds.append(QJsonObject{{"nomer", query.value(QStringLiteral("vistuplenie_krugNomer")).toInt()}});
+    return {{"kort", rounds}};
+}
+
+QStringList SqlRequest::nextKrug(int count, const QString &category, int round)
+{
+    if (count < 1)
+        return {};
+    run(QStringLiteral("SELECT * FROM rang WHERE rang_category = ? AND rang_tekKrug = ? order by ")
+            + rankingOrder + QStringLiteral(" limit ?"),
+        {category, round, count});
+    QVector<QPair<int, QString>> best;
+    while (query.next()) {
+        best.append({query.value(QStringLiteral("vistuplenie_idvistuplenie")).toInt(),
+                     query.value(QStringLiteral("rang_athlethe")).toString()});
+    }
+    QStringList names;
+    if (count <= 8) {
+        for (const auto &entry : best)
+            names << entry.second;
+        return names;
+    }
+    // Larger rounds keep the order in which the athletes performed.
+    std::stable_sort(best.begin(), best.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    int previous = 0;
+    bool first = true;
+    for (const auto &entry : best) {
+        if (!first && entry.first == previous)
+            continue;
+        names << entry.second;
+        previous = entry.first;
+        first = false;
+    }
+    return names;
+}
+
+int SqlRequest::countKrugCategory(const QString &category)
+{
+    run(QStringLiteral("SELECT COUNT(*) as countKrug FROM (SELECT group_concat(distinct rang_category) as "
+                       "rang_category, group_concat(distinct rang_tekKrug) as rang_tekKrug FROM rang "
+                       "WHERE rang_category = ? group by rang_category, rang_tekKrug) as T;"),
+        {category});
+    return firstInt("countKrug");
+}

@@ -1,0 +1,88 @@
+#include "screens/screenhelpers.h"
+
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
+#include <QWidget>
+#include <QWindow>
+
+namespace ScreenHelpers {
+
+void showOnAudienceMonitor(QWidget *screen)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2) {
+        screen->show();
+        return;
+    }
+    screen->move(screens.at(1)->geometry().topLeft());
+    screen->showFullScreen();
+}
+
+QShortcut *addFullScreenToggle(QWidget *screen)
+{
+    auto *shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), screen);
+    QObject::connect(shortcut, &QShortcut::activated, screen, [screen] {
+        if (screen->isFullScreen())
+            screen->showMaximized();
+        else
+            screen->showFullScreen();
+    });
+    return shortcut;
+}
+
+void setStrikeOut(QWidget *widget, bool on)
+{
+    if (!widget)
+        return;
+    QFont font = widget->font();
+    font.setStrikeOut(on);
+    widget->setFont(font);
+}
+
+} // namespace ScreenHelpers
+
+MonitorFollower::MonitorFollower(QWidget *screen)
+    : QObject(screen)
+    , window(screen)
+{
+    connect(qApp, &QGuiApplication::screenAdded, this, &MonitorFollower::choose);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &MonitorFollower::onRemoved);
+}
+
+void MonitorFollower::choose(QScreen *monitor)
+{
+    if (chosen)
+        disconnect(chosen, &QScreen::geometryChanged, this, &MonitorFollower::geometryChanged);
+    chosen = monitor;
+    if (!monitor)
+        return;
+    connect(monitor, &QScreen::geometryChanged, this, &MonitorFollower::geometryChanged);
+    emit geometryChanged(monitor->geometry());
+}
+
+void MonitorFollower::onRemoved(QScreen *removed)
+{
+    if (removed != chosen)
+        return;
+    // The audience monitor was unplugged: carry on on the first remaining one.
+    QScreen *fallback = nullptr;
+    for (QScreen *s : QGuiApplication::screens()) {
+        if (s != removed) {
+            fallback = s;
+            break;
+        }
+    }
+    chosen = nullptr;
+    if (!fallback)
+        return;
+    choose(fallback);
+    if (window->isVisible()) {
+        const bool full = window->isFullScreen();
+        if (window->windowHandle())
+            window->windowHandle()->setScreen(fallback);
+        window->move(fallback->geometry().topLeft());
+        full ? window->showFullScreen() : window->show();
+    }
+}
