@@ -5,6 +5,7 @@
 #include "console/gradegrid.h"
 #include "console/judgepanel.h"
 #include "console/nextround.h"
+#include "console/performanceclock.h"
 #include "console/operatordialogs.h"
 #include "cutoff/cutofwindow.h"
 #include "db/sqlrequest.h"
@@ -69,18 +70,11 @@ MainWindow::MainWindow(QWidget *parent, quint16 terminalPort)
     ui->tabWidget->setProperty("styleclass", "tabwidget");
     repolish(ui->tabWidget);
 
-    performanceTimer = new Countdown(this);
-    connect(performanceTimer, &Countdown::changed, ui->lTimerPerfomance,
+    hapkidoClock = new PerformanceClock(this);
+    connect(hapkidoClock->performance(), &Countdown::changed, ui->lTimerPerfomance,
             [this](int, const QString &text) { ui->lTimerPerfomance->setText(text); });
-    connect(performanceTimer, &Countdown::finished, this, [this] { timerRunning = 0; });
-    relaxTimer = new Countdown(this);
-    connect(relaxTimer, &Countdown::changed, ui->lTimerRelax,
+    connect(hapkidoClock->rest(), &Countdown::changed, ui->lTimerRelax,
             [this](int, const QString &text) { ui->lTimerRelax->setText(text); });
-    // The rest ending also ends a performance countdown still running.
-    connect(relaxTimer, &Countdown::finished, this, [this] {
-        performanceTimer->stop();
-        timerRunning = 0;
-    });
     // The judges table's own current cell says which judge the buttons act on.
     connect(ui->tableJudgesWidget, &QTableWidget::currentCellChanged, this,
             [this](int row, int column) {
@@ -345,28 +339,20 @@ void MainWindow::loadViewHapkido()
 
 void MainWindow::on_btnTimer_clicked()
 {
-    if (timerRunning == 0) {
-        ui->lTimerPerfomance->show();
-        performanceTimer->start(90);
-        timerRunning = 1;
-    } else {
-        performanceTimer->stop();
-        timerRunning = 0;
-        ui->lTimerRelax->show();
-        relaxTimer->start(30);
-    }
+    (hapkidoClock->performance()->isActive() ? ui->lTimerRelax : ui->lTimerPerfomance)->show();
+    hapkidoClock->toggle();
     if (mainJudgeSocket > 0)
         emit startPerfomance(QJsonObject{{"command", 8}});
 }
 
 void MainWindow::updateTimePerfomance()
 {
-    performanceTimer->tick();
+    hapkidoClock->performance()->tick();
 }
 
 void MainWindow::updateTimerRelax()
 {
-    relaxTimer->tick();
+    hapkidoClock->rest()->tick();
 }
 
 void MainWindow::on_btn03_clicked()

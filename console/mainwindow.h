@@ -6,7 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-class Countdown;
+class PerformanceClock;
 class CutOfWindow;
 class GradeGrid;
 class JudgePanel;
@@ -143,9 +143,7 @@ private:
     // Hapkido page
     GradeGrid *hapkidoGrid = nullptr;
     JudgePanel *hapkidoPanel = nullptr;
-    Countdown *performanceTimer = nullptr;
-    Countdown *relaxTimer = nullptr;
-    int timerRunning = 0;
+    PerformanceClock *hapkidoClock = nullptr;
     int deductions = 0;
     int timekeeperSocket = 0;
     int participantsSocket = 0;

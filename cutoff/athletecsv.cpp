@@ -1,5 +1,8 @@
 #include "cutoff/athletecsv.h"
 
+#include <QFile>
+#include <QTextStream>
+
 AthleteCsv AthleteCsv::parse(const QStringList &lines)
 {
     AthleteCsv csv;
@@ -19,4 +22,20 @@ AthleteCsv AthleteCsv::parse(const QStringList &lines)
         csv.names = i == 2 ? name : csv.names + QLatin1Char('\n') + name;
     }
     return csv;
+}
+
+CsvRead readCsvLines(const QString &path, QStringList *lines)
+{
+    QFile file(path);
+    if (!file.exists())
+        return CsvRead::Missing;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return CsvRead::Unreadable;
+    // The secretaries' files are Cyrillic: read them as UTF-8.
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    lines->clear();
+    while (!in.atEnd())
+        *lines << in.readLine();
+    return lines->isEmpty() ? CsvRead::Empty : CsvRead::Ok;
 }

@@ -14,3 +14,7 @@ struct AthleteCsv
 
     static AthleteCsv parse(const QStringList &lines);
 };
+
+// Reading a CSV file's lines: UTF-8 text, empty lines kept.
+enum class CsvRead { Ok, Missing, Unreadable, Empty };
+CsvRead readCsvLines(const QString &path, QStringList *lines);

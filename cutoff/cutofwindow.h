@@ -2,6 +2,7 @@
 
 #include "app/settingshelper.h"
 #include "cutoff/performancedata.h"
+#include "cutoff/rankingtabs.h"
 
 #include <QJsonObject>
 #include <QMainWindow>
@@ -11,6 +12,8 @@ class Countdown;
 class GradeGrid;
 class JudgePanel;
 class MyTableModel;
+class PerformanceClock;
+class PerformanceTables;
 class QAbstractButton;
 class QComboBox;
 class QLineEdit;
@@ -111,7 +114,6 @@ private:
     void disconnectAll();
     void applyScreenSizes();
     void showRanking();
-    QString gradesCell(int idPerformance, int idFirstForm);
     int judges() const;
 
     Ui::CutOfWindow *ui;
@@ -135,17 +137,15 @@ private:
     int assignedJudge = 0;
     int deletedJudge = 0;
     QMap<QString, int> categoryShown;
-    QTabWidget *rankTabs = nullptr;
+    RankingTabs *rankTabs = nullptr;
     QTableWidget *rankTable = nullptr;
     Countdown *autoTimer = nullptr;
     Countdown *perfTimer = nullptr;
     Countdown *relaxTimer = nullptr;
 
+    PerformanceClock *clock = nullptr;
     MyTableModel *formsModel = nullptr;
-    // The two performance lists are reloaded in place after every change of
-    // the queue, so a long competition day does not pile up models.
-    MyTableModel *activeModel = nullptr;
-    MyTableModel *allModel = nullptr;
+    PerformanceTables *tables = nullptr;
     QTableView *activeView = nullptr;
     QTableView *allView = nullptr;
 };

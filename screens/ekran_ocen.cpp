@@ -3,7 +3,11 @@
 #include "app/settingshelper.h"
 #include "console/timeformat.h"
 #include "db/sqlrequest.h"
+#include "console/countdown.h"
+#include "console/performanceclock.h"
+#include "cutoff/scoring.h"
 #include "screens/payloads.h"
+#include "screens/screenhelpers.h"
 #include "ui_ekran_ocen.h"
 
 #include <QDebug>
@@ -37,14 +41,6 @@ QColor placeColour(int place)
     return Qt::red;
 }
 
-void setStrikeOut(QLabel *label, bool on)
-{
-    if (!label)
-        return;
-    QFont font = label->font();
-    font.setStrikeOut(on);
-    label->setFont(font);
-}
 } // namespace
 
 ekran_ocen::ekran_ocen(QWidget *parent)
@@ -56,14 +52,14 @@ ekran_ocen::ekran_ocen(QWidget *parent)
     // An audience screen never keeps the program alive on its own.
     setAttribute(Qt::WA_QuitOnClose, false);
     sql = new SqlRequest;
-    shortcutCtrlF = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
-    connect(shortcutCtrlF, &QShortcut::activated, this, &ekran_ocen::slotShortcutCtrlF);
-    timer = new QTimer(this);
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, &ekran_ocen::updateTime);
-    relaxTimer = new QTimer(this);
-    relaxTimer->setInterval(1000);
-    connect(relaxTimer, &QTimer::timeout, this, &ekran_ocen::updateTimeRelax);
+    shortcutCtrlF = ScreenHelpers::addFullScreenToggle(this);
+    clock = new PerformanceClock(this);
+    timer = clock->performance();
+    relaxTimer = clock->rest();
+    connect(timer, &Countdown::changed, ui->lTimer, [this](int, const QString &text) { ui->lTimer->setText(text); });
+    connect(relaxTimer, &Countdown::changed, ui->lTimer, [this](int seconds, const QString &text) {
+        ui->lTimer->setText(seconds <= 0 ? QStringLiteral("0:00") : text);
+    });
     lineTimer = new QTimer(this);
     lineTimer->setInterval(1000);
     connect(lineTimer, &QTimer::timeout, this, &ekran_ocen::runLine);
@@ -80,11 +76,14 @@ ekran_ocen::ekran_ocen(QWidget *parent)
 
     addOcen();
 
+    monitor = new MonitorFollower(this);
+    connect(monitor, &MonitorFollower::geometryChanged, this, [this](const QRect &geometry) {
+        dpi = monitor->monitor()->logicalDotsPerInch();
+        setResolution(geometry);
+    });
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (!screens.isEmpty())
-        chooseScreen(screens.size() < 2 ? screens.first() : screens.at(1));
-    connect(qApp, &QGuiApplication::screenAdded, this, &ekran_ocen::addScreenTest);
-    connect(qApp, &QGuiApplication::screenRemoved, this, &ekran_ocen::onScreenRemoved);
+        monitor->choose(screens.size() < 2 ? screens.first() : screens.at(1));
 
     QPixmap logo(100, 100);
     logo.fill(Qt::transparent);
@@ -122,44 +121,9 @@ int ekran_ocen::rankingPageSize() const
 // ---------------------------------------------------------------------------
 // Monitor and sizes
 
-void ekran_ocen::chooseScreen(QScreen *chosen)
-{
-    if (screen)
-        disconnect(screen, &QScreen::geometryChanged, this, &ekran_ocen::setResolution);
-    screen = chosen;
-    dpi = chosen->logicalDotsPerInch();
-    connect(chosen, &QScreen::geometryChanged, this, &ekran_ocen::setResolution);
-    setResolution(chosen->geometry());
-}
-
 void ekran_ocen::addScreenTest(QScreen *added)
 {
-    chooseScreen(added);
-}
-
-void ekran_ocen::onScreenRemoved(QScreen *removed)
-{
-    if (removed != screen)
-        return;
-    // The audience monitor was unplugged: carry on on the first remaining one.
-    QScreen *fallback = nullptr;
-    for (QScreen *s : QGuiApplication::screens()) {
-        if (s != removed) {
-            fallback = s;
-            break;
-        }
-    }
-    screen = nullptr;
-    if (!fallback)
-        return;
-    chooseScreen(fallback);
-    if (isVisible()) {
-        const bool full = isFullScreen();
-        if (windowHandle())
-            windowHandle()->setScreen(fallback);
-        move(fallback->geometry().topLeft());
-        full ? showFullScreen() : show();
-    }
+    monitor->choose(added);
 }
 
 void ekran_ocen::setResolution(QRect rect)
@@ -323,7 +287,7 @@ void ekran_ocen::recieveDataSys(QJsonObject json)
             QLabel *label = grades[row][column];
             if (pokaz == 1) {
                 label->setText(QStringLiteral("0.0"));
-                setStrikeOut(label, false);
+                ScreenHelpers::setStrikeOut(label, false);
             }
             label->hide();
         }
@@ -369,50 +333,32 @@ void ekran_ocen::showJudgesOcen(QJsonObject json)
         judgesGrades = json;
 }
 
-void ekran_ocen::markExtremes(const QJsonObject &result, const QJsonObject &gradesObject, int row,
-                              bool strike)
+void ekran_ocen::markExtremes(const QJsonObject &gradesObject, int row, bool strike)
 {
-    const int accuracyMin = intOf(result, Payload::accuracyMin);
-    const int accuracyMax = intOf(result, Payload::accuracyMax);
-    const int presentationMin = intOf(result, Payload::presentationMin);
-    const int presentationMax = intOf(result, Payload::presentationMax);
-    int columnAccMin = -1, columnAccMax = -1, columnPresMin = -1, columnPresMax = -1;
+    const Scoring::Extremes struck = Scoring::extremes(gradesObject, strike ? countJudges : 0);
     for (int column = 0; column < countJudges; ++column) {
-        setStrikeOut(cell(row, column), false);
-        setStrikeOut(cell(row + 1, column), false);
+        ScreenHelpers::setStrikeOut(cell(row, column), false);
+        ScreenHelpers::setStrikeOut(cell(row + 1, column), false);
     }
-    const QJsonArray list = gradesObject.value(Payload::ocenki).toArray();
-    for (const QJsonValue &value : list) {
+    for (const QJsonValue &value : gradesObject.value(Payload::ocenki).toArray()) {
         const QJsonObject entry = value.toObject();
-        const int column = intOf(entry, Payload::ocenkiNomsud) - 1;
-        const int accuracy = intOf(entry, Payload::ocenkiT);
-        const int presentation = intOf(entry, Payload::ocenkiP);
-        if (accuracy == accuracyMin)
-            columnAccMin = column;
-        if (accuracy == accuracyMax)
-            columnAccMax = column;
-        if (presentation == presentationMin)
-            columnPresMin = column;
-        if (presentation == presentationMax)
-            columnPresMax = column;
-        if (QLabel *label = cell(row, column))
-            label->setText(Payload::gradeText(accuracy));
-        if (QLabel *label = cell(row + 1, column))
-            label->setText(Payload::gradeText(presentation));
+        const int judge = intOf(entry, Payload::ocenkiNomsud);
+        if (QLabel *label = cell(row, judge - 1)) {
+            label->setText(Payload::gradeText(intOf(entry, Payload::ocenkiT)));
+            ScreenHelpers::setStrikeOut(label, judge == struck.accuracyMin || judge == struck.accuracyMax);
+        }
+        if (QLabel *label = cell(row + 1, judge - 1)) {
+            label->setText(Payload::gradeText(intOf(entry, Payload::ocenkiP)));
+            ScreenHelpers::setStrikeOut(label, judge == struck.presentationMin || judge == struck.presentationMax);
+        }
     }
-    if (!strike)
-        return;
-    setStrikeOut(cell(row, columnAccMin), true);
-    setStrikeOut(cell(row, columnAccMax), true);
-    setStrikeOut(cell(row + 1, columnPresMin), true);
-    setStrikeOut(cell(row + 1, columnPresMax), true);
 }
 
 void ekran_ocen::recieveOcenSys(QJsonObject json)
 {
     tempCalc = intOf(json, Payload::tempCalc);
     const int total = intOf(json, Payload::total);
-    markExtremes(json, judgesGrades, currentRow, countJudges > 3);
+    markExtremes(judgesGrades, currentRow, countJudges > 3);
 
     ui->gradesTotalFrame->show();
     ui->lSportek->hide();
@@ -469,7 +415,7 @@ void ekran_ocen::predVivodOcenki(QJsonObject json)
 void ekran_ocen::predVivodTotal(QJsonObject json)
 {
     if (currentRow >= 2)
-        markExtremes(json, predGrades, currentRow - 2, countJudges > 4);
+        markExtremes(predGrades, currentRow - 2, countJudges > 4);
     ui->total1ek->setText(Payload::hundredthsText(intOf(json, Payload::tempCalc)));
 }
 
@@ -484,9 +430,7 @@ void ekran_ocen::minusPerfomance()
 void ekran_ocen::startTimer()
 {
     ui->lPerfomance->setText(QStringLiteral("Выступление"));
-    secondsPerformance = 90;
-    ui->lTimer->setText(secToMinSec(secondsPerformance));
-    timer->start();
+    clock->startPerformance();
 }
 
 void ekran_ocen::stopTimer()
@@ -496,18 +440,13 @@ void ekran_ocen::stopTimer()
 
 void ekran_ocen::updateTime()
 {
-    --secondsPerformance;
-    ui->lTimer->setText(secToMinSec(secondsPerformance));
-    if (secondsPerformance <= 0)
-        timer->stop();
+    timer->tick();
 }
 
 void ekran_ocen::startRelax()
 {
     ui->lPerfomance->setText(QStringLiteral("Отдых"));
-    secondsRelax = 30;
-    ui->lTimer->setText(secToMinSec(secondsRelax));
-    relaxTimer->start();
+    clock->startRest();
 }
 
 void ekran_ocen::stopRelax()
@@ -517,13 +456,7 @@ void ekran_ocen::stopRelax()
 
 void ekran_ocen::updateTimeRelax()
 {
-    --secondsRelax;
-    if (secondsRelax <= 0) {
-        relaxTimer->stop();
-        ui->lTimer->setText(QStringLiteral("0:00"));
-        return;
-    }
-    ui->lTimer->setText(secToMinSec(secondsRelax));
+    relaxTimer->tick();
 }
 
 // ---------------------------------------------------------------------------
@@ -569,7 +502,7 @@ void ekran_ocen::prepareRankingTable(int rows)
     table->setShowGrid(true);
     // Column proportions of a full-HD monitor, narrowed to fit a smaller one.
     const int widths[5] = {100, 1250, 150, 150, 150};
-    const int available = screen ? qMin(1800, screen->geometry().width() - 60) : 1800;
+    const int available = monitor->monitor() ? qMin(1800, monitor->monitor()->geometry().width() - 60) : 1800;
     for (int c = 0; c < 5; ++c)
         table->setColumnWidth(c, widths[c] * available / 1800);
 }
@@ -621,11 +554,7 @@ void ekran_ocen::vivrangeNext()
 
 void ekran_ocen::slotShortcutCtrlF()
 {
-    ++fullScreenToggles;
-    if (fullScreenToggles % 2 == 1)
-        showFullScreen();
-    else
-        showMaximized();
+    emit shortcutCtrlF->activated();
 }
 
 void ekran_ocen::keyPressEvent(QKeyEvent *event)
@@ -635,4 +564,9 @@ void ekran_ocen::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+QScreen *ekran_ocen::chosenScreen() const
+{
+    return monitor->monitor();
 }

@@ -7,6 +7,9 @@
 #include <QScreen>
 #include <QWidget>
 
+class Countdown;
+class PerformanceClock;
+class MonitorFollower;
 class QLabel;
 class QShortcut;
 class QTimer;
@@ -31,7 +34,7 @@ public:
     int rankingPageSize() const;
     // The grade label of a row (0..3) and judge column (0..6), or nullptr.
     QLabel *gradeLabel(int row, int column) const;
-    QScreen *chosenScreen() const { return screen; }
+    QScreen *chosenScreen() const;
 
 public slots:
     void range();
@@ -62,12 +65,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void chooseScreen(QScreen *chosen);
-    void onScreenRemoved(QScreen *removed);
     void applySizes(int grade, int label, int totalFont, int athlete, int overall, int gradeBox,
                     int totalBox, int overallBox);
     void applyWhiteTheme();
-    void markExtremes(const QJsonObject &result, const QJsonObject &grades, int row, bool strike);
+    void markExtremes(const QJsonObject &grades, int row, bool strike);
     void fillRankingRow(int tableRow, const QJsonObject &entry);
     void prepareRankingTable(int rows);
     QLabel *cell(int row, int column) const;
@@ -75,11 +76,12 @@ private:
     Ui::ekran_ocen *ui;
     SqlRequest *sql;
     QShortcut *shortcutCtrlF;
-    QTimer *timer;
-    QTimer *relaxTimer;
+    PerformanceClock *clock;
+    Countdown *timer;
+    Countdown *relaxTimer;
     QTimer *lineTimer;
     QTimer *rangeTimer;
-    QPointer<QScreen> screen;
+    MonitorFollower *monitor;
 
     int countJudges = 0;
     int kolPhum = 0;
@@ -102,13 +104,10 @@ private:
     int athleteBase = 0;
     double dpi = 96;
     int shortSide = 0;
-    int secondsPerformance = 90;
-    int secondsRelax = 30;
     int rowsPerPage = 0;
     int nextPageRow = 0;
     int placeCounter = 0;
     int paging = 0;
     int lineOffset = 0;
-    int fullScreenToggles = 0;
     QLabel *grades[4][7] = {};
 };

@@ -1,0 +1,31 @@
+#include "console/performanceclock.h"
+
+#include "console/countdown.h"
+
+PerformanceClock::PerformanceClock(QObject *parent)
+    : QObject(parent)
+    , perf(new Countdown(this))
+    , pause(new Countdown(this))
+{
+    connect(pause, &Countdown::finished, perf, &Countdown::stop);
+}
+
+void PerformanceClock::startPerformance()
+{
+    perf->start(performanceSeconds);
+}
+
+void PerformanceClock::startRest()
+{
+    pause->start(restSeconds);
+}
+
+void PerformanceClock::toggle()
+{
+    if (perf->isActive()) {
+        perf->stop();
+        startRest();
+    } else {
+        startPerformance();
+    }
+}

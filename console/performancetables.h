@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class MyTableModel;
+class QBoxLayout;
+class QTableView;
+class QWidget;
+
+// The two performance lists of a console: the unfinished performances and all
+// of them, reloaded in place after every change of the queue so a long
+// competition day does not pile up models.
+class PerformanceTables : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `columns` index the query columns of the listings, in display order.
+    PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea, const QList<int> &columns, QWidget *owner);
+
+    QTableView *activeView() const { return active; }
+    QTableView *allView() const { return all; }
+
+public slots:
+    void reload();
+
+private:
+    QList<int> columns;
+    MyTableModel *activeModel;
+    MyTableModel *allModel;
+    QTableView *active;
+    QTableView *all;
+};

@@ -1,0 +1,97 @@
+// Athlete lists: typed or loaded from a CSV file, added to the queue.
+
+#include "cutoff/cutofwindow.h"
+
+#include "console/csvimport.h"
+#include "console/operatordialogs.h"
+#include "cutoff/athletecsv.h"
+#include "db/sqlrequest.h"
+#include "ui_cutofwindow.h"
+
+#include <QDebug>
+
+void CutOfWindow::clickCBPhumseFirst()
+{
+    ui->comboBoxSecond->hide();
+    formCount = 1;
+}
+
+void CutOfWindow::clickCBPhumseSecond()
+{
+    ui->comboBoxSecond->show();
+    formCount = 2;
+}
+
+void CutOfWindow::chooseCsvFile()
+{
+    const QString path = CsvImport::chooseFile(this);
+    if (!path.isEmpty())
+        processCSVFile(path);
+}
+
+void CutOfWindow::processCSVFile(QString path)
+{
+    ui->perfomanceText->clear();
+    QStringList lines;
+    if (!CsvImport::readLines(this, path, &lines))
+        return;
+
+    const AthleteCsv csv = AthleteCsv::parse(lines);
+    if (!csv.category.isEmpty())
+        ui->catEdit->setText(csv.category);
+    const QStringList parts = csv.specification.split(QLatin1Char(','));
+    bool ok = false;
+    const int first = parts.value(0).trimmed().toInt(&ok);
+    ui->comboBoxFirst->setCurrentIndex(ok ? first - 1 : -1);
+    if (parts.size() == 1) {
+        clickCBPhumseFirst();
+        ui->phum1->setChecked(true);
+        ui->phum2->setChecked(false);
+    } else if (parts.size() == 2) {
+        clickCBPhumseSecond();
+        ui->phum2->setChecked(true);
+        const int second = parts.value(1).trimmed().toInt(&ok);
+        ui->comboBoxSecond->setCurrentIndex(ok ? second - 1 : -1);
+    }
+    ui->perfomanceText->setPlainText(csv.names);
+}
+
+void CutOfWindow::addPerformances()
+{
+    if (ui->chTestPerfomance->isChecked()) {
+        ui->catEdit->setText(QStringLiteral("Тестовая категория"));
+        for (int i = 1; i <= ui->sbCountPerfomance->value(); ++i)
+            ui->perfomanceText->append(QStringLiteral("Test ") + QString::number(i));
+    }
+    QJsonObject request{{"str", ui->perfomanceText->toPlainText()},
+                        {"cat", ui->catEdit->text()},
+                        {"kolPhumse", formCount},
+                        {"phum1", ui->comboBoxFirst->currentIndex()}};
+    if (formCount == 2)
+        request.insert(QStringLiteral("phum2"), ui->comboBoxSecond->currentIndex());
+    if (ui->catEdit->text().trimmed().isEmpty() || request.value("str").toString().isEmpty()) {
+        dialogs().information(this, tr("Добавление"), tr("Категория пустая!"));
+        return;
+    }
+
+    const QPair<int, int> counts = sql->numberRound(ui->catEdit->text(), entryRound);
+    if (counts.first < 0) {
+        // The database did not answer: guessing a round could misfile a whole list.
+        dialogs().warning(this, tr("Добавление"), tr("Выступления не добавлены: нет связи с базой данных!"));
+        return;
+    }
+    if (counts.first == 0)
+        entryRound = 1;
+    else if (counts.first == counts.second)
+        entryRound += 1;
+    request.insert(QStringLiteral("krugNomerSetting"), entryRound);
+
+    if (!sql->phumseServer(request)) {
+        dialogs().warning(this, tr("Добавление"), tr("Выступления не добавлены: нет связи с базой данных!"));
+        return;
+    }
+    ui->perfomanceText->clear();
+    ui->chTestPerfomance->setChecked(false);
+    loadPerfomance(activeView, allView);
+    dialogs().information(this, tr("Добавление"), tr("Выступление(я) добавлены!"));
+}

@@ -1,0 +1,117 @@
+#include "cutoff/rankingtabs.h"
+
+#include "cutoff/rankingexport.h"
+#include "cutoff/scoring.h"
+#include "db/sqlrequest.h"
+#include "screens/payloads.h"
+
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QTableWidget>
+
+namespace {
+// The header and the cells of a ranking table, as the CSV file holds them.
+QList<QStringList> tableRows(const QTableWidget *table)
+{
+    QList<QStringList> rows;
+    QStringList header;
+    for (int c = 0; c < table->columnCount(); ++c)
+        header << table->horizontalHeaderItem(c)->text();
+    rows << header;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < table->columnCount(); ++c)
+            row << (table->item(r, c) ? table->item(r, c)->text() : QString());
+        rows << row;
+    }
+    return rows;
+}
+} // namespace
+
+RankingTabs::RankingTabs(QWidget *parent)
+    : QTabWidget(parent)
+    , sql(new SqlRequest)
+{
+}
+
+RankingTabs::~RankingTabs()
+{
+    delete sql;
+}
+
+QString RankingTabs::gradesCell(int idPerformance, int idFirstForm)
+{
+    auto lines = [this](int id) {
+        QList<int> accuracy, presentation;
+        for (const QJsonValue &value : sql->ocenkiSelect(id).value(Payload::ocenki).toArray()) {
+            accuracy << value.toObject().value(Payload::ocenkiT).toInt();
+            presentation << value.toObject().value(Payload::ocenkiP).toInt();
+        }
+        return Scoring::gradeLine(accuracy) + QLatin1Char('\n') + Scoring::gradeLine(presentation);
+    };
+    if (idFirstForm > 0)
+        return lines(idFirstForm) + QStringLiteral("\n\n") + lines(idPerformance);
+    return lines(idPerformance);
+}
+
+QTableWidget *RankingTabs::buildTable(const QString &category, int round)
+{
+    const QJsonValue ranking = sql->selectRange(category, round).value(QStringLiteral("rang"));
+    if (!ranking.isArray())
+        return nullptr;
+    static const QStringList headers{"Место", "Спортсмен", "Оценки", "Презентация", "Сумма общая", "Оценка"};
+    const QJsonArray entries = ranking.toArray();
+    auto *rankTable = new QTableWidget(entries.size(), 6);
+    rankTable->setHorizontalHeaderLabels(headers);
+    rankTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rankTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    rankTable->setShowGrid(true);
+    for (int r = 0; r < entries.size(); ++r) {
+        const QJsonObject e = entries.at(r).toObject();
+        const QStringList cells{QString::number(r + 1), e.value("rang_athlethe").toString(),
+                                gradesCell(e.value("rang_idperfomance").toInt(),
+                                           e.value("rang_idperfomance_pred").toInt()),
+                                e.value("rang_sumpres").toString(), e.value("rang_sumobsh").toString(),
+                                e.value("rang_tot").toString()};
+        for (int c = 0; c < 6; ++c) {
+            auto *cell = new QTableWidgetItem(cells.at(c));
+            cell->setTextAlignment(Qt::AlignCenter);
+            rankTable->setItem(r, c, cell);
+        }
+    }
+    rankTable->resizeColumnsToContents();
+    rankTable->resizeRowsToContents();
+    return rankTable;
+}
+
+RankingTabs::Shown RankingTabs::showCategory(const QString &category, const std::function<QString()> &folder)
+{
+    Shown shown;
+    const QJsonValue rounds = sql->krugCategory(category).value(QStringLiteral("kort"));
+    if (!rounds.isArray())
+        return shown;
+    shown.built = true;
+    // One category at a time: the tabs of the previous click go.
+    while (count() > 0) {
+        QWidget *page = widget(0);
+        removeTab(0);
+        delete page;
+    }
+    const QJsonArray list = rounds.toArray();
+    for (int k = 1; k <= list.size(); ++k) {
+        shown.lastRound = list.at(k - 1).toObject().value(QStringLiteral("nomer")).toInt();
+        shown.proposed = Scoring::advanceCount(shown.lastRound, sql->countRang(category, shown.lastRound));
+        shown.anyProposed = shown.anyProposed || shown.proposed > 0;
+        QTableWidget *built = buildTable(category, shown.lastRound);
+        if (!built)
+            continue;
+        table = built;
+        shown.anyTable = true;
+        const QString into = folder();
+        if (!into.isEmpty())
+            writeRankingCsv(into, category, k, tableRows(table));
+        addTab(table, QStringLiteral("Круг ") + QString::number(k));
+    }
+    show();
+    return shown;
+}

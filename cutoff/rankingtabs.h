@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QTabWidget>
+
+#include <functional>
+
+class QTableWidget;
+class SqlRequest;
+
+// The ranking of one category: a tab per round ("Круг 1", "Круг 2", ...), each
+// a table of places with the judges' grades, each also written as a CSV file.
+class RankingTabs : public QTabWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RankingTabs(QWidget *parent = nullptr);
+    ~RankingTabs() override;
+
+    struct Shown
+    {
+        bool built = false; // false: the category has no rounds
+        int lastRound = 0;  // the number of the last round listed
+        int proposed = 0;   // athletes the last round proposes for the next one
+        bool anyProposed = false;
+        bool anyTable = false;
+    };
+
+    // Replaces the tabs with those of `category`. `folder` is asked once per
+    // round for the export folder; an empty answer skips that round's file.
+    Shown showCategory(const QString &category, const std::function<QString()> &folder);
+    // The table of the last round built.
+    QTableWidget *lastTable() const { return table; }
+
+private:
+    QTableWidget *buildTable(const QString &category, int round);
+    QString gradesCell(int idPerformance, int idFirstForm);
+
+    SqlRequest *sql;
+    QTableWidget *table = nullptr;
+};
