@@ -2,8 +2,7 @@
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "server/servertcp.h"
-#include "tests/support/scripteddialogs.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,31 +40,28 @@ private:
     void send();
     QTabWidget *tabs() { return window->findChild<QTabWidget *>("tabWidget"); }
 
-    QScopedPointer<TestSupport::IsolatedStore> store;
-    QScopedPointer<ScriptedDialogs> answers;
+    TestSupport::Fixture fixture;
+    ScriptedDialogs *answers = nullptr;
     MainWindow *window = nullptr;
 };
 
 void TestMainWindow::initTestCase()
 {
-    store.reset(new TestSupport::IsolatedStore);
-    if (!TestSupport::openTestDatabase())
+    if (!fixture.open())
         QSKIP("no test database server (run through scripts/test.sh)");
 }
 
 void TestMainWindow::init()
 {
-    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
-    TestSupport::openTestDatabase();
-    TestSupport::emptyTables();
-    answers.reset(new ScriptedDialogs);
+    answers = fixture.reset();
 }
 
 void TestMainWindow::cleanup()
 {
     delete window;
     window = nullptr;
-    answers.reset();
+    fixture.close();
+    answers = nullptr;
 }
 
 MainWindow *TestMainWindow::open()

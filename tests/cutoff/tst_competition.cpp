@@ -5,8 +5,7 @@
 #include "screens/ekran_ocen.h"
 #include "server/servertcp.h"
 #include "tests/support/court.h"
-#include "tests/support/scripteddialogs.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -48,8 +47,8 @@ private:
     bool runForm(const Athlete &athlete, int form, const char *how);
     static QString gradesCell(const Athlete &a);
 
-    QScopedPointer<TestSupport::IsolatedStore> store;
-    QScopedPointer<ScriptedDialogs> answers;
+    TestSupport::Fixture fixture;
+    ScriptedDialogs *answers = nullptr;
     QTemporaryDir folder;
     Court *court = nullptr;
     int judges = 0;
@@ -57,9 +56,7 @@ private:
 
 void TestCompetition::initTestCase()
 {
-    store.reset(new TestSupport::IsolatedStore);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    if (!TestSupport::openTestDatabase())
+    if (!fixture.open())
         QSKIP("no test database server (run through scripts/test.sh)");
 }
 
@@ -178,10 +175,7 @@ void TestCompetition::competition()
     QFETCH(int, judgeCount);
     QFETCH(int, qualifiers);
     judges = judgeCount;
-    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
-    TestSupport::openTestDatabase();
-    TestSupport::emptyTables();
-    answers.reset(new ScriptedDialogs);
+    answers = fixture.reset();
     const QString exportDir = folder.path() + "/" + QString::number(judges);
     QDir().mkpath(exportDir);
     SettingsHelper().directory(exportDir);

@@ -3,8 +3,7 @@
 #include "screens/ekran_ocen.h"
 #include "server/servertcp.h"
 #include "tests/support/court.h"
-#include "tests/support/scripteddialogs.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -36,6 +35,8 @@ private slots:
     void startReadinessAndTheScreen();
     void cancellingOneJudgeDuringTheSecondForm();
     void stopNeedsConfirmation();
+    void rankingDuringAPerformanceKeepsItRunning();
+    void addingAListDuringAPerformanceKeepsItsRound();
     void pendingTerminalsAndAssignment();
     void terminalAssignedDuringARunningPerformance_data();
     void terminalAssignedDuringARunningPerformance();
@@ -49,33 +50,29 @@ private:
     static int count(const QString &sql);
     QString text(const char *name) const;
 
-    QScopedPointer<TestSupport::IsolatedStore> store;
-    QScopedPointer<ScriptedDialogs> answers;
+    TestSupport::Fixture fixture;
+    ScriptedDialogs *answers = nullptr;
     QTemporaryDir files;
     Court *court = nullptr;
 };
 
 void TestCutOfWindow::initTestCase()
 {
-    store.reset(new TestSupport::IsolatedStore);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    if (!TestSupport::openTestDatabase())
+    if (!fixture.open())
         QSKIP("no test database server (run through scripts/test.sh)");
 }
 
 void TestCutOfWindow::init()
 {
-    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
-    TestSupport::openTestDatabase();
-    TestSupport::emptyTables();
-    answers.reset(new ScriptedDialogs);
+    answers = fixture.reset();
 }
 
 void TestCutOfWindow::cleanup()
 {
     delete court;
     court = nullptr;
-    answers.reset();
+    fixture.close();
+    answers = nullptr;
 }
 
 Court *TestCutOfWindow::open(int judges)
@@ -278,6 +275,51 @@ void TestCutOfWindow::stopNeedsConfirmation()
     QCOMPARE(stopped.at(0).at(0).toJsonObject(), (QJsonObject{{"command", 4}, {"idvitup", id}}));
     QVERIFY(court->button("start")->isEnabled());
     QCOMPARE(count("SELECT vistuplenie_activno FROM vistuplenie"), 0);
+}
+
+void TestCutOfWindow::rankingDuringAPerformanceKeepsItRunning()
+{
+    open(3);
+    QVERIFY(court->seatJudges());
+    court->addAthletes("K", {"A", "B"}, 1);
+    court->click("start");
+    for (TerminalClient *t : court->terminals)
+        QVERIFY(!t->waitForCommand(2).isEmpty());
+    const int id = court->console->performance().idvist;
+
+    // «Ранг» is still enabled from the previous category's last athlete.
+    court->button("range")->setEnabled(true);
+    court->click("range");
+    QVERIFY(!court->button("start")->isEnabled());
+    QVERIFY(court->button("stopBtn")->isEnabled());
+
+    for (TerminalClient *t : court->terminals)
+        t->sendGrade(id, 40, 60);
+    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QCOMPARE(court->console->gradeEdit(0, 3)->text(), QStringLiteral("4.0"));
+    court->click("prinat");
+    QCOMPARE(count("SELECT COUNT(*) FROM rang"), 1);
+    QVERIFY(court->button("start")->isEnabled());
+}
+
+void TestCutOfWindow::addingAListDuringAPerformanceKeepsItsRound()
+{
+    open(3);
+    QVERIFY(court->seatJudges(Court::fixed(40, 60)));
+    court->addAthletes("K", {"A"}, 1);
+    court->click("start");
+    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    court->click("prinat");
+    // Round 2 of K starts; meanwhile the secretary types the next category's list.
+    court->addAthletes("K", {"A"}, 1);
+    court->click("start");
+    QCOMPARE(court->console->performance().krugNomer, 2);
+    court->addAthletes("L", {"X", "Y"}, 1);
+    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    court->click("prinat");
+    QCOMPARE(count("SELECT COUNT(*) FROM rang WHERE rang_category = 'K' AND rang_tekKrug = 2"), 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_kategoria = 'L' AND "
+                   "vistuplenie_krugNomer = 1"), 2);
 }
 
 void TestCutOfWindow::pendingTerminalsAndAssignment()
