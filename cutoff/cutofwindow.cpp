@@ -3,15 +3,10 @@
 #include "console/countdown.h"
 #include "console/performanceclock.h"
 #include "console/performancetables.h"
-#include "console/csvimport.h"
 #include "console/gradegrid.h"
 #include "console/judgepanel.h"
-#include "console/nextround.h"
 #include "console/operatordialogs.h"
-#include "cutoff/athletecsv.h"
 #include "cutoff/performancerun.h"
-#include "cutoff/rankingtabs.h"
-#include "cutoff/scoring.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
@@ -19,9 +14,6 @@
 #include "screens/screenhelpers.h"
 #include "ui_cutofwindow.h"
 
-#include <QButtonGroup>
-#include <QDebug>
-#include <QJsonArray>
 
 namespace {
 const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9};
