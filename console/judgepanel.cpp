@@ -1,5 +1,6 @@
 #include "console/judgepanel.h"
 
+#include "console/operatordialogs.h"
 #include "console/qcomboboxmodel.h"
 #include "db/sqlrequest.h"
 
@@ -85,6 +86,16 @@ void JudgePanel::announce(const QString &device, int socket)
     combo->setModel(model);
 }
 
+void JudgePanel::removeIfPending(const QString &device, int socket)
+{
+    for (const auto &entry : qAsConst(*pendingList)) {
+        if (entry.second == device && entry.first == socket) {
+            removePending(device);
+            return;
+        }
+    }
+}
+
 void JudgePanel::removePending(const QString &device)
 {
     for (int row = 0; row < pendingList->size(); ++row) {
@@ -104,9 +115,15 @@ void JudgePanel::clearPending()
     model->clear();
 }
 
-void JudgePanel::store(int n, int socket)
+bool JudgePanel::store(int n, const QString &device, int socket)
 {
-    sql->updateDevice({{"numberJudges", n}, {"kort", settings.kortInt()}, {"socket", socket}});
+    QPair<QString, int> displaced;
+    if (!sql->seatJudge(device, socket, n, settings.kortInt(), &displaced))
+        return false;
+    // A terminal that loses its seat while connected waits to be seated again.
+    if (!displaced.first.isEmpty())
+        announce(displaced.first, displaced.second);
+    return true;
 }
 
 bool JudgePanel::assignSelected(QPushButton *button, int *socket)
@@ -123,7 +140,15 @@ bool JudgePanel::assignSelected(QPushButton *button, int *socket)
     }
     const QString device = pendingList->at(index).second;
     const int seated = deviceSockets.value(device);
-    store(n, seated);
+    if (!store(n, device, seated)) {
+        const bool noDatabase = sql->lastFailed();
+        if (!noDatabase)
+            removePending(device);
+        dialogs().warning(combo->parentWidget(), tr("Судьи"),
+                          noDatabase ? tr("Нет связи с базой данных: пульт не назначен.")
+                                     : tr("Пульт «%1» больше не подключён: выберите другой пульт.").arg(device));
+        return false;
+    }
     emit assignment(QJsonObject{{"command", 0}, {"nomersud", n}, {"socket", seated}});
     model->deleteRow(index);
     if (pendingList->isEmpty())
@@ -136,7 +161,7 @@ bool JudgePanel::assignSelected(QPushButton *button, int *socket)
 
 void JudgePanel::seat(int n, const QString &device, int socket, bool announceNumber)
 {
-    store(n, socket);
+    store(n, device, socket);
     if (announceNumber)
         emit assignment(QJsonObject{{"command", 0}, {"nomersud", n}, {"socket", socket}});
     removePending(device);

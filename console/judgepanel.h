@@ -45,6 +45,8 @@ public:
     // A terminal announced itself: listed as pending, once per name.
     void announce(const QString &device, int socket);
     void removePending(const QString &device);
+    // A terminal went away: its pending entry goes, if it is that connection's.
+    void removeIfPending(const QString &device, int socket);
     void clearPending();
 
     // Judge button clicked: seats the terminal selected in the pending list on
@@ -68,7 +70,7 @@ signals:
     void assignment(const QJsonObject &message);
 
 private:
-    void store(int n, int socket);
+    bool store(int n, const QString &device, int socket);
 
     SqlRequest *sql;
     SettingsHelper settings;

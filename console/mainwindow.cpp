@@ -61,6 +61,9 @@ MainWindow::MainWindow(QWidget *parent, quint16 terminalPort)
     ui->btnMySQL->hide();
     if (sql->isConnected())
         markGreen(ui->btnMySQL);
+    else
+        showDatabaseState(false, 0);
+    connect(server, &ServerTCP::databaseState, this, &MainWindow::showDatabaseState);
 
     shortcutCtrlS = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
     connect(shortcutCtrlS, &QShortcut::activated, this, &MainWindow::slotShortcutCtrlS);
@@ -96,6 +99,20 @@ MainWindow::~MainWindow()
     delete server;
     delete sql;
     delete ui;
+}
+
+void MainWindow::showDatabaseState(bool answering, int waitingGrades)
+{
+    // Red while the database does not answer, with the grades kept meanwhile.
+    ui->btnMySQL->setText(waitingGrades > 0 ? QStringLiteral("MySQL (%1)").arg(waitingGrades)
+                                            : QStringLiteral("MySQL"));
+    ui->btnMySQL->setToolTip(answering ? QString()
+                                       : QStringLiteral("Нет связи с базой данных; оценок ждут записи: %1")
+                                             .arg(waitingGrades));
+    if (answering)
+        markGreen(ui->btnMySQL);
+    else
+        ui->btnMySQL->setStyleSheet(QStringLiteral("border-radius: 10px; background-color: red"));
 }
 
 void MainWindow::markGreen(QPushButton *button)
@@ -267,6 +284,7 @@ void MainWindow::mountCutOff()
     connect(server, &ServerTCP::reconnectJudges, console, &CutOfWindow::judgesConnect);
     connect(server, &ServerTCP::perfomance_judges, console, &CutOfWindow::perfomanceJudges);
     connect(server, &ServerTCP::read_ocenki, console, &CutOfWindow::readOcenki);
+    connect(server, &ServerTCP::terminalLeft, console, &CutOfWindow::terminalLeft);
     connect(console, &CutOfWindow::connectDevice, server, &ServerTCP::SendToDevice);
     connect(console, &CutOfWindow::reconnectDevice, server, &ServerTCP::SendToDevice);
     connect(console, &CutOfWindow::deleteGradesJudges, server, &ServerTCP::SendToCLient);
@@ -275,6 +293,8 @@ void MainWindow::mountCutOff()
     connect(console, &CutOfWindow::ocenkiSelect, server, &ServerTCP::SendToCLient);
     connect(console, &CutOfWindow::connectCountJudges, server, &ServerTCP::SendToCLient);
     connect(console, &CutOfWindow::exitPulti, server, &ServerTCP::SendToCLient);
+    // Terminals still connected from before the court was configured again.
+    server->reannounceTerminals();
 }
 
 void MainWindow::mountSideBySide()

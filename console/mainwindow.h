@@ -76,6 +76,7 @@ signals:
 
 public slots:
     void onIpAddressesChanged(const QString &wifiIp, const QString &ethernetIp);
+    void showDatabaseState(bool answering, int waitingGrades);
     void updateWindowTitle();
     void addBase();
     void proverka();

@@ -1,5 +1,7 @@
 #include "console/operatordialogs.h"
 
+#include "db/database.h"
+
 #include <QPushButton>
 
 namespace {
@@ -68,4 +70,13 @@ QString OperatorDialogs::getExistingDirectory(QWidget *parent, const QString &ca
 int OperatorDialogs::exec(QDialog &dialog)
 {
     return dialog.exec();
+}
+
+bool databaseAnswers(QWidget *parent)
+{
+    if (Database::answers())
+        return true;
+    dialogs().warning(parent, QStringLiteral("База данных"),
+                      QStringLiteral("Нет связи с базой данных: действие не выполнено. Проверьте сервер MySQL."));
+    return false;
 }

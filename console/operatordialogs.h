@@ -39,3 +39,7 @@ inline OperatorDialogs &dialogs()
 {
     return OperatorDialogs::instance();
 }
+
+// True when the database answers; otherwise tells the operator that the action
+// was not carried out and gives false.
+bool databaseAnswers(QWidget *parent);

@@ -208,13 +208,18 @@ void CutOfWindow::connectRun()
         autoAction = 1;
         startAutoTimer();
     });
-    connect(run, &Run::judgeCancelled, this, [this](int judge, int firstRow) {
-        deletedJudge = judge;
-        grid->resetJudge(firstRow, judge);
+    // A form that is no longer complete must not be accepted by a countdown.
+    auto reopened = [this] {
         if (autoAction == 1) {
             autoAction = 0;
             autoTimer->stop();
         }
+    };
+    connect(run, &Run::gradesReopened, this, reopened);
+    connect(run, &Run::judgeCancelled, this, [this, reopened](int judge, int firstRow) {
+        deletedJudge = judge;
+        grid->resetJudge(firstRow, judge);
+        reopened();
     });
     connect(run, &Run::firstFormGrades, this, [this](const QJsonObject &grades) {
         emit predEkranOcenki(grades);
@@ -303,7 +308,7 @@ void CutOfWindow::closeScreen()
 
 void CutOfWindow::startPerfomance(QTableView *active, QTableView *all)
 {
-    if (run->isRunning() || !run->start())
+    if (run->isRunning() || !databaseAnswers(this) || !run->start())
         return;
     ui->btnStartTimer->setEnabled(true);
     if (run->data().pokaz == 1) {
@@ -319,12 +324,16 @@ void CutOfWindow::perfomanceJudges(QJsonObject obj)
     for (int n : ZAVO::PerformanceRun::readyJudges(obj))
         grid->setJudgeReady(run->data().lineBase, n);
     run->judgeJoined();
+    // Joining again deletes that judge's grade: what can be accepted changes.
+    if (run->isRunning())
+        run->readGrades();
 }
 
 void CutOfWindow::stopPerformance()
 {
     if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
-                           QStringLiteral("Вы уверены, что хотите остановить выступление?")))
+                           QStringLiteral("Вы уверены, что хотите остановить выступление?"))
+        || !databaseAnswers(this))
         return;
     // A stopped performance must not be accepted by a countdown still running.
     autoAction = 0;
@@ -360,6 +369,8 @@ void CutOfWindow::sumGradesPred()
 
 void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
 {
+    if (!run->isRunning() || !databaseAnswers(this))
+        return;
     const ZAVO::PerformanceRun::Acceptance done = run->accept();
     if (!done.done)
         return;

@@ -103,6 +103,8 @@ public slots:
     void perfomanceJudges(QJsonObject obj);
     void readOcenki();
     void slotShortcutCtrlJ();
+    // A terminal went away: it is no longer offered for a seat.
+    void terminalLeft(const QString &name, int socket);
 
 private:
     void connectRun();

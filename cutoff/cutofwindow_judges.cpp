@@ -31,7 +31,8 @@ void CutOfWindow::onButtonClicked(QAbstractButton *button)
     const int line = button->group()->property("lineNumber").toInt();
     const int n = button->property("value").toInt();
     if (line == 1) {
-        run->cancelJudge(n);
+        if (run->isRunning() && databaseAnswers(this))
+            run->cancelJudge(n);
     } else if (line == 0) {
         int socket = 0;
         if (!panel->assignSelected(qobject_cast<QPushButton *>(button), &socket))
@@ -73,4 +74,9 @@ void CutOfWindow::disconnectAll()
 void CutOfWindow::slotShortcutCtrlJ()
 {
     panel->setJudgeButtonsEnabled(true);
+}
+
+void CutOfWindow::terminalLeft(const QString &name, int socket)
+{
+    panel->removeIfPending(name, socket);
 }

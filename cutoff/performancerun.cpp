@@ -112,6 +112,10 @@ QJsonObject PerformanceRun::readGrades()
         setState(GradesComplete);
         emit gradesEcho(grades);
         emit gradesComplete(grades);
+    } else if (current == GradesComplete) {
+        // A grade went (its judge joined again): the form is open again.
+        setState(AllReady);
+        emit gradesReopened();
     }
     return grades;
 }

@@ -85,6 +85,7 @@ signals:
     void started(const QJsonObject &performance);
     void gradesRead(const QJsonObject &grades);
     void gradesComplete(const QJsonObject &grades);
+    void gradesReopened();
     void judgeCancelled(int judge, int firstRow);
     void firstFormGrades(const QJsonObject &grades);
     void firstFormScored(const QJsonObject &totals, int score);

@@ -19,16 +19,44 @@ bool Database::connDataPult(const DbConfig &config)
     db.setUserName(config.user);
     db.setPassword(config.password);
     db.setPort(config.port);
-    // Without reconnection every statement after a server restart fails silently.
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_RECONNECT=1;MYSQL_OPT_CONNECT_TIMEOUT=5"));
+    // Without reconnection every statement after a server restart fails
+    // silently; without time-outs a paused server freezes the whole window.
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_RECONNECT=1;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
+                                        "MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+                             .arg(timeoutSeconds));
     const bool ok = db.open();
     if (ok) {
+        useFourByteText();
         qWarning().noquote() << "Connected" << config.host;
     } else {
         // The driver's text names user and host, never the password.
         qWarning().noquote() << "Failed to open Database" << db.lastError().text();
     }
     return ok;
+}
+
+bool Database::answers()
+{
+    QSqlQuery query(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+    if (!query.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !query.next())
+        return false;
+    // A reconnection starts a new session with the driver's character set:
+    // names with emoji need 4-byte UTF-8 again.
+    static qlonglong session = -1;
+    const qlonglong id = query.value(0).toLongLong();
+    if (id != session) {
+        session = id;
+        useFourByteText();
+    }
+    return true;
+}
+
+void Database::useFourByteText()
+{
+    // The driver picks 3-byte "utf8" when the client library reports an old
+    // version number, as MariaDB's does.
+    QSqlQuery(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false))
+        .exec(QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_bin"));
 }
 
 void Database::discData()

@@ -15,7 +15,14 @@ public:
     bool connDataPult(const DbConfig &config);
     void discData();
 
+    // Seconds a connect, read or write may take before it counts as failed.
+    static constexpr int timeoutSeconds = 3;
+    // Whether the default connection answers now (at most the time-out).
+    static bool answers();
+
 private:
+    static void useFourByteText();
+
     QSqlDatabase db;
 };
 

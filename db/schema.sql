@@ -71,12 +71,19 @@ CREATE TABLE IF NOT EXISTS device (
     device_socketConn INT NOT NULL DEFAULT -1,
     device_sudNum INT NOT NULL DEFAULT 0,
     device_courtNum INT NOT NULL DEFAULT 0,
+    device_lastSudNum INT NOT NULL DEFAULT 0,
+    device_lastCourtNum INT NOT NULL DEFAULT 0,
     PRIMARY KEY (iddevice),
     KEY device_by_name (device_name),
     KEY device_by_socket (device_socketConn),
     KEY device_by_judge (device_sudNum),
     KEY device_by_court (device_courtNum)
 ) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- The seat a judge terminal last held, kept while it is away, so that the
+-- same terminal (and only it) gets that seat back when it reconnects.
+ALTER TABLE device ADD COLUMN IF NOT EXISTS device_lastSudNum INT NOT NULL DEFAULT 0 AFTER device_courtNum;
+ALTER TABLE device ADD COLUMN IF NOT EXISTS device_lastCourtNum INT NOT NULL DEFAULT 0 AFTER device_lastSudNum;
 
 -- Register of judges and their NFC cards.
 CREATE TABLE IF NOT EXISTS sudi (

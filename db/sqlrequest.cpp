@@ -48,7 +48,13 @@ bool SqlRequest::isConnected() const
 bool SqlRequest::run(const QString &sql, const QVariantList &binds)
 {
     query.clear();
-    return execStatement(query, sql, binds);
+    failed = !execStatement(query, sql, binds);
+    return !failed;
+}
+
+QString SqlRequest::lastError() const
+{
+    return query.lastError().text();
 }
 
 int SqlRequest::firstInt(const char *column)

@@ -26,6 +26,10 @@ public:
     void connectDB();
     void discDB();
     bool isConnected() const;
+    // Whether the last statement failed (the server did not answer, say),
+    // as opposed to finding nothing; and the driver's text for it.
+    bool lastFailed() const { return failed; }
+    QString lastError() const;
 
     // Devices, judges and court settings
     int addDevice(const QMap<QString, QString> &map);
@@ -37,6 +41,22 @@ public:
     // Whether the connection is bound to that judge number on that court.
     bool judgeBound(int socket, int judge, int court);
     int countJudges(int court);
+    // Seats the connected terminal `name` on `socket` as judge `judge` of
+    // `court`, and remembers the seat for its reconnection. Whoever held that
+    // seat loses it; a holder still connected is returned in `displaced`
+    // (name, socket). False when no such terminal is registered on that socket.
+    bool seatJudge(const QString &name, int socket, int judge, int court, QPair<QString, int> *displaced = nullptr);
+    // A judge terminal reconnecting: the seat comes back only to the name that
+    // held it on this court. Returns the device id (0: no such seat) and the
+    // socket the name had before (-1 when none).
+    int restoreSeat(const QString &name, int socket, int judge, int court, int *previousSocket);
+    // The registration of one connection: "iddevice", "device_name",
+    // "device_sudNum", "device_courtNum"; empty when none.
+    QJsonObject deviceOfSocket(int socket);
+    // The socket and seat recorded for a name: "device_socketConn", "device_sudNum"; empty when unknown.
+    QJsonObject deviceOfName(const QString &name);
+    // At start-up: no connection of an earlier run is still open.
+    void clearSockets(int court);
     QJsonObject connectJudges(const QJsonObject &object);
     int countJudgesPerfomance(int idPerfomance);
     int settingsAdd(const QMap<QString, QString> &map);
@@ -58,7 +78,9 @@ public:
     QJsonObject speechNextSpormen();
 
     // Grades and totals
-    void ocenkiAdd(const QJsonObject &message);
+    bool ocenkiAdd(const QJsonObject &message);
+    // Whether the performance is the running one (started, not finished).
+    bool performanceRunning(int id);
     QJsonObject deleteGradesPerfomance();
     void delOcenki(const QJsonObject &object);
     bool prynatGrades(int id);
@@ -102,6 +124,7 @@ private:
     bool insertPerformance(const QVariantList &values);
 
     bool connected = false;
+    bool failed = false;
     Database *database = nullptr;
     // Never opened: queries built on it fall back to the default connection.
     QSqlDatabase unopened;

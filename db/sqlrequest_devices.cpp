@@ -16,7 +16,12 @@ using namespace SqlText;
 
 int SqlRequest::addDevice(const QMap<QString, QString> &map)
 {
-    const QString name = map.value(QStringLiteral("device_name"));
+    QString name = map.value(QStringLiteral("device_name"));
+    if (name.size() > 255) {
+        // The column holds 255 characters: a longer name is cut, not refused.
+        qWarning() << "SqlRequest: terminal name cut to 255 characters:" << name.left(40) + QStringLiteral("...");
+        name.truncate(255);
+    }
     const QString socket = map.value(QStringLiteral("device_socketConn"));
     run(QStringLiteral("SELECT iddevice FROM device WHERE device_name = ?"), {name});
     if (query.next()) {
@@ -55,17 +60,11 @@ int SqlRequest::selNumSud(int socket)
     if (!query.next())
         return 0;
     const int number = query.value(QStringLiteral("device_sudNum")).toInt();
-    if (number == 0) {
-        // A terminal without a judge number releases only itself; releasing
-        // "every device with number 0" would cut every waiting terminal loose.
-        run(QStringLiteral("UPDATE device SET device_socketConn = '-1' , device_sudNum = '0' , "
-                           "device_courtNum = '0' WHERE device_socketConn = ?"),
-            {socket});
-    } else {
-        run(QStringLiteral("UPDATE device SET device_socketConn = '-1' , device_sudNum = '0' , "
-                           "device_courtNum = '0' WHERE device_sudNum = ?"),
-            {number});
-    }
+    // Only this connection lets go of its seat: another terminal that holds the
+    // same number keeps it. The seat stays remembered for the reconnection.
+    run(QStringLiteral("UPDATE device SET device_socketConn = '-1' , device_sudNum = '0' , "
+                       "device_courtNum = '0' WHERE device_socketConn = ?"),
+        {socket});
     return number;
 }
 
@@ -88,6 +87,76 @@ int SqlRequest::countJudges(int court)
     run(QStringLiteral("SELECT COUNT(*) as judgesCount FROM device WHERE device_courtNum = ?"),
         {court});
     return firstInt("judgesCount");
+}
+
+bool SqlRequest::seatJudge(const QString &name, int socket, int judge, int court, QPair<QString, int> *displaced)
+{
+    run(QStringLiteral("SELECT iddevice FROM device WHERE device_name = ? AND device_socketConn = ?"), {name, socket});
+    const int id = firstInt("iddevice");
+    if (id == 0)
+        return false;
+    Transaction transaction;
+    run(QStringLiteral("SELECT device_name, device_socketConn FROM device WHERE device_sudNum = ? AND "
+                       "device_courtNum = ? AND iddevice <> ? AND device_socketConn <> -1"),
+        {judge, court, id});
+    if (displaced && query.next())
+        *displaced = qMakePair(query.value(0).toString(), query.value(1).toInt());
+    run(QStringLiteral("UPDATE device SET device_sudNum = 0, device_courtNum = 0 WHERE device_sudNum = ? AND "
+                       "device_courtNum = ? AND iddevice <> ?"),
+        {judge, court, id});
+    run(QStringLiteral("UPDATE device SET device_lastSudNum = 0, device_lastCourtNum = 0 WHERE "
+                       "device_lastSudNum = ? AND device_lastCourtNum = ? AND iddevice <> ?"),
+        {judge, court, id});
+    run(QStringLiteral("UPDATE device SET device_sudNum = ?, device_courtNum = ?, device_lastSudNum = ?, "
+                       "device_lastCourtNum = ? WHERE iddevice = ?"),
+        {judge, court, judge, court, id});
+    return !failed && transaction.commit();
+}
+
+int SqlRequest::restoreSeat(const QString &name, int socket, int judge, int court, int *previousSocket)
+{
+    *previousSocket = -1;
+    if (judge < 1 || judge > 7 || court < 1)
+        return 0;
+    run(QStringLiteral("SELECT iddevice, device_socketConn FROM device WHERE device_name = ? AND "
+                       "device_lastSudNum = ? AND device_lastCourtNum = ?"),
+        {name, judge, court});
+    if (!query.next())
+        return 0;
+    const int id = query.value(0).toInt();
+    *previousSocket = query.value(1).toInt();
+    run(QStringLiteral("UPDATE device SET device_socketConn = ?, device_sudNum = ?, device_courtNum = ? "
+                       "WHERE iddevice = ?"),
+        {socket, judge, court, id});
+    return failed ? 0 : id;
+}
+
+QJsonObject SqlRequest::deviceOfSocket(int socket)
+{
+    run(QStringLiteral("SELECT iddevice, device_name, device_sudNum, device_courtNum FROM device "
+                       "WHERE device_socketConn = ?"),
+        {socket});
+    if (!query.next())
+        return {};
+    return {{"iddevice", query.value(0).toInt()},
+            {"device_name", query.value(1).toString()},
+            {"device_sudNum", query.value(2).toInt()},
+            {"device_courtNum", query.value(3).toInt()}};
+}
+
+QJsonObject SqlRequest::deviceOfName(const QString &name)
+{
+    run(QStringLiteral("SELECT device_socketConn, device_sudNum FROM device WHERE device_name = ?"), {name});
+    if (!query.next())
+        return {};
+    return {{"device_socketConn", query.value(0).toInt()}, {"device_sudNum", query.value(1).toInt()}};
+}
+
+void SqlRequest::clearSockets(int court)
+{
+    run(QStringLiteral("UPDATE device SET device_socketConn = -1, device_sudNum = 0, device_courtNum = 0 "
+                       "WHERE device_socketConn <> -1 AND device_courtNum IN (0, ?)"),
+        {court});
 }
 
 QJsonObject SqlRequest::connectJudges(const QJsonObject &object)

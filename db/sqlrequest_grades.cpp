@@ -37,9 +37,17 @@ int SqlRequest::storeGrade(const QJsonObject &message, const char *idKey, const 
                 message.value(QLatin1String(presentationKey)).toInt()});
 }
 
-void SqlRequest::ocenkiAdd(const QJsonObject &message)
+bool SqlRequest::ocenkiAdd(const QJsonObject &message)
 {
-    storeGrade(message, "idvistuplenie", "ocenkiT", "ocenkiP");
+    return storeGrade(message, "idvistuplenie", "ocenkiT", "ocenkiP");
+}
+
+bool SqlRequest::performanceRunning(int id)
+{
+    run(QStringLiteral("SELECT COUNT(*) AS running FROM vistuplenie WHERE idvistuplenie = ? AND "
+                       "vistuplenie_activno = 1 AND vistuplenie_zaversheno = 0"),
+        {id});
+    return firstInt("running") > 0;
 }
 
 QJsonObject SqlRequest::deleteGradesPerfomance()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A private MariaDB instance for the court server.
 #
-#   scripts/db.sh start|stop|status|schema
+#   scripts/db.sh start|stop|status|schema|pause|resume
 #
 # It keeps everything in its own folder ($ZAVO_DB_DATADIR, default
 # ~/.local/share/ZAVO/mariadb): data, socket, pid file and error log. It listens
@@ -151,8 +151,14 @@ status)
     fi
     ;;
 schema) apply_schema ;;
+pause | resume)
+    # For rehearsing a database that hangs: the server stops answering
+    # without closing its connections.
+    pid="$(server_pid)" || { echo "database: not running ($base)" >&2; exit 3; }
+    kill "-$([ "$1" = pause ] && echo STOP || echo CONT)" "$pid"
+    ;;
 *)
-    echo "usage: $0 start|stop|status|schema" >&2
+    echo "usage: $0 start|stop|status|schema|pause|resume" >&2
     exit 2
     ;;
 esac

@@ -17,20 +17,21 @@ Result bad(int length)
 }
 } // namespace
 
-Result nextObject(const QByteArray &input)
+Result nextObject(const QByteArray &input, int from)
 {
-    int start = 0;
+    int start = from;
     while (start < input.size() && isSpace(input.at(start)))
         ++start;
     if (start == input.size())
-        return start == 0 ? Result{} : bad(start); // only white space: drop it quietly too
+        return start == from ? Result{} : bad(start - from); // only white space: drop it quietly too
     if (input.at(start) != '{') {
         // Garbage up to the next object that might begin.
         const int next = input.indexOf('{', start);
-        return bad(next < 0 ? input.size() : next);
+        return bad((next < 0 ? input.size() : next) - from);
     }
 
-    int depth = 0;
+    QByteArray open; // the containers entered: '{' or '['
+    char previous = 0; // the last character outside strings that is not white space
     bool inString = false;
     bool escaped = false;
     for (int i = start; i < input.size(); ++i) {
@@ -44,21 +45,32 @@ Result nextObject(const QByteArray &input)
                 inString = false;
             continue;
         }
+        if (isSpace(c))
+            continue;
         if (c == '"') {
             inString = true;
         } else if (c == '{' || c == '[') {
-            ++depth;
+            // An object may only stand where a value may: after ':', or in an
+            // array. Anywhere else it is the start of the next message and
+            // what came before it is a broken one.
+            const bool valueHere = open.isEmpty() || previous == ':'
+                                   || (open.endsWith('[') && (previous == '[' || previous == ','));
+            if (c == '{' && !valueHere)
+                return bad(i - from);
+            open += c;
         } else if (c == '}' || c == ']') {
-            if (--depth == 0) {
-                const int length = i + 1;
+            if (!open.isEmpty())
+                open.chop(1);
+            if (open.isEmpty()) {
+                const int length = i + 1 - from;
                 QJsonParseError error;
-                const QJsonDocument document
-                    = QJsonDocument::fromJson(input.mid(start, length - start), &error);
+                const QJsonDocument document = QJsonDocument::fromJson(input.mid(start, i + 1 - start), &error);
                 if (error.error != QJsonParseError::NoError || !document.isObject())
                     return bad(length);
                 return {Status::Complete, length, document.object()};
             }
         }
+        previous = c;
     }
     return {};
 }

@@ -25,8 +25,13 @@ struct Result
     QJsonObject object;
 };
 
-// The next terminal message at the start of `input`.
-Result nextObject(const QByteArray &input);
+// The next terminal message in `input` from offset `from`; `length` counts
+// from there. A terminal message is one JSON object. Input that cannot begin
+// one is dropped up to the next "{". An object that opens where JSON allows no
+// value (right after "{", or after a key's value without ":") begins the next
+// message: the unfinished one before it is dropped, so a stray byte costs no
+// more than itself.
+Result nextObject(const QByteArray &input, int from = 0);
 
 // The server's frame for `object`.
 QByteArray encode(const QJsonObject &object);

@@ -1,3 +1,6 @@
+// Transport: accepting, reading in fair slices, writing under a cap, and
+// retiring the court's terminal connections.
+
 #include "server/servertcp.h"
 
 #include "app/settingshelper.h"
@@ -9,13 +12,28 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <cmath>
+namespace {
+// Refusals of one connection logged in full per interval; the rest are counted.
+constexpr int refusalLinesPerInterval = 5;
+constexpr int refusalIntervalMs = 10000;
+
+// Closes a connection once the current handler has returned, so no list the
+// server is walking changes under it.
+void closeLater(QTcpSocket *socket)
+{
+    QMetaObject::invokeMethod(socket, &QTcpSocket::abort, Qt::QueuedConnection);
+}
+} // namespace
 
 ServerTCP::ServerTCP(QObject *parent, quint16 port, const QHostAddress &address)
     : QTcpServer(parent)
     , port(port)
     , address(address)
+    , sweepTimer(new QTimer(this))
+    , retryTimer(new QTimer(this))
 {
+    connect(sweepTimer, &QTimer::timeout, this, &ServerTCP::sweep);
+    connect(retryTimer, &QTimer::timeout, this, &ServerTCP::retryGrades);
 }
 
 ServerTCP::~ServerTCP()
@@ -39,7 +57,14 @@ void ServerTCP::startServer()
     delete settings;
     settings = new QSettings(QString::fromLatin1(SettingsHelper::organisationName),
                              QString::fromLatin1(SettingsHelper::applicationName));
+    if (!running) {
+        // Connections of an earlier run are gone: a descriptor the system hands
+        // out again must not inherit a judge's seat.
+        sql->clearSockets(settingInt("SETTINGS_KORT"));
+    }
     running = true;
+    sweepTimer->start(qBound(50, registrationTimeoutMs / 4, 1000));
+    retryTimer->start(5000);
     qWarning() << "startServer Start!";
 }
 
@@ -58,21 +83,30 @@ void ServerTCP::incomingConnection(qintptr socketDescriptor)
     // Small frames go out at once: without this, an echo written right after
     // another waits for the terminal's delayed acknowledgement (tens of ms).
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A terminal that vanished without closing (power, Wi-Fi) is noticed.
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     currentSocket = socket;
     connect(socket, &QTcpSocket::readyRead, this, &ServerTCP::slotReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &ServerTCP::slotClientDisconnected);
     const int descriptor = int(socketDescriptor);
     if (QTcpSocket *old = clients.value(descriptor)) {
         old->disconnect(this);
-        pendingInput.remove(old);
+        peers.remove(old);
         old->deleteLater();
     }
     clients.insert(descriptor, socket);
+    peers[socket].age.start();
 }
 
 int ServerTCP::descriptorOf(QTcpSocket *socket) const
 {
     return clients.key(socket, -1);
+}
+
+bool ServerTCP::isLive(int descriptor) const
+{
+    const QTcpSocket *socket = clients.value(descriptor);
+    return socket && socket->state() == QAbstractSocket::ConnectedState;
 }
 
 int ServerTCP::settingInt(const char *key)
@@ -84,190 +118,115 @@ int ServerTCP::settingInt(const char *key)
 void ServerTCP::slotReadyRead()
 {
     auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket || descriptorOf(socket) < 0)
+    if (!socket || !peers.contains(socket))
         return;
-    currentSocket = socket;
-    pendingInput[socket] += socket->readAll();
+    peers[socket].input += socket->readAll();
+    processInput(socket);
+}
 
-    for (;;) {
-        auto pending = pendingInput.find(socket);
-        if (pending == pendingInput.end())
+void ServerTCP::processInput(QTcpSocket *socket)
+{
+    for (int handled = 0;; ++handled) {
+        auto peer = peers.find(socket);
+        if (peer == peers.end())
             return; // retired while a message was handled
-        if (pending->size() > Framing::maxPendingInput) {
+        if (handled == messagesPerTurn) {
+            // The others get their turn first; this connection goes on after them.
+            if (!peer->scheduled) {
+                peer->scheduled = true;
+                QPointer<QTcpSocket> later(socket);
+                QTimer::singleShot(0, this, [this, later] {
+                    if (!later || !peers.contains(later))
+                        return;
+                    peers[later].scheduled = false;
+                    processInput(later);
+                });
+            }
+            break;
+        }
+        if (peer->input.size() - peer->consumed > Framing::maxPendingInput) {
             qWarning() << "ServerTCP: closing descriptor" << descriptorOf(socket)
                        << "- more than 1 MiB of input that is not a message";
-            pendingInput.erase(pending);
-            socket->abort();
+            peer->input.clear();
+            peer->consumed = 0;
+            closeLater(socket);
             return;
         }
-        const Framing::Result next = Framing::nextObject(*pending);
+        const Framing::Result next = Framing::nextObject(peer->input, peer->consumed);
         if (next.status == Framing::Status::NeedMore)
-            return;
-        buffer = pending->left(next.length);
-        pending->remove(0, next.length);
+            break;
+        buffer = peer->input.mid(peer->consumed, next.length);
+        peer->consumed += next.length;
         if (next.status == Framing::Status::Bad) {
             if (!buffer.trimmed().isEmpty())
-                qWarning() << "ServerTCP: dropped input that is not a JSON object:"
-                           << buffer.left(80);
+                refuse(socket, QStringLiteral("ServerTCP: dropped input that is not a JSON object: ")
+                                   + QString::fromUtf8(buffer.left(80)));
             continue;
         }
         currentSocket = socket;
         handleMessage(socket, next.object);
     }
-}
-
-void ServerTCP::handleMessage(QTcpSocket *socket, const QJsonObject &message)
-{
-    const int command = message.value(QStringLiteral("command")).toInt();
-    if (command > 60) {
-        if (command == 100) {
-            emit updatePerfomance();
-        } else if (command == 300) {
-            const int descriptor = int(socket->socketDescriptor());
-            for (QTcpSocket *client : qAsConst(clients)) {
-                if (client->socketDescriptor() == descriptor)
-                    qWarning() << "SClient[i]->socketDescriptor() " << descriptor;
-            }
-            qWarning() << "countSocket " << countSocket;
-            const int clickBtn = message.value(QStringLiteral("clickBtn")).toInt();
-            if (countSocket > 1 && milliseconds == 0)
-                firstClickBtn = clickBtn;
-            else if (milliseconds >= 1 && milliseconds <= 999 && firstClickBtn >= 1
-                     && firstClickBtn == clickBtn)
-                qWarning() << "ServerTCP::slotReadyRead() clickBtn " << clickBtn;
-        }
-        return;
-    }
-    if (!sql)
-        return;
-
-    switch (command) {
-    case 0:
-        emit connect_judges(registerTerminal(socket, judgeRecord, message));
-        break;
-    case 1: {
-        const int judge = message.value(QStringLiteral("judgesNum")).toInt();
-        if (!judgeIsBound(socket, judge, "join"))
-            return;
-        emit perfomance_judges(sql->connectJudges(message));
-        break;
-    }
-    case 2: {
-        const int judge = message.value(QStringLiteral("nomersud")).toInt();
-        if (judge == 0) {
-            replyJudgeNumber(socket);
-            return;
-        }
-        if (!judgeIsBound(socket, judge, "grade"))
-            return;
-        const QJsonValue accuracy = message.value(QStringLiteral("ocenkiT"));
-        const QJsonValue presentation = message.value(QStringLiteral("ocenkiP"));
-        if (!isGrade(accuracy) || !isGrade(presentation)) {
-            qWarning() << "ServerTCP: grade refused, not a whole number from 0 to 100: judge"
-                       << judge << "ocenkiT" << accuracy << "ocenkiP" << presentation;
-            return;
-        }
-        sql->ocenkiAdd(message);
-        emit read_ocenki();
-        break;
-    }
-    case 20:
-    case 30:
-    case 40:
-    case 50:
-        registerDevice(socket, message, command);
-        break;
-    case 21:
-        emit start_stop_timer();
-        break;
-    case 51:
-        emit send_nfc_label(message);
-        break;
-    case 60: {
-        const int id = registerTerminal(socket, judgeRecord, message);
-        emit connect_judges(id);
-        QJsonObject reconnect = message;
-        reconnect.insert(QStringLiteral("device_socketConn"),
-                         judgeRecord.value(QStringLiteral("device_socketConn")));
-        emit reconnectJudges(reconnect);
-        break;
-    }
-    default:
-        break;
+    // Handled bytes are dropped once per slice, not once per message.
+    auto peer = peers.find(socket);
+    if (peer != peers.end() && peer->consumed > 0) {
+        peer->input.remove(0, peer->consumed);
+        peer->consumed = 0;
     }
 }
 
-int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record,
-                                const QJsonObject &message)
+bool ServerTCP::write(QTcpSocket *socket, const QByteArray &frame)
 {
-    record.insert(QStringLiteral("device_name"), message.value(QStringLiteral("deviceName")).toString());
-    record.insert(QStringLiteral("device_socketConn"), QString::number(descriptorOf(socket)));
-    return sql->addDevice(record);
-}
-
-void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, int command)
-{
-    const int descriptor = descriptorOf(socket);
-    int id = 0;
-    switch (command) {
-    case 20:
-        timekeeperSocket = descriptor;
-        id = registerTerminal(socket, timekeeperRecord, message);
-        emit connect_timekeeper(id);
-        break;
-    case 30:
-        participantsSocket = descriptor;
-        id = registerTerminal(socket, participantsRecord, message);
-        emit connect_participants(id);
-        break;
-    case 40:
-        mainJudgeSocket = descriptor;
-        id = registerTerminal(socket, mainJudgeRecord, message);
-        emit connect_main_judges(id);
-        break;
-    case 50:
-        addJudgesSocket = descriptor;
-        id = registerTerminal(socket, addJudgesRecord, message);
-        emit connect_add_judges(id);
-        return; // additional judges carry no role code
-    }
-    deviceRole.insert(QStringLiteral("numberJudges"), command);
-    deviceRole.insert(QStringLiteral("kort"), settingInt("SETTINGS_KORT"));
-    deviceRole.insert(QStringLiteral("socket"), descriptor);
-    sql->updateDevice(deviceRole);
-}
-
-void ServerTCP::replyJudgeNumber(QTcpSocket *socket)
-{
-    QJsonObject reply;
-    const int system = settingInt("SETTINGS_SYST");
-    if (system == 3)
-        reply.insert(QStringLiteral("comand"), 6);
-    else if (system == 1 || system == 2)
-        reply.insert(QStringLiteral("comand"), 2);
-    // Only the asker hears the answer, and asking keeps its assignment.
-    reply.insert(QStringLiteral("numSud"), sql->numSudOfSocket(descriptorOf(socket)));
-    if (socket->socketDescriptor() != -1)
-        socket->write(Framing::encode(reply));
-    socket->flush();
-}
-
-bool ServerTCP::judgeIsBound(QTcpSocket *socket, int judge, const char *what)
-{
-    const int descriptor = descriptorOf(socket);
-    if (judge > 0 && sql->judgeBound(descriptor, judge, settingInt("SETTINGS_KORT")))
-        return true;
-    qWarning() << "ServerTCP:" << what << "for judge" << judge << "from descriptor" << descriptor
-               << "refused: that connection is not bound to this judge number on this court";
-    return false;
-}
-
-bool ServerTCP::isGrade(const QJsonValue &value)
-{
-    if (!value.isDouble())
+    if (!socket || socket->socketDescriptor() == -1 || socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    const double grade = value.toDouble();
-    return grade >= 0 && grade <= 100 && std::floor(grade) == grade;
+    if (socket->bytesToWrite() + frame.size() > maxUnsentOutput) {
+        qWarning() << "ServerTCP: closing descriptor" << descriptorOf(socket)
+                   << "- more than 1 MiB of output it does not read";
+        closeLater(socket);
+        return false;
+    }
+    socket->write(frame);
+    return true;
+}
+
+void ServerTCP::refuse(QTcpSocket *socket, const QString &why)
+{
+    auto peer = peers.find(socket);
+    if (peer == peers.end()) {
+        qWarning().noquote() << why;
+        return;
+    }
+    if (!peer->refusalInterval.isValid())
+        peer->refusalInterval.start();
+    if (peer->refusalsLogged < refusalLinesPerInterval) {
+        ++peer->refusalsLogged;
+        qWarning().noquote() << why;
+    } else {
+        ++peer->refusalsSilent;
+    }
+}
+
+void ServerTCP::flushRefusals(QTcpSocket *socket, Peer &peer)
+{
+    if (peer.refusalsSilent > 0)
+        qWarning() << "ServerTCP:" << peer.refusalsSilent << "more messages refused from descriptor"
+                   << descriptorOf(socket) << "in the last" << refusalIntervalMs / 1000 << "s";
+    peer.refusalsLogged = 0;
+    peer.refusalsSilent = 0;
+    peer.refusalInterval.invalidate();
+}
+
+void ServerTCP::sweep()
+{
+    for (auto it = peers.begin(); it != peers.end(); ++it) {
+        if (it->refusalInterval.isValid() && it->refusalInterval.elapsed() >= refusalIntervalMs)
+            flushRefusals(it.key(), *it);
+        if (it->name.isEmpty() && it->age.isValid() && it->age.elapsed() > registrationTimeoutMs) {
+            qWarning() << "ServerTCP: closing descriptor" << descriptorOf(it.key())
+                       << "- it did not register within" << registrationTimeoutMs / 1000.0 << "s";
+            it->age.invalidate();
+            closeLater(it.key());
+        }
+    }
 }
 
 void ServerTCP::SendToCLient(QJsonObject obj)
@@ -278,9 +237,7 @@ void ServerTCP::SendToCLient(QJsonObject obj)
         if (descriptor == timekeeperSocket || descriptor == participantsSocket
             || descriptor == mainJudgeSocket || descriptor == addJudgesSocket)
             continue;
-        if (it.value()->socketDescriptor() == -1)
-            continue;
-        it.value()->write(frame);
+        write(it.value(), frame);
     }
 }
 
@@ -292,9 +249,8 @@ void ServerTCP::SendToDevice(QJsonObject obj)
     QTcpSocket *socket = clients.value(target.toInt());
     if (!socket)
         return;
-    if (socket->socketDescriptor() != -1)
-        socket->write(Framing::encode(obj));
-    socket->flush();
+    if (write(socket, Framing::encode(obj)))
+        socket->flush();
 }
 
 void ServerTCP::slotClientDisconnected()
@@ -304,18 +260,25 @@ void ServerTCP::slotClientDisconnected()
         QTcpSocket *socket = clients.value(key);
         if (socket->state() != QAbstractSocket::UnconnectedState)
             continue;
-        const int judge = sql ? sql->selNumSud(key) : 0;
+        Peer peer = peers.take(socket);
+        flushRefusals(socket, peer);
         // A device's descriptor goes with it, so a later terminal that gets the
         // same number is not cut off from the judges' messages.
         for (int *device : {&timekeeperSocket, &participantsSocket, &mainJudgeSocket, &addJudgesSocket}) {
             if (*device == key)
                 *device = 0;
         }
-        emit sig_dickconnect(judge);
+        // A connection replaced by the same terminal's newer one holds nothing
+        // any more: its end releases nothing.
+        if (!peer.superseded) {
+            const int judge = sql ? sql->selNumSud(key) : 0;
+            emit sig_dickconnect(judge);
+            if (!peer.name.isEmpty())
+                emit terminalLeft(peer.name, key);
+        }
         socket->disconnect(this);
         socket->close();
         clients.remove(key);
-        pendingInput.remove(socket);
         if (currentSocket == socket)
             currentSocket = nullptr;
         socket->deleteLater();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QTcpServer>
 
 class QSettings;
@@ -14,6 +17,12 @@ class SqlRequest;
 // The court's terminal server: accepts the terminals' TCP connections, keeps
 // them by socket descriptor, reads their JSON messages, stores what they
 // report and tells the active console by signals.
+//
+// The protocol has no authentication, so the server trusts a connection only
+// as far as the court's own records allow: a judge number is held by the
+// connection the operator (or that terminal's own reconnection) seated on it,
+// grades count only for the running performance, and no connection can take
+// more than its share of the server's time and memory.
 class ServerTCP : public QTcpServer
 {
     Q_OBJECT
@@ -27,6 +36,15 @@ public:
     // The descriptors of the connected terminals, ascending.
     QList<int> clientDescriptors() const { return clients.keys(); }
     QTcpSocket *clientSocket(int descriptor) const { return clients.value(descriptor); }
+
+    // Messages handled per connection before the others get their turn.
+    static constexpr int messagesPerTurn = 32;
+    // Unsent output a connection may pile up before it is closed.
+    static constexpr qint64 maxUnsentOutput = 1 << 20;
+    // A connection that has not said what it is by then is closed.
+    void setRegistrationTimeout(int milliseconds) { registrationTimeoutMs = milliseconds; }
+    // Grades waiting for the database to answer again.
+    int waitingGrades() const { return gradeQueue.size(); }
 
 signals:
     void connect_judges(int idDevice);
@@ -42,6 +60,10 @@ signals:
     void send_participants();
     void reconnectJudges(QJsonObject obj);
     void updatePerfomance();
+    // A registered terminal went away (its pending entry, if any, goes too).
+    void terminalLeft(const QString &name, int socket);
+    // The database stopped or started answering; grades kept meanwhile.
+    void databaseState(bool answering, int waitingGrades);
 
 public slots:
     void updateTime();
@@ -52,17 +74,58 @@ public slots:
     void SendToCLient(QJsonObject obj);
     void slotClientDisconnected();
     void SendToDevice(QJsonObject obj);
+    // The court was configured again: every connected judge terminal either
+    // keeps its seat (same court, a number the court has) or is listed as
+    // pending anew.
+    void reannounceTerminals();
 
 private:
+    // What the server knows of one connection beyond its socket.
+    struct Peer
+    {
+        QByteArray input;       // received, not yet handled
+        int consumed = 0;       // bytes of `input` already handled
+        QString name;           // the name it registered with; empty until then
+        bool superseded = false; // the same terminal came back on a newer connection
+        bool scheduled = false; // more input waits for the next turn
+        QElapsedTimer age;
+        int refusalsLogged = 0; // in the current interval
+        int refusalsSilent = 0;
+        QElapsedTimer refusalInterval;
+    };
+
+    // Transport
+    void processInput(QTcpSocket *socket);
+    bool write(QTcpSocket *socket, const QByteArray &frame);
+    void refuse(QTcpSocket *socket, const QString &why);
+    void flushRefusals(QTcpSocket *socket, Peer &peer);
+    void sweep();
+
+    // Protocol
     void handleMessage(QTcpSocket *socket, const QJsonObject &message);
     int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record,
                          const QJsonObject &message);
+    void registerJudge(QTcpSocket *socket, const QJsonObject &message);
+    void reconnectJudge(QTcpSocket *socket, const QJsonObject &message);
     void registerDevice(QTcpSocket *socket, const QJsonObject &message, int command);
     void replyJudgeNumber(QTcpSocket *socket);
     bool judgeIsBound(QTcpSocket *socket, int judge, const char *what);
     static bool isGrade(const QJsonValue &value);
     int descriptorOf(QTcpSocket *socket) const;
     int settingInt(const char *key);
+    bool isLive(int descriptor) const;
+
+    // Grades while the database does not answer
+    struct QueuedGrade
+    {
+        QJsonObject message;
+        QPointer<QTcpSocket> socket;
+        int descriptor = 0;
+    };
+    enum class Stored { Yes, Refused, Later };
+    Stored storeGrade(QTcpSocket *socket, int descriptor, const QJsonObject &message);
+    void retryGrades();
+    void setDatabaseAnswering(bool answering, const QString &cause = QString());
 
     quint16 port;
     QHostAddress address;
@@ -77,14 +140,18 @@ private:
     QMap<QString, QString> addJudgesRecord;
     QMap<QString, int> deviceRole;
     QMap<int, QTcpSocket *> clients;
-    // Unparsed input of each connection: a message may arrive in pieces or
-    // several in one read.
-    QHash<QTcpSocket *, QByteArray> pendingInput;
+    QHash<QTcpSocket *, Peer> peers;
     SqlRequest *sql = nullptr;
     int timekeeperSocket = 0;
     int participantsSocket = 0;
     int mainJudgeSocket = 0;
     int addJudgesSocket = 0;
+
+    int registrationTimeoutMs = 60000;
+    QTimer *sweepTimer = nullptr;
+    QList<QueuedGrade> gradeQueue;
+    QTimer *retryTimer = nullptr;
+    bool databaseAnswering = true;
 
     // Button presses (command 300): kept for the press log, nothing raises the counter.
     QTimer *timer = nullptr;

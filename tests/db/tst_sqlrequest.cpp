@@ -115,7 +115,7 @@ void TestSqlRequest::disconnectReleasesJudgeNumber_data()
 
     // Devices: pult1 on 11 with judge 3, a stale pult9 on 19 also holding 3,
     // pult2 on 12 with judge 2, pult5 on 15 and pult6 on 16 waiting without a number.
-    QTest::newRow("judge 3 releases both holders") << 11 << 3 << "-1:0 -1:0 12:2 15:0 16:0";
+    QTest::newRow("judge 3 releases only its own connection") << 11 << 3 << "-1:0 19:3 12:2 15:0 16:0";
     QTest::newRow("unknown socket changes nothing") << 77 << 0 << "11:3 19:3 12:2 15:0 16:0";
     QTest::newRow("waiting terminal releases only itself") << 15 << 0 << "11:3 19:3 12:2 -1:0 16:0";
 }

@@ -14,6 +14,7 @@ private slots:
     void largeFrameAnnouncesItsTrueLength();
     void nextObject_data();
     void nextObject();
+    void recoveryAfterAStrayByte();
     void nextFrame_data();
     void nextFrame();
 };
@@ -59,6 +60,13 @@ void TestFraming::nextObject_data()
     QTest::newRow("balanced but not JSON") << QByteArray("{abc}{\"command\":1}") << Status::Bad << 5 << 0;
     QTest::newRow("an array is no message") << QByteArray("[1,2]") << Status::Bad << 5 << 0;
     QTest::newRow("only white space") << QByteArray("\r\n") << Status::Bad << 2 << 0;
+    // A connection recovers at the next message: an object that opens where
+    // JSON allows no value ends whatever unfinished text came before it.
+    QTest::newRow("a stray brace costs itself") << QByteArray("{{\"command\":1}") << Status::Bad << 1 << 0;
+    QTest::newRow("a cut message ends at the next")
+        << QByteArray("{\"command\":2,\"nomersud\":3{\"command\":1}") << Status::Bad << 25 << 0;
+    QTest::newRow("objects in arrays are values") << QByteArray("{\"command\":51,\"l\":[{\"a\":1},{}]}")
+                                                  << Status::Complete << 31 << 51;
 }
 
 void TestFraming::nextObject()
@@ -72,6 +80,25 @@ void TestFraming::nextObject()
     QCOMPARE(result.length, length);
     if (status == Status::Complete)
         QCOMPARE(result.object.value("command").toInt(-1), command);
+}
+
+void TestFraming::recoveryAfterAStrayByte()
+{
+    // What the server does with a read: message after message from an offset.
+    const QByteArray input("{{\"command\":0,\"deviceName\":\"p\"}{\"command\":21}");
+    QList<int> commands;
+    int bad = 0;
+    for (int at = 0; at < input.size();) {
+        const Framing::Result next = Framing::nextObject(input, at);
+        QVERIFY(next.status != Status::NeedMore);
+        at += next.length;
+        if (next.status == Status::Bad)
+            ++bad;
+        else
+            commands << next.object.value("command").toInt();
+    }
+    QCOMPARE(bad, 1);
+    QCOMPARE(commands, (QList<int>{0, 21}));
 }
 
 void TestFraming::nextFrame_data()

@@ -4,6 +4,8 @@
 #include "tests/support/testsupport.h"
 #include "tools/terminalclient.h"
 
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QtTest>
@@ -23,12 +25,20 @@ private slots:
     void sendToDevice();
     void registration_data();
     void registration();
-    void reconnection();
+    void seatRules_data();
+    void seatRules();
+    void staleBindingsAreClearedAtStart();
     void judgeNumberReply_data();
     void judgeNumberReply();
     void gradesAndJoinsOnlyFromTheBoundTerminal();
     void gradeRange_data();
     void gradeRange();
+    void gradesOnlyForTheRunningPerformance_data();
+    void gradesOnlyForTheRunningPerformance();
+    void gradesWaitForTheDatabase();
+    void pausedDatabaseDoesNotFreeze();
+    void floodDoesNotStallOthers();
+    void outputCapAndSilentConnections();
     void disconnections();
     void deviceDescriptorIsClearedOnDisconnect();
     void inputFraming();
@@ -40,6 +50,7 @@ private:
     // Connects, announces as a judge terminal and binds it as the console would.
     int registerJudge(TerminalClient *terminal, int judge, int court = 2);
     void bind(int descriptor, int judge, int court = 2);
+    static void startPerformance(int id);
     static int count(const QString &sql);
 
     QScopedPointer<TestSupport::IsolatedStore> store;
@@ -111,6 +122,11 @@ int TestServerTcp::registerJudge(TerminalClient *terminal, int judge, int court)
 void TestServerTcp::bind(int descriptor, int judge, int court)
 {
     SqlRequest().updateDevice({{"numberJudges", judge}, {"kort", court}, {"socket", descriptor}});
+}
+
+void TestServerTcp::startPerformance(int id)
+{
+    QSqlQuery(QStringLiteral("INSERT INTO vistuplenie (idvistuplenie, vistuplenie_activno) VALUES (%1, 1)").arg(id));
 }
 
 int TestServerTcp::count(const QString &sql)
@@ -208,21 +224,88 @@ void TestServerTcp::registration()
     QCOMPARE(device->received().size(), hearsJudgeMessages ? 1 : 0);
 }
 
-void TestServerTcp::reconnection()
+void TestServerTcp::seatRules_data()
 {
-    auto *terminal = new TerminalClient("pult2");
-    const int descriptor = connectTerminal(terminal);
-    QStringList order;
-    connect(server, &ServerTCP::connect_judges, this, [&](int) { order << "connect_judges"; });
-    QJsonObject reconnect;
-    connect(server, &ServerTCP::reconnectJudges, this, [&](const QJsonObject &m) {
-        order << "reconnectJudges";
-        reconnect = m;
-    });
-    terminal->announceReconnect(2);
-    QTRY_COMPARE(order, (QStringList{"connect_judges", "reconnectJudges"}));
-    QCOMPARE(reconnect, (QJsonObject{{"command", 60}, {"deviceName", "pult2"}, {"nomersud", 2},
-                                     {"device_socketConn", QString::number(descriptor)}}));
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<bool>("seated");     // the newcomer holds judge 2 afterwards
+    QTest::addColumn<bool>("keeperStays"); // pult2's earlier connection still holds judge 2
+    QTest::newRow("a stranger asks for judge 2") << "stranger" << false << false;
+    QTest::newRow("pult2 comes back for its seat") << "back" << true << false;
+    QTest::newRow("pult2 asks for a seat it did not hold") << "other number" << false << false;
+    QTest::newRow("pult2 held judge 2 on another court") << "other court" << false << false;
+    QTest::newRow("pult2 roams while its old connection is open") << "roaming" << true << false;
+    QTest::newRow("command 0 with a seated terminal's name") << "impostor" << false << true;
+}
+
+void TestServerTcp::seatRules()
+{
+    QFETCH(QString, scenario);
+    QFETCH(bool, seated);
+    QFETCH(bool, keeperStays);
+    SettingsHelper().ksud(3);
+
+    // pult2 was seated as judge 2 by the operator (of court 3 in one row, else 2).
+    auto *keeper = new TerminalClient("pult2");
+    const int keeperDescriptor = connectTerminal(keeper);
+    QSignalSpy registered(server, &ServerTCP::connect_judges);
+    keeper->announceJudge();
+    QVERIFY(registered.wait(5000));
+    QVERIFY(SqlRequest().seatJudge("pult2", keeperDescriptor, 2, scenario == "other court" ? 3 : 2));
+    QSignalSpy gone(server, &ServerTCP::sig_dickconnect);
+    if (scenario != "roaming" && scenario != "impostor") {
+        keeper->disconnectFromServer();
+        QVERIFY(gone.wait(5000));
+        QCOMPARE(gone.takeFirst().at(0).toInt(), 2);
+    }
+
+    auto *newcomer = new TerminalClient(scenario == "stranger" ? "evil" : "pult2");
+    const int descriptor = connectTerminal(newcomer);
+    QSignalSpy seats(server, &ServerTCP::reconnectJudges);
+    QSignalSpy announced(server, &ServerTCP::connect_judges);
+    if (scenario == "impostor") {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a second terminal calls itself pult2"));
+        newcomer->announceJudge();
+    } else {
+        if (!seated)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("listed as pending"));
+        if (scenario == "roaming")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("its older connection .* is closed"));
+        newcomer->announceReconnect(scenario == "other number" ? 3 : 2);
+    }
+    QVERIFY(announced.wait(5000));
+    QCOMPARE(seats.count(), seated ? 1 : 0);
+    SqlRequest sql;
+    QCOMPARE(sql.judgeBound(descriptor, 2, 2), seated);
+    if (scenario == "impostor") {
+        // The newcomer has a row of its own, under a name the operator can tell apart.
+        QCOMPARE(SqlRequest().deviceSelect(announced.at(0).at(0).toInt()).value("device_name").toString(),
+                 QStringLiteral("pult2 (%1)").arg(descriptor));
+    }
+    if (scenario == "roaming") {
+        // The old connection is closed and its end releases nothing.
+        QSignalSpy closed(keeper, &TerminalClient::disconnected);
+        QVERIFY(closed.wait(5000) || !keeper->isConnected());
+        QTRY_VERIFY(!server->clientDescriptors().contains(keeperDescriptor) || keeperDescriptor == descriptor);
+        QTest::qWait(50);
+        QCOMPARE(gone.count(), 0);
+        QVERIFY(sql.judgeBound(descriptor, 2, 2));
+    }
+    if (keeperDescriptor != descriptor) // a freed descriptor is often handed out again
+        QCOMPARE(sql.judgeBound(keeperDescriptor, 2, 2), keeperStays);
+}
+
+void TestServerTcp::staleBindingsAreClearedAtStart()
+{
+    // A row left by a run that was killed: judge 1 on descriptor 40.
+    SqlRequest sql;
+    sql.addDevice({{"device_name", "pult1"}, {"device_socketConn", "40"}});
+    sql.seatJudge("pult1", 40, 1, 2);
+    ServerTCP fresh(nullptr, 0, QHostAddress::LocalHost);
+    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    fresh.startServer();
+    QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_socketConn <> -1 OR device_sudNum <> 0"), 0);
+    // The seat is remembered for that terminal's own reconnection.
+    QCOMPARE(count("SELECT device_lastSudNum FROM device WHERE device_name = 'pult1'"), 1);
 }
 
 void TestServerTcp::judgeNumberReply_data()
@@ -263,6 +346,7 @@ void TestServerTcp::gradesAndJoinsOnlyFromTheBoundTerminal()
     auto *intruder = new TerminalClient("laptop");
     registerJudge(judge, 1);
     registerJudge(intruder, 4, 3); // judge 4, but of another court
+    startPerformance(12);
     QSignalSpy grades(server, &ServerTCP::read_ocenki);
     QSignalSpy joins(server, &ServerTCP::perfomance_judges);
 
@@ -308,6 +392,7 @@ void TestServerTcp::gradeRange()
     QFETCH(bool, stored);
     auto *judge = new TerminalClient("pult1");
     registerJudge(judge, 1);
+    startPerformance(5);
     QSignalSpy grades(server, &ServerTCP::read_ocenki);
     QJsonObject grade{{"command", 2}, {"nomersud", 1}, {"idvistuplenie", 5}, {"ocenkiP", 50}};
     if (!accuracy.isUndefined())
@@ -321,6 +406,159 @@ void TestServerTcp::gradeRange()
         QTest::qWait(200);
     QCOMPARE(count("SELECT COUNT(*) FROM ocenki"), stored ? 1 : 0);
     QCOMPARE(grades.count(), stored ? 1 : 0);
+}
+
+void TestServerTcp::gradesOnlyForTheRunningPerformance_data()
+{
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("finished");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("running") << 1 << 0 << true;
+    QTest::newRow("waiting") << 0 << 0 << false;
+    QTest::newRow("accepted") << 0 << 1 << false;
+    QTest::newRow("unknown") << -1 << -1 << false;
+}
+
+void TestServerTcp::gradesOnlyForTheRunningPerformance()
+{
+    QFETCH(int, active);
+    QFETCH(int, finished);
+    QFETCH(bool, stored);
+    if (active >= 0)
+        QSqlQuery(QStringLiteral("INSERT INTO vistuplenie (idvistuplenie, vistuplenie_activno, "
+                                 "vistuplenie_zaversheno) VALUES (7, %1, %2)")
+                      .arg(active)
+                      .arg(finished));
+    auto *judge = new TerminalClient("pult1");
+    registerJudge(judge, 1);
+    QSignalSpy grades(server, &ServerTCP::read_ocenki);
+    QSignalSpy joins(server, &ServerTCP::perfomance_judges);
+    if (!stored) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("join of judge 1 for performance 7 refused"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("grade of judge 1 for performance 7 refused"));
+    }
+    judge->join(7);
+    judge->sendGrade(7, 40, 60);
+    if (stored)
+        QVERIFY(grades.wait(5000));
+    else
+        QTest::qWait(200);
+    QCOMPARE(joins.count(), stored ? 1 : 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM ocenki"), stored ? 1 : 0);
+}
+
+void TestServerTcp::gradesWaitForTheDatabase()
+{
+    auto *judge = new TerminalClient("pult1");
+    registerJudge(judge, 1);
+    startPerformance(9);
+    QSignalSpy grades(server, &ServerTCP::read_ocenki);
+    QSignalSpy state(server, &ServerTCP::databaseState);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    QVERIFY(TestSupport::runDbControl("stop"));
+    judge->sendGrade(9, 40, 60);
+    judge->sendGrade(9, 41, 61); // the same judge again: still one row
+    QTRY_COMPARE_WITH_TIMEOUT(server->waitingGrades(), 2, 10000);
+    QVERIFY(!state.isEmpty());
+    QCOMPARE(state.last().at(0).toBool(), false);
+    QCOMPARE(grades.count(), 0);
+
+    QVERIFY(TestSupport::runDbControl("start"));
+    QVERIFY(grades.wait(15000));
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(server->waitingGrades(), 0);
+    QCOMPARE(state.last().at(0).toBool(), true);
+    QCOMPARE(count("SELECT COUNT(*) FROM ocenki"), 1);
+    QCOMPARE(count("SELECT ocenki_t * 1000 + ocenki_p FROM ocenki"), 41061); // in arrival order
+}
+
+void TestServerTcp::pausedDatabaseDoesNotFreeze()
+{
+    auto *judge = new TerminalClient("pult1");
+    registerJudge(judge, 1);
+    startPerformance(9);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    QVERIFY(TestSupport::runDbControl("pause"));
+    // Resumed whatever happens below, so the other tests find it answering.
+    const QScopeGuard resume([] { TestSupport::runDbControl("resume"); });
+
+    // The event loop is watched by a timer while a grade meets the silent server.
+    QElapsedTimer clock;
+    qint64 last = 0, longestGap = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    watch.start(50);
+    judge->sendGrade(9, 40, 60);
+    QTRY_COMPARE_WITH_TIMEOUT(server->waitingGrades(), 1, 20000);
+    judge->sendGrade(9, 42, 62); // waits behind the first without touching the database
+    QTRY_COMPARE_WITH_TIMEOUT(server->waitingGrades(), 2, 2000);
+    watch.stop();
+    QLoggingCategory::setFilterRules(QString());
+    qInfo() << "longest pause of the event loop with the database paused:" << longestGap << "ms";
+    QVERIFY2(longestGap < 3 * 3000 + 1000, qPrintable(QString::number(longestGap)));
+}
+
+void TestServerTcp::floodDoesNotStallOthers()
+{
+    auto *judge = new TerminalClient("pult1");
+    registerJudge(judge, 1);
+    QList<QTcpSocket *> flooders;
+    QByteArray flood;
+    while (flood.size() < (1 << 20))
+        flood += "{\"command\":2,\"nomersud\":3,\"idvistuplenie\":1,\"ocenkiT\":1,\"ocenkiP\":1}";
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    // Registered terminals without a seat: every refusal costs a look into the database.
+    for (int i = 0; i < 5; ++i) {
+        auto *socket = new QTcpSocket(this);
+        socket->connectToHost(QHostAddress::LocalHost, server->serverPort());
+        QVERIFY(socket->waitForConnected(5000));
+        socket->write("{\"command\":0,\"deviceName\":\"flood" + QByteArray::number(i) + "\"}");
+        flooders << socket;
+    }
+    QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_name LIKE 'flood%'"), 5);
+    for (QTcpSocket *socket : flooders)
+        socket->write(flood);
+    QTest::qWait(100); // the floods are being read
+    QElapsedTimer clock;
+    clock.start();
+    judge->askJudgeNumber();
+    const QJsonObject reply = judge->waitFor([](const QJsonObject &m) { return m.contains("numSud"); }, 30000);
+    const qint64 latency = clock.elapsed();
+    QLoggingCategory::setFilterRules(QString());
+    qInfo() << "judge-number reply under a 5 x 1 MB flood:" << latency << "ms";
+    QCOMPARE(reply.value("numSud").toInt(), 1);
+    QVERIFY2(latency < 1000, qPrintable(QString::number(latency)));
+    qDeleteAll(flooders);
+}
+
+void TestServerTcp::outputCapAndSilentConnections()
+{
+    server->setRegistrationTimeout(300);
+    // A peer that never reads: its unsent output grows until it is closed.
+    QTcpSocket deaf;
+    deaf.setReadBufferSize(1024);
+    deaf.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    QVERIFY(deaf.waitForConnected(5000));
+    deaf.write("{\"command\":0,\"deviceName\":\"deaf\"}");
+    QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_name = 'deaf'"), 1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than 1 MiB of output it does not read"));
+    const QString text(60000, QLatin1Char('x'));
+    for (int i = 0; i < 200 && !server->clientDescriptors().isEmpty(); ++i) {
+        server->SendToCLient({{"command", 3}, {"text", text}});
+        QTest::qWait(5);
+    }
+    QTRY_VERIFY(server->clientDescriptors().isEmpty());
+
+    // A connection that never says what it is goes after the registration time.
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    QVERIFY(silent.waitForConnected(5000));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not register within"));
+    QTRY_VERIFY_WITH_TIMEOUT(silent.state() == QAbstractSocket::UnconnectedState, 5000);
 }
 
 void TestServerTcp::disconnections()

@@ -1,0 +1,372 @@
+// The terminal protocol: registration and judge seats, joins and grades, and
+// the grades kept while the database does not answer.
+
+#include "server/servertcp.h"
+
+#include "db/database.h"
+#include "db/sqlrequest.h"
+#include "server/framing.h"
+
+#include <QDebug>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+// How often the database is looked at: answering, and while it does not.
+constexpr int checkWhileAnsweringMs = 5000;
+constexpr int checkWhileSilentMs = 2000;
+// A whole day of grades of a court is far below this.
+constexpr int maxWaitingGrades = 20000;
+} // namespace
+
+void ServerTCP::handleMessage(QTcpSocket *socket, const QJsonObject &message)
+{
+    const int command = message.value(QStringLiteral("command")).toInt();
+    if (command > 60) {
+        if (command == 100) {
+            emit updatePerfomance();
+        } else if (command == 300) {
+            const int descriptor = int(socket->socketDescriptor());
+            for (QTcpSocket *client : qAsConst(clients)) {
+                if (client->socketDescriptor() == descriptor)
+                    qWarning() << "SClient[i]->socketDescriptor() " << descriptor;
+            }
+            qWarning() << "countSocket " << countSocket;
+            const int clickBtn = message.value(QStringLiteral("clickBtn")).toInt();
+            if (countSocket > 1 && milliseconds == 0)
+                firstClickBtn = clickBtn;
+            else if (milliseconds >= 1 && milliseconds <= 999 && firstClickBtn >= 1
+                     && firstClickBtn == clickBtn)
+                qWarning() << "ServerTCP::slotReadyRead() clickBtn " << clickBtn;
+        }
+        return;
+    }
+    if (!sql)
+        return;
+
+    switch (command) {
+    case 0:
+        registerJudge(socket, message);
+        break;
+    case 1: {
+        const int judge = message.value(QStringLiteral("judgesNum")).toInt();
+        if (!judgeIsBound(socket, judge, "join"))
+            return;
+        // Joining deletes the judge's grade of that performance: only the
+        // running one may be joined.
+        const int performance = message.value(QStringLiteral("idperfomance")).toInt();
+        if (!sql->performanceRunning(performance)) {
+            refuse(socket, QStringLiteral("ServerTCP: join of judge %1 for performance %2 refused: it is not "
+                                          "the running performance")
+                               .arg(judge)
+                               .arg(performance));
+            return;
+        }
+        emit perfomance_judges(sql->connectJudges(message));
+        break;
+    }
+    case 2: {
+        const int judge = message.value(QStringLiteral("nomersud")).toInt();
+        if (judge == 0) {
+            replyJudgeNumber(socket);
+            return;
+        }
+        const QJsonValue accuracy = message.value(QStringLiteral("ocenkiT"));
+        const QJsonValue presentation = message.value(QStringLiteral("ocenkiP"));
+        if (!isGrade(accuracy) || !isGrade(presentation)) {
+            refuse(socket, QStringLiteral("ServerTCP: grade refused, not a whole number from 0 to 100: judge %1 "
+                                          "ocenkiT %2 ocenkiP %3")
+                               .arg(judge)
+                               .arg(accuracy.toVariant().toString(), presentation.toVariant().toString()));
+            return;
+        }
+        const int descriptor = descriptorOf(socket);
+        if (peers.value(socket).name.isEmpty()) {
+            // Not even registered: it holds no seat, whatever the database says.
+            refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from descriptor %2 refused: that "
+                                          "connection is not registered")
+                               .arg(judge)
+                               .arg(descriptor));
+            return;
+        }
+        if (gradeQueue.size() >= maxWaitingGrades) {
+            refuse(socket, QStringLiteral("ServerTCP: grade of judge %1 dropped: %2 grades already wait for the "
+                                          "database")
+                               .arg(judge)
+                               .arg(gradeQueue.size()));
+            return;
+        }
+        // Grades keep their order: while some wait, a new one waits behind them.
+        const Stored stored = gradeQueue.isEmpty() && databaseAnswering ? storeGrade(socket, descriptor, message)
+                                                                        : Stored::Later;
+        if (stored == Stored::Yes) {
+            emit read_ocenki();
+        } else if (stored == Stored::Later) {
+            gradeQueue.append({message, socket, descriptor});
+            qWarning().noquote() << QStringLiteral("ServerTCP: grade of judge %1 for performance %2 kept until the "
+                                                   "database answers (%3 waiting)")
+                                        .arg(judge)
+                                        .arg(message.value(QStringLiteral("idvistuplenie")).toInt())
+                                        .arg(gradeQueue.size());
+            setDatabaseAnswering(false, sql->lastError());
+        }
+        break;
+    }
+    case 20:
+    case 30:
+    case 40:
+    case 50:
+        registerDevice(socket, message, command);
+        break;
+    case 21:
+        emit start_stop_timer();
+        break;
+    case 51:
+        emit send_nfc_label(message);
+        break;
+    case 60:
+        reconnectJudge(socket, message);
+        break;
+    default:
+        break;
+    }
+}
+
+int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record,
+                                const QJsonObject &message)
+{
+    const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
+    record.insert(QStringLiteral("device_name"), name);
+    record.insert(QStringLiteral("device_socketConn"), QString::number(descriptorOf(socket)));
+    const int id = sql->addDevice(record);
+    if (id > 0 && peers.contains(socket))
+        peers[socket].name = name;
+    else if (id <= 0)
+        qWarning().noquote() << "ServerTCP: terminal" << name << "could not be registered:" << sql->lastError();
+    return id;
+}
+
+void ServerTCP::registerJudge(QTcpSocket *socket, const QJsonObject &message)
+{
+    const int descriptor = descriptorOf(socket);
+    QJsonObject announced = message;
+    const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
+    const int holder = sql->deviceOfName(name).value(QStringLiteral("device_socketConn")).toInt(-1);
+    if (holder != descriptor && isLive(holder)) {
+        // The name belongs to a terminal that is still here: it keeps its row
+        // and its seat, and the newcomer waits under a name the operator can
+        // tell apart.
+        const QString apart = QStringLiteral("%1 (%2)").arg(name).arg(descriptor);
+        qWarning().noquote() << "ServerTCP: a second terminal calls itself" << name << "- listed as" << apart;
+        announced.insert(QStringLiteral("deviceName"), apart);
+    }
+    emit connect_judges(registerTerminal(socket, judgeRecord, announced));
+}
+
+void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
+{
+    const int descriptor = descriptorOf(socket);
+    const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
+    const int judge = message.value(QStringLiteral("nomersud")).toInt();
+    int previous = -1;
+    const int id = judge <= settingInt("SETTINGS_KSUD")
+                       ? sql->restoreSeat(name, descriptor, judge, settingInt("SETTINGS_KORT"), &previous)
+                       : 0;
+    if (id == 0) {
+        // Only the terminal that held that seat on this court gets it back:
+        // anyone else is a new terminal for the operator to seat.
+        qWarning().noquote() << "ServerTCP:" << name << "asks for judge number" << judge
+                             << "it did not hold on this court: listed as pending";
+        registerJudge(socket, message);
+        return;
+    }
+    judgeRecord.insert(QStringLiteral("device_name"), name);
+    judgeRecord.insert(QStringLiteral("device_socketConn"), QString::number(descriptor));
+    peers[socket].name = name;
+    if (previous != descriptor && isLive(previous)) {
+        // Roaming: the terminal is back on a new connection before its old one
+        // was noticed gone. The new one takes the seat; the old one is closed.
+        QTcpSocket *old = clients.value(previous);
+        peers[old].superseded = true;
+        qWarning() << "ServerTCP:" << name << "came back on descriptor" << descriptor
+                   << "- its older connection" << previous << "is closed";
+        QMetaObject::invokeMethod(old, &QTcpSocket::abort, Qt::QueuedConnection);
+    }
+    emit connect_judges(id);
+    QJsonObject reconnect = message;
+    reconnect.insert(QStringLiteral("device_socketConn"), QString::number(descriptor));
+    emit reconnectJudges(reconnect);
+}
+
+void ServerTCP::reannounceTerminals()
+{
+    if (!sql)
+        return;
+    const int court = settingInt("SETTINGS_KORT");
+    const int judges = settingInt("SETTINGS_KSUD");
+    for (auto it = clients.cbegin(); it != clients.cend(); ++it) {
+        const int descriptor = it.key();
+        if (!isLive(descriptor) || peers.value(it.value()).name.isEmpty() || descriptor == timekeeperSocket
+            || descriptor == participantsSocket || descriptor == mainJudgeSocket || descriptor == addJudgesSocket)
+            continue;
+        const QJsonObject device = sql->deviceOfSocket(descriptor);
+        const int id = device.value(QStringLiteral("iddevice")).toInt();
+        const int judge = device.value(QStringLiteral("device_sudNum")).toInt();
+        if (id == 0)
+            continue;
+        emit connect_judges(id);
+        if (judge >= 1 && judge <= judges && device.value(QStringLiteral("device_courtNum")).toInt() == court) {
+            emit reconnectJudges({{"command", 60},
+                                  {"deviceName", device.value(QStringLiteral("device_name"))},
+                                  {"nomersud", judge},
+                                  {"device_socketConn", QString::number(descriptor)}});
+        } else if (judge != 0) {
+            sql->updateDevice({{"numberJudges", 0}, {"kort", 0}, {"socket", descriptor}});
+        }
+    }
+}
+
+void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, int command)
+{
+    const int descriptor = descriptorOf(socket);
+    int id = 0;
+    switch (command) {
+    case 20:
+        timekeeperSocket = descriptor;
+        id = registerTerminal(socket, timekeeperRecord, message);
+        emit connect_timekeeper(id);
+        break;
+    case 30:
+        participantsSocket = descriptor;
+        id = registerTerminal(socket, participantsRecord, message);
+        emit connect_participants(id);
+        break;
+    case 40:
+        mainJudgeSocket = descriptor;
+        id = registerTerminal(socket, mainJudgeRecord, message);
+        emit connect_main_judges(id);
+        break;
+    case 50:
+        addJudgesSocket = descriptor;
+        id = registerTerminal(socket, addJudgesRecord, message);
+        emit connect_add_judges(id);
+        return; // additional judges carry no role code
+    }
+    deviceRole.insert(QStringLiteral("numberJudges"), command);
+    deviceRole.insert(QStringLiteral("kort"), settingInt("SETTINGS_KORT"));
+    deviceRole.insert(QStringLiteral("socket"), descriptor);
+    sql->updateDevice(deviceRole);
+}
+
+void ServerTCP::replyJudgeNumber(QTcpSocket *socket)
+{
+    QJsonObject reply;
+    const int system = settingInt("SETTINGS_SYST");
+    if (system == 3)
+        reply.insert(QStringLiteral("comand"), 6);
+    else if (system == 1 || system == 2)
+        reply.insert(QStringLiteral("comand"), 2);
+    // Only the asker hears the answer, and asking keeps its assignment.
+    reply.insert(QStringLiteral("numSud"), sql->numSudOfSocket(descriptorOf(socket)));
+    if (write(socket, Framing::encode(reply)))
+        socket->flush();
+}
+
+bool ServerTCP::judgeIsBound(QTcpSocket *socket, int judge, const char *what)
+{
+    const int descriptor = descriptorOf(socket);
+    if (judge > 0 && sql->judgeBound(descriptor, judge, settingInt("SETTINGS_KORT")))
+        return true;
+    refuse(socket, QStringLiteral("ServerTCP: %1 for judge %2 from descriptor %3 refused: that connection is not "
+                                  "bound to this judge number on this court")
+                       .arg(QLatin1String(what))
+                       .arg(judge)
+                       .arg(descriptor));
+    return false;
+}
+
+bool ServerTCP::isGrade(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return false;
+    const double grade = value.toDouble();
+    return grade >= 0 && grade <= 100 && std::floor(grade) == grade;
+}
+
+// ---------------------------------------------------------------------------
+// Grades while the database does not answer
+
+ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int descriptor, const QJsonObject &message)
+{
+    const int judge = message.value(QStringLiteral("nomersud")).toInt();
+    const int performance = message.value(QStringLiteral("idvistuplenie")).toInt();
+    const bool bound = sql->judgeBound(descriptor, judge, settingInt("SETTINGS_KORT"));
+    if (sql->lastFailed())
+        return Stored::Later;
+    if (!bound) {
+        refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from descriptor %2 refused: that connection "
+                                      "is not bound to this judge number on this court")
+                           .arg(judge)
+                           .arg(descriptor));
+        return Stored::Refused;
+    }
+    const bool runningNow = sql->performanceRunning(performance);
+    if (sql->lastFailed())
+        return Stored::Later;
+    if (!runningNow) {
+        refuse(socket, QStringLiteral("ServerTCP: grade of judge %1 for performance %2 refused: it is not the "
+                                      "running performance")
+                           .arg(judge)
+                           .arg(performance));
+        return Stored::Refused;
+    }
+    return sql->ocenkiAdd(message) ? Stored::Yes : Stored::Later;
+}
+
+void ServerTCP::retryGrades()
+{
+    if (!sql)
+        return;
+    if (gradeQueue.isEmpty()) {
+        // Nothing waits: only look whether the database answers.
+        if (Database::answers())
+            setDatabaseAnswering(true);
+        else
+            setDatabaseAnswering(false, sql->lastError().isEmpty() ? QStringLiteral("no answer") : sql->lastError());
+        return;
+    }
+    if (!Database::answers()) {
+        setDatabaseAnswering(false);
+        return;
+    }
+    int stored = 0;
+    while (!gradeQueue.isEmpty()) {
+        const QueuedGrade &next = gradeQueue.first();
+        const Stored result = storeGrade(next.socket, next.descriptor, next.message);
+        if (result == Stored::Later)
+            break;
+        if (result == Stored::Yes)
+            ++stored;
+        gradeQueue.removeFirst();
+    }
+    if (stored > 0) {
+        qWarning() << "ServerTCP:" << stored << "kept grades stored";
+        emit read_ocenki(); // the console reads them back and echoes them now
+    }
+    setDatabaseAnswering(gradeQueue.isEmpty());
+}
+
+void ServerTCP::setDatabaseAnswering(bool answering, const QString &cause)
+{
+    if (answering != databaseAnswering) {
+        databaseAnswering = answering;
+        if (answering)
+            qWarning() << "ServerTCP: the database answers again";
+        else
+            qWarning().noquote() << "ServerTCP: the database does not answer:" << cause;
+        retryTimer->start(answering ? checkWhileAnsweringMs : checkWhileSilentMs);
+    }
+    emit databaseState(answering, gradeQueue.size());
+}
