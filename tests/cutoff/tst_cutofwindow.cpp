@@ -1,3 +1,4 @@
+#include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTextEdit>
@@ -38,6 +41,12 @@ private slots:
     void rankingDuringAPerformanceKeepsItRunning();
     void addingAListDuringAPerformanceKeepsItsRound();
     void pendingTerminalsAndAssignment();
+    void terminalsThatLeaveOrAreGone();
+    void reseatingSendsTheOldTerminalBackToPending();
+    void rejoiningJudgeReopensTheForm();
+    void reconfiguringTheCourt_data();
+    void reconfiguringTheCourt();
+    void databaseOutageIsShownAndActionsRefused();
     void terminalAssignedDuringARunningPerformance_data();
     void terminalAssignedDuringARunningPerformance();
     void reconnection_data();
@@ -355,6 +364,117 @@ void TestCutOfWindow::pendingTerminalsAndAssignment()
     court->console->slotShortcutCtrlJ();
     QTest::mouseClick(court->console->judgeButton(2), Qt::LeftButton);
     QCOMPARE(court->console->judgeButton(2)->text(), QStringLiteral("Judges №2"));
+}
+
+void TestCutOfWindow::terminalsThatLeaveOrAreGone()
+{
+    open(3);
+    TerminalClient *a = court->connectJudge("pult-a");
+    QVERIFY(court->connectJudge("pult-b"));
+    QComboBox *pending = court->console->pendingCombo();
+    QCOMPARE(pending->count(), 2);
+    a->disconnectFromServer();
+    QTRY_COMPARE(pending->count(), 1);
+    QCOMPARE(pending->itemText(0), QStringLiteral("pult-b"));
+
+    // Its registration no longer names its connection: nothing is bound to a stranger.
+    QSqlQuery(QStringLiteral("UPDATE device SET device_socketConn = -1 WHERE device_name = 'pult-b'"));
+    pending->setCurrentIndex(0);
+    QTest::mouseClick(court->console->judgeButton(1), Qt::LeftButton);
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Пульт «pult-b» больше не подключён: выберите другой пульт."));
+    QCOMPARE(court->console->judgeButton(1)->property("click").toInt(), 0);
+    QCOMPARE(pending->count(), 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_sudNum <> 0"), 0);
+}
+
+void TestCutOfWindow::reseatingSendsTheOldTerminalBackToPending()
+{
+    open(3);
+    TerminalClient *a = court->connectJudge("pult-a");
+    QVERIFY(court->assign(a, 1));
+    TerminalClient *spare = court->connectJudge("spare");
+    // The operator frees button 1 (Ctrl+J, click) and gives judge 1 to the spare terminal.
+    court->console->slotShortcutCtrlJ();
+    QTest::mouseClick(court->console->judgeButton(1), Qt::LeftButton);
+    QVERIFY(court->assign(spare, 1));
+    QComboBox *pending = court->console->pendingCombo();
+    QCOMPARE(pending->count(), 1);
+    QCOMPARE(pending->itemText(0), QStringLiteral("pult-a"));
+    QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_sudNum = 1"), 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_sudNum = 1 AND device_name = 'spare'"), 1);
+    // And pult-a can be seated again, on another number.
+    QVERIFY(court->assign(a, 2));
+}
+
+void TestCutOfWindow::rejoiningJudgeReopensTheForm()
+{
+    open(3);
+    QVERIFY(court->seatJudges());
+    court->addAthletes("K", {"A"}, 1);
+    court->click("start");
+    for (TerminalClient *t : court->terminals)
+        QVERIFY(!t->waitForCommand(2).isEmpty());
+    const int id = court->console->performance().idvist;
+    for (TerminalClient *t : court->terminals)
+        t->sendGrade(id, 40, 60);
+    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+
+    court->terminals[1]->join(id); // judge 2 joins again: its grade goes
+    QVERIFY(Court::waitUntil([&] { return !court->button("prinat")->isEnabled(); }));
+    QCOMPARE(count("SELECT COUNT(*) FROM ocenki"), 2);
+    court->terminals[1]->sendGrade(id, 45, 65);
+    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    court->click("prinat");
+    QCOMPARE(count("SELECT rang_sumobsh FROM rang"), 310); // 40+45+40 + 60+65+60
+}
+
+void TestCutOfWindow::reconfiguringTheCourt_data()
+{
+    QTest::addColumn<QString>("courtButton");
+    QTest::addColumn<bool>("seatsKept");
+    QTest::newRow("the same court") << "kort1" << true;
+    QTest::newRow("another court") << "kort2" << false;
+}
+
+void TestCutOfWindow::reconfiguringTheCourt()
+{
+    QFETCH(QString, courtButton);
+    QFETCH(bool, seatsKept);
+    open(3);
+    QVERIFY(court->seatJudges());
+    court->window->slotShortcutCtrlS();
+    for (const QString &radio : {QStringLiteral("rBtnTaekwondo"), courtButton, QStringLiteral("sys_of_cut"),
+                                 QStringLiteral("sud3")})
+        court->window->findChild<QRadioButton *>(radio)->setChecked(true);
+    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    QTest::mouseClick(court->window->findChild<QPushButton *>("send"), Qt::LeftButton);
+    court->console = qobject_cast<CutOfWindow *>(court->window->console());
+    QVERIFY(court->console);
+    for (int n = 1; n <= 3; ++n)
+        QTRY_COMPARE(court->console->judgeButton(n)->property("click").toInt(), seatsKept ? 1 : 0);
+    QCOMPARE(court->console->pendingCombo()->count(), seatsKept ? 0 : 3);
+    QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_sudNum <> 0"), seatsKept ? 3 : 0);
+}
+
+void TestCutOfWindow::databaseOutageIsShownAndActionsRefused()
+{
+    open(3);
+    QVERIFY(court->seatJudges());
+    court->addAthletes("K", {"A"}, 1);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    QVERIFY(TestSupport::runDbControl("stop"));
+    const QScopeGuard restart([] { TestSupport::runDbControl("start"); });
+    court->click("start");
+    QCOMPARE(answers->shown.last().text,
+             QStringLiteral("Нет связи с базой данных: действие не выполнено. Проверьте сервер MySQL."));
+    QVERIFY(court->button("start")->isEnabled());
+    QPushButton *indicator = court->window->findChild<QPushButton *>("btnMySQL");
+    QTRY_VERIFY_WITH_TIMEOUT(indicator->styleSheet().contains("red"), 10000);
+    QVERIFY(TestSupport::runDbControl("start"));
+    QTRY_VERIFY_WITH_TIMEOUT(indicator->styleSheet().contains("green"), 10000);
+    QLoggingCategory::setFilterRules(QString());
+    court->click("start");
+    QVERIFY(!court->button("start")->isEnabled());
 }
 
 void TestCutOfWindow::terminalAssignedDuringARunningPerformance_data()
