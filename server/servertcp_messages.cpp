@@ -140,6 +140,7 @@ int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &reco
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
     record.insert(QStringLiteral("device_name"), name);
     record.insert(QStringLiteral("device_socketConn"), QString::number(descriptorOf(socket)));
+    Database::answers(); // a session the driver opened again needs its 4-byte text back
     const int id = sql->addDevice(record);
     if (id > 0 && peers.contains(socket))
         peers[socket].name = name;

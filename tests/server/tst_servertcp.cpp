@@ -25,6 +25,8 @@ private slots:
     void sendToDevice();
     void registration_data();
     void registration();
+    void awkwardTerminalNames_data();
+    void awkwardTerminalNames();
     void seatRules_data();
     void seatRules();
     void staleBindingsAreClearedAtStart();
@@ -222,6 +224,28 @@ void TestServerTcp::registration()
     QVERIFY(!judge->waitForCommand(2).isEmpty());
     QTest::qWait(50);
     QCOMPARE(device->received().size(), hearsJudgeMessages ? 1 : 0);
+}
+
+void TestServerTcp::awkwardTerminalNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("emoji") << QStringLiteral("пульт 🥋") << QStringLiteral("пульт 🥋");
+    const QString tooLong = QString(300, QChar(0x0436)); // "ж" x 300
+    QTest::newRow("longer than the column") << tooLong << tooLong.left(255);
+}
+
+void TestServerTcp::awkwardTerminalNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    auto *terminal = new TerminalClient(name);
+    connectTerminal(terminal);
+    QSignalSpy announced(server, &ServerTCP::connect_judges);
+    terminal->announceJudge();
+    QVERIFY(announced.wait(5000));
+    QVERIFY(announced.at(0).at(0).toInt() > 0);
+    QCOMPARE(SqlRequest().deviceSelect(announced.at(0).at(0).toInt()).value("device_name").toString(), stored);
 }
 
 void TestServerTcp::seatRules_data()
