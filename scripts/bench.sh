@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Runs the competition benchmark against a throw-away database.
 #   scripts/bench.sh [performances]    (default 300)
+#   scripts/bench.sh peers [count]     server memory with peers that never read (default 50)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAVO_BUILD_DIR:-$root/build}"
 "$root/scripts/deps.sh"
 ZAVO_BUILD_DIR="$build" "$root/scripts/build.sh" >/dev/null
 source "$root/scripts/throwaway-db.sh" >/dev/null
-"$build/bench/zavo-bench" "$@"
+if [ "${1:-}" = peers ]; then
+    shift
+    "$build/bench/zavo-peers" "$@"
+else
+    "$build/bench/zavo-bench" "$@"
+fi
