@@ -47,6 +47,14 @@ QString SettingsHelper::directoryString() const
 {
     return read(QStringLiteral("SETTING_DIRECTORY")).toString();
 }
+void SettingsHelper::windowGeometry(const QByteArray &value)
+{
+    write(QStringLiteral("SETTING_WINDOW_GEOMETRY"), value);
+}
+QByteArray SettingsHelper::windowGeometry() const
+{
+    return read(QStringLiteral("SETTING_WINDOW_GEOMETRY")).toByteArray();
+}
 void SettingsHelper::title(const QString &value) { write(QStringLiteral("SETTING_TITLE"), value); }
 QString SettingsHelper::titleString() const
 {

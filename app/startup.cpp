@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -26,6 +27,13 @@ QTranslator *installTranslation(QCoreApplication &app, const QStringList &uiLang
         const QString baseName = QStringLiteral("ZAVO-server_") + QLocale(locale).name();
         if (translator->load(QStringLiteral(":/i18n/") + baseName)) {
             app.installTranslator(translator);
+            // Qt's own texts (standard buttons, file choosers) in the same language.
+            auto *qtTexts = new QTranslator(&app);
+            if (qtTexts->load(QStringLiteral("qtbase_") + QLocale(locale).name(),
+                              QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+                app.installTranslator(qtTexts);
+            else
+                delete qtTexts;
             return translator;
         }
     }

@@ -77,7 +77,10 @@ void GradeGrid::resetJudge(int firstRow, int judge)
 {
     for (int row = firstRow; row <= firstRow + 1; ++row) {
         if (QLineEdit *edit = box(row, judge)) {
+            // Back to the waiting look of a new performance, not a white "0.0"
+            // that reads like a grade.
             edit->setReadOnly(true);
+            edit->setEnabled(false);
             edit->setText(QStringLiteral("0.0"));
         }
     }

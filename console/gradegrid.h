@@ -31,7 +31,7 @@ public:
     void setPairEnabled(int firstRow, bool enabled);
     // Marks judge's pair of boxes ready (read-only).
     void setJudgeReady(int firstRow, int judge);
-    // A cancelled judge: read-only and back to "0.0".
+    // A cancelled judge: waiting again (disabled, "0.0").
     void resetJudge(int firstRow, int judge);
     // Strikes out the extreme grades of the pair (more than three judges).
     void strikeExtremes(const QJsonObject &grades, int firstRow);

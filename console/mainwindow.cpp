@@ -8,6 +8,7 @@
 #include "console/performanceclock.h"
 #include "console/operatordialogs.h"
 #include "cutoff/cutofwindow.h"
+#include "cutoff/performancerun.h"
 #include "db/sqlrequest.h"
 #include "olympic/sbsolimpicwindow.h"
 #include "server/servertcp.h"
@@ -45,7 +46,9 @@ MainWindow::MainWindow(QWidget *parent, quint16 terminalPort)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
-    resize(1533, 1267);
+    // Fits a 1366×768 court laptop; the operator's own size comes back.
+    resize(1340, 700);
+    restoreGeometry(settingsHelper.windowGeometry());
     serverPage = ui->Server;
     olimpicPage = ui->olimpic;
 
@@ -86,9 +89,7 @@ MainWindow::MainWindow(QWidget *parent, quint16 terminalPort)
             });
 
     if (settingsHelper.ksudInt() != 0) {
-        server->startServer();
-        if (server->isListening())
-            markGreen(ui->btnTCP);
+        startTerminalServer();
         loadWidget();
     }
 }
@@ -113,6 +114,24 @@ void MainWindow::showDatabaseState(bool answering, int waitingGrades)
         markGreen(ui->btnMySQL);
     else
         ui->btnMySQL->setStyleSheet(QStringLiteral("border-radius: 10px; background-color: red"));
+}
+
+void MainWindow::startTerminalServer()
+{
+    if (!server->isListening())
+        server->startServer();
+    if (server->isListening()) {
+        markGreen(ui->btnTCP);
+        return;
+    }
+    // Without the port no terminal can reach the court: say so, and why.
+    ui->btnTCP->setStyleSheet(QStringLiteral("border-radius: 10px; background-color: red"));
+    dialogs().warning(this, tr("Пульты"),
+                      tr("Порт %1 для пультов не открыт: %2.\nСудейские пульты не смогут подключиться. Закройте "
+                         "другую программу на этом порту (например, вторую копию сервера) и нажмите «Отправить» "
+                         "ещё раз.")
+                          .arg(server->configuredPort())
+                          .arg(server->errorString()));
 }
 
 void MainWindow::markGreen(QPushButton *button)
@@ -174,9 +193,7 @@ void MainWindow::on_send_clicked()
     settingsHelper.ksud(judgesCount);
 
     if (vidChoice && kortChoice && systChoice && judgesChoice) {
-        server->startServer();
-        if (server->isListening())
-            markGreen(ui->btnTCP);
+        startTerminalServer();
         addBase();
     } else {
         proverka();
@@ -254,9 +271,11 @@ void MainWindow::loadWidget()
             mountSideBySide();
             break;
         case 3:
+            dropConsole();
             ui->tabWidget->setCurrentIndex(2);
             break;
         case 4:
+            dropConsole();
             ui->tabWidget->setCurrentIndex(4);
             break;
         default:
@@ -313,6 +332,16 @@ void MainWindow::mountSideBySide()
 
 void MainWindow::slotShortcutCtrlS()
 {
+    // People press Ctrl+S by habit to "save": stopping a working court is asked first.
+    const int terminals = server->clientDescriptors().size();
+    const auto *cutOff = qobject_cast<CutOfWindow *>(activeConsole.data());
+    const bool running = cutOff && cutOff->performanceRun()->isRunning();
+    if ((terminals > 0 || running)
+        && !dialogs().confirm(this, tr("Подтверждение"),
+                              tr("Остановить работу корта и вернуться к настройкам?%1\nПодключено пультов: %2.")
+                                  .arg(running ? tr("\nИдёт выступление.") : QString())
+                                  .arg(terminals)))
+        return;
     settingsHelper.ksud(0);
     ui->tabWidget->setCurrentIndex(0);
     server->stopServer();
@@ -322,6 +351,7 @@ void MainWindow::slotShortcutCtrlS()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    settingsHelper.windowGeometry(saveGeometry());
     qWarning() << "Close main";
     emit closeScreenMain();
     sql->discDB();

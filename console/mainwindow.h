@@ -124,6 +124,7 @@ private:
     void mountSideBySide();
     static int checkedChoice(QWidget *container);
     void markGreen(QPushButton *button);
+    void startTerminalServer();
 
     Ui::MainWindow *ui;
     SettingsHelper settingsHelper;

@@ -61,13 +61,10 @@ CutOfWindow::CutOfWindow(QWidget *parent)
     connect(ui->phum1, &QRadioButton::clicked, this, &CutOfWindow::clickCBPhumseFirst);
     connect(ui->phum2, &QRadioButton::clicked, this, &CutOfWindow::clickCBPhumseSecond);
     connect(ui->OK, &QPushButton::clicked, this, &CutOfWindow::addPerformances);
-    connect(ui->delPerfomance, &QPushButton::clicked, this, [this] {
-        sql->delAllPerfomance();
-        loadPerfomance(activeView, allView);
-    });
+    connect(ui->delPerfomance, &QPushButton::clicked, this, &CutOfWindow::deleteAllPerformances);
     connect(ui->btnLoadCSV, &QPushButton::clicked, this, &CutOfWindow::chooseCsvFile);
     connect(ui->upd, &QPushButton::clicked, this, [this] { loadPerfomance(activeView, allView); });
-    connect(ui->start, &QPushButton::clicked, this, [this] { startPerfomance(activeView, allView); });
+    connect(ui->start, &QPushButton::clicked, this, &CutOfWindow::startClicked);
     connect(ui->stopBtn, &QPushButton::clicked, this, &CutOfWindow::stopPerformance);
     connect(ui->prinat, &QPushButton::clicked, this, [this] { acceptGrades(activeView, allView); });
     connect(ui->range, &QPushButton::clicked, this, &CutOfWindow::showRanking);
@@ -205,11 +202,16 @@ void CutOfWindow::connectRun()
         emit sendJudgesOcen(grades);
     });
     connect(run, &Run::gradesComplete, this, [this] {
+        // The score as it will be accepted, shown before «Принять».
+        QLineEdit *box = run->data().pokaz == 2 ? ui->total2 : ui->total1;
+        box->setStyleSheet(QStringLiteral("color: #1565c0"));
+        box->setText(Payload::scoreText(run->data().formScore.value(run->data().pokaz)));
         autoAction = 1;
         startAutoTimer();
     });
     // A form that is no longer complete must not be accepted by a countdown.
     auto reopened = [this] {
+        (run->data().pokaz == 2 ? ui->total2 : ui->total1)->setStyleSheet(QStringLiteral("color:red"));
         if (autoAction == 1) {
             autoAction = 0;
             autoTimer->stop();
@@ -319,6 +321,25 @@ void CutOfWindow::startPerfomance(QTableView *active, QTableView *all)
     loadPerfomance(active, all);
 }
 
+void CutOfWindow::startClicked()
+{
+    if (activeView->model()->rowCount() == 0) {
+        dialogs().information(this, QStringLiteral("Старт"),
+                              QStringLiteral("Очередь пуста: добавьте выступления на вкладке «Настройки»."));
+        return;
+    }
+    int seated = 0;
+    for (int n = 1; n <= judges(); ++n)
+        seated += panel->judgeButton(n)->property("click").toInt() == 1 ? 1 : 0;
+    if (seated < judges()
+        && !dialogs().confirm(this, QStringLiteral("Старт"),
+                              QStringLiteral("Назначено пультов: %1 из %2. Начать выступление без всех судей?")
+                                  .arg(seated)
+                                  .arg(judges())))
+        return;
+    startPerfomance(activeView, allView);
+}
+
 void CutOfWindow::perfomanceJudges(QJsonObject obj)
 {
     for (int n : ZAVO::PerformanceRun::readyJudges(obj))
@@ -385,12 +406,14 @@ void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
     autoAction = 2;
     loadPerfomance(active, all);
     ui->btnStartTimer->setEnabled(false);
+    // Every finished athlete can be ranked and exported at once, mid-round too.
+    if (done.athleteDone)
+        loadCategories();
     // Auto-start pauses at the end of a category round so the ranking can be shown.
     if (done.roundComplete) {
         if (!ui->checkBoxTest->isChecked())
             autoAction = 0;
         ui->range->setEnabled(true);
-        loadCategories();
     }
     startAutoTimer();
 }

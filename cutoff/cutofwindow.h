@@ -111,6 +111,8 @@ private:
     void connectTimers();
     void applyRunState();
     void chooseCsvFile();
+    void deleteAllPerformances();
+    void startClicked();
     void addPerformances();
     void stopPerformance();
     void disconnectAll();

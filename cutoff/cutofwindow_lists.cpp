@@ -8,6 +8,9 @@
 #include "db/sqlrequest.h"
 #include "ui_cutofwindow.h"
 
+#include <QAbstractItemModel>
+#include <QTableView>
+
 #include <QDebug>
 
 void CutOfWindow::clickCBPhumseFirst()
@@ -31,10 +34,16 @@ void CutOfWindow::chooseCsvFile()
 
 void CutOfWindow::processCSVFile(QString path)
 {
-    ui->perfomanceText->clear();
+    // A file that cannot be read, or is not a list, changes nothing on the page.
     QStringList lines;
     if (!CsvImport::readLines(this, path, &lines))
         return;
+    if (!AthleteCsv::separated(lines)) {
+        dialogs().warning(this, QStringLiteral("Загрузка CSV"),
+                          QStringLiteral("В файле нет полей, разделённых «;». Сохраните таблицу как CSV с "
+                                         "разделителем «;» и загрузите снова."));
+        return;
+    }
 
     const AthleteCsv csv = AthleteCsv::parse(lines);
     if (!csv.category.isEmpty())
@@ -54,6 +63,10 @@ void CutOfWindow::processCSVFile(QString path)
         ui->comboBoxSecond->setCurrentIndex(ok ? second - 1 : -1);
     }
     ui->perfomanceText->setPlainText(csv.names);
+    QString summary = QStringLiteral("Прочитано спортсменов: %1.").arg(csv.count);
+    if (!csv.notes.isEmpty())
+        summary += QStringLiteral("\n\n") + csv.notes.join(QLatin1Char('\n'));
+    dialogs().information(this, QStringLiteral("Загрузка CSV"), summary);
 }
 
 void CutOfWindow::addPerformances()
@@ -94,4 +107,16 @@ void CutOfWindow::addPerformances()
     ui->chTestPerfomance->setChecked(false);
     loadPerfomance(activeView, allView);
     dialogs().information(this, tr("Добавление"), tr("Выступление(я) добавлены!"));
+}
+
+void CutOfWindow::deleteAllPerformances()
+{
+    const int total = allView->model()->rowCount();
+    if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
+                           QStringLiteral("Удалить все выступления всех категорий (%1), вместе с очередью и "
+                                          "ходом кругов? Это нельзя отменить.")
+                               .arg(total)))
+        return;
+    sql->delAllPerfomance();
+    loadPerfomance(activeView, allView);
 }

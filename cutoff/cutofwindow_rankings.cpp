@@ -9,6 +9,7 @@
 #include "ui_cutofwindow.h"
 
 #include <QDebug>
+#include <QStatusBar>
 #include <QJsonArray>
 #include <QTableWidget>
 
@@ -41,14 +42,23 @@ void CutOfWindow::on_tableCategory_itemClicked(QTableWidgetItem *item)
     if (!item)
         return;
     const QString category = item->text();
-    const RankingTabs::Shown shown = rankTabs->showCategory(category, [this] {
-        if (!settings.directoryString().isEmpty())
-            return settings.directoryString();
-        openDirectory(); // asked for; this round's file is skipped
-        return QString();
+    bool asked = false;
+    const RankingTabs::Shown shown = rankTabs->showCategory(category, [this, &asked] {
+        // Asked for once; a cancelled chooser leaves the rankings unwritten.
+        if (settings.directoryString().isEmpty() && !asked) {
+            asked = true;
+            openDirectory();
+        }
+        return settings.directoryString();
     });
     if (!shown.built)
         return;
+    if (!shown.failed.isEmpty())
+        dialogs().warning(this, QStringLiteral("Ранжирование"),
+                          QStringLiteral("Не удалось записать:\n") + shown.failed.join(QLatin1Char('\n')));
+    if (!shown.written.isEmpty())
+        statusBar()->showMessage(QStringLiteral("Ранжирование записано: ") + shown.written.join(QStringLiteral(", ")),
+                                 30000);
     categoryShown.clear();
     advanceCount = shown.proposed;
     lastRound = shown.lastRound;
@@ -64,13 +74,20 @@ void CutOfWindow::on_tableCategory_itemClicked(QTableWidgetItem *item)
 void CutOfWindow::showDialog()
 {
     if (NextRound::run(this, advanceCount, selectedCategory, lastRound, ui->perfomanceText, ui->catEdit, ui->OK)
-        == QDialog::Accepted)
+        == QDialog::Accepted) {
         entryRound = lastRound;
+        // The list waits on the entry tab for a check and «Добавить выступление».
+        ui->tabSystem->setCurrentWidget(ui->tabSettings);
+        statusBar()->showMessage(QStringLiteral("Список следующего круга — на вкладке «Настройки»: проверьте его и "
+                                                "нажмите «Добавить выступление»."),
+                                 30000);
+    }
 }
 
 void CutOfWindow::openDirectory()
 {
-    settings.directory(dialogs().getExistingDirectory(nullptr, QString(), QString(), QFileDialog::ShowDirsOnly));
+    settings.directory(dialogs().getExistingDirectory(nullptr, QStringLiteral("Папка для файлов ранжирования"),
+                                                      QString(), QFileDialog::ShowDirsOnly));
 }
 
 void CutOfWindow::showRanking()

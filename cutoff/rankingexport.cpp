@@ -26,11 +26,16 @@ QString fileSafe(const QString &name)
     return safe;
 }
 
+QString rankingCsvPath(const QString &folder, const QString &category, int position)
+{
+    return folder + QLatin1Char('/') + fileSafe(category) + QStringLiteral("_krug_") + QString::number(position)
+           + QStringLiteral(".csv");
+}
+
 bool writeRankingCsv(const QString &folder, const QString &category, int position, const QList<QStringList> &rows)
 {
     // Written next to the old file and renamed over it: never half a ranking.
-    QSaveFile file(folder + QLatin1Char('/') + fileSafe(category) + QStringLiteral("_krug_")
-                   + QString::number(position) + QStringLiteral(".csv"));
+    QSaveFile file(rankingCsvPath(folder, category, position));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(rankingCsvText(rows).toUtf8());

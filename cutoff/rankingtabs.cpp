@@ -108,8 +108,10 @@ RankingTabs::Shown RankingTabs::showCategory(const QString &category, const std:
         table = built;
         shown.anyTable = true;
         const QString into = folder();
-        if (!into.isEmpty())
-            writeRankingCsv(into, category, k, tableRows(table));
+        if (!into.isEmpty()) {
+            const QString path = rankingCsvPath(into, category, k);
+            (writeRankingCsv(into, category, k, tableRows(table)) ? shown.written : shown.failed) << path;
+        }
         addTab(table, QStringLiteral("Круг ") + QString::number(k));
     }
     show();

@@ -25,6 +25,8 @@ public:
         int proposed = 0;   // athletes the last round proposes for the next one
         bool anyProposed = false;
         bool anyTable = false;
+        QStringList written; // the files written
+        QStringList failed;  // the files that could not be written
     };
 
     // Replaces the tabs with those of `category`. `folder` is asked once per

@@ -42,17 +42,22 @@ QJsonObject SqlRequest::startVistup(int system)
         result.insert(QStringLiteral("idvistpred"),
                       query.value(QStringLiteral("vistuplenie_pred")).toInt());
         const int forms = query.value(QStringLiteral("vistuplenie_count")).toInt();
+        const int pokaz = query.value(QStringLiteral("vistuplenie_pokaz")).toInt();
+        const int pred = query.value(QStringLiteral("vistuplenie_pred")).toInt();
         result.insert(QStringLiteral("kolPhum"), forms);
         if (forms == 1) {
             result.insert(QStringLiteral("phumse"), QStringLiteral("1: ") + formName);
         } else if (forms == 2) {
-            run(QStringLiteral("select phumse_idphumse, phumse_name from vistuplenie left outer "
-                               "join phumse on phumse.idphumse=vistuplenie.phumse_idphumse "
-                               "where idvistuplenie = ?"),
-                {id + 1});
-            const QString second = query.next() ? query.value(1).toString() : QString();
-            result.insert(QStringLiteral("phumse"),
-                          QStringLiteral("1: ") + formName + QStringLiteral(" | 2: ") + second);
+            // The athlete's own two forms: the other one is the first form's row
+            // during the second form, and the row pointing back here during the first.
+            run(QStringLiteral("select phumse_name from vistuplenie left outer join phumse on "
+                               "phumse.idphumse=vistuplenie.phumse_idphumse where ")
+                    + (pokaz == 2 ? QStringLiteral("idvistuplenie = ?") : QStringLiteral("vistuplenie_pred = ?")),
+                {pokaz == 2 ? pred : id});
+            const QString other = query.next() ? query.value(0).toString() : QString();
+            const QString first = pokaz == 2 ? other : formName;
+            const QString second = pokaz == 2 ? formName : other;
+            result.insert(QStringLiteral("phumse"), QStringLiteral("1: ") + first + QStringLiteral(" | 2: ") + second);
         }
     }
     run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno=1 WHERE idvistuplenie=?"), {id});

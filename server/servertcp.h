@@ -33,6 +33,8 @@ public:
     ~ServerTCP() override;
 
     bool isRunning() const { return running; }
+    // The port it listens on, or would.
+    quint16 configuredPort() const { return port; }
     // The descriptors of the connected terminals, ascending.
     QList<int> clientDescriptors() const { return clients.keys(); }
     QTcpSocket *clientSocket(int descriptor) const { return clients.value(descriptor); }

@@ -45,6 +45,8 @@ void TestStartup::translationChoice()
     if (translator) {
         QCOMPARE(QCoreApplication::translate("main", "Sports referee server for competitions"),
                  QStringLiteral("Сервер спортивного судейства для соревнований"));
+        // Qt's standard buttons follow the operator's language too.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
         QCoreApplication::removeTranslator(translator);
         delete translator;
     }

@@ -12,7 +12,10 @@
 #include <QShortcut>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QtTest>
+
+#include <algorithm>
 
 // The operator's main window, driven through its widgets, with the real
 // database and terminal server.
@@ -33,6 +36,7 @@ private slots:
     void titles();
     void ctrlSStopsTheCourt();
     void replacedConsoleIsGone();
+    void busyTerminalPortIsReported();
 
 private:
     MainWindow *open();
@@ -253,8 +257,7 @@ void TestMainWindow::replacedConsoleIsGone()
     send();
     QPointer<QMainWindow> first = window->console();
     QVERIFY(first);
-    QTest::ignoreMessage(QtWarningMsg, "startServer Error!!!"); // already listening
-    send();
+    send(); // already listening: the server is left as it is
     QVERIFY(!first); // destroyed, so it can no longer react to the terminals
     QVERIFY(window->console());
     QCOMPARE(window->findChildren<CutOfWindow *>().size(), 1);
@@ -266,6 +269,22 @@ void TestMainWindow::replacedConsoleIsGone()
     send();
     QVERIFY(!window->console());
     QCOMPARE(tabs()->widget(1)->objectName(), QStringLiteral("Server"));
+}
+
+void TestMainWindow::busyTerminalPortIsReported()
+{
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::Any, 0));
+    window = new MainWindow(nullptr, squatter.serverPort());
+    for (const char *radio : {"rBtnTaekwondo", "kort1", "sys_of_cut", "sud3"})
+        choose(radio);
+    QTest::ignoreMessage(QtWarningMsg, "startServer Error!!!");
+    send();
+    const QString port = QString::number(squatter.serverPort());
+    QVERIFY(std::any_of(answers->shown.cbegin(), answers->shown.cend(), [&](const ScriptedDialogs::Shown &s) {
+        return s.kind == QLatin1String("warning") && s.text.startsWith(QStringLiteral("Порт %1 для пультов не открыт").arg(port));
+    }));
+    QVERIFY(window->findChild<QPushButton *>("btnTCP")->styleSheet().contains("red"));
 }
 
 QTEST_MAIN(TestMainWindow)

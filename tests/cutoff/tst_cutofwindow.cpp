@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -32,6 +33,7 @@ private slots:
 
     void csvImport_data();
     void csvImport();
+    void csvImportReport();
     void csvFileProblems();
     void roundNumberForNewFinishedAndOpenRounds();
     void startWithEmptyQueue();
@@ -53,6 +55,8 @@ private slots:
     void reconnection();
     void disconnectAllAndDisconnection();
     void tablesAreReusedNotPiledUp();
+    void clearingAllPerformancesIsConfirmed();
+    void categoriesAndScoreAfterEveryAthlete();
 
 private:
     Court *open(int judges);
@@ -116,12 +120,18 @@ void TestCutOfWindow::csvImport_data()
 
     QTest::newRow("two forms, skipped rows, Cyrillic")
         << QByteArray("Девочки 10-11;;\r\nномер;фио;клуб;пхумсе\r\n"
-                      "1;Иванова Анна;Сокол;2,7\r\n2;Петрова;;3\r\n3;;Сокол;\r\n4; О'Нил Кейт ;Тигр;\r\n")
-        << "Девочки 10-11" << "Иванова Анна\nО'Нил Кейт" << 2 << 1 << 6;
+                      "1;Иванова Анна;Сокол;2,7\r\n2;Петрова;;\r\n3;;Сокол;\r\n4; О'Нил Кейт ;Тигр;\r\n")
+        << "Девочки 10-11" << "Иванова Анна\nПетрова\nО'Нил Кейт" << 2 << 1 << 6;
     QTest::newRow("one form, first data line skipped")
-        << QByteArray(";x\nheader\n1;;;\n2;Ким;клуб;4\n") << "Прежняя" << "\nКим" << 1 << 3 << -1;
-    QTest::newRow("category line only") << QByteArray("Юниоры\n") << "Юниоры" << "" << 1 << -1 << -1;
-    QTest::newRow("two lines only") << QByteArray("Юниоры\nheader\n") << "Юниоры" << "" << 1 << -1 << -1;
+        << QByteArray(";x\nheader\n1;;;\n2;Ким;клуб;4\n") << "Прежняя" << "Ким" << 1 << 3 << -1;
+    QTest::newRow("Windows-1251, as spreadsheets save it")
+        << QByteArray("\xC4\xE5\xF2\xE8 8-9 \xEB\xE5\xF2;;\n\xB9;\xD4\xC8\xCE;\xCA\xEB\xF3\xE1\n"
+                      "1;\xCA\xE8\xEC \xC0\xED\xED\xE0;\xD1\xEE\xEA\xEE\xEB;3\n")
+        << "Дети 8-9 лет" << "Ким Анна" << 1 << 2 << -1;
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBFДети;;\nh\n1;Ли;клуб;\n") << "Дети" << "Ли" << 1 << -1 << -1;
+    QTest::newRow("category line only") << QByteArray("Юниоры;;\n") << "Юниоры" << "" << 1 << -1 << -1;
+    QTest::newRow("two lines only") << QByteArray("Юниоры;;\nheader\n") << "Юниоры" << "" << 1 << -1 << -1;
 }
 
 void TestCutOfWindow::csvImport()
@@ -153,6 +163,38 @@ void TestCutOfWindow::csvImport()
     if (forms == 2)
         QCOMPARE(court->console->findChild<QComboBox *>("comboBoxSecond")->currentIndex(), second);
     QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 0); // reading writes nothing
+    QVERIFY(answers->shown.last().text.startsWith(
+        QStringLiteral("Прочитано спортсменов: %1.").arg(names.isEmpty() ? 0 : names.count('\n') + 1)));
+}
+
+void TestCutOfWindow::csvImportReport()
+{
+    open(3);
+    // A comma-separated file is refused and the page stays as it was.
+    court->console->findChild<QLineEdit *>("catEdit")->setText("Прежняя");
+    court->console->findChild<QTextEdit *>("perfomanceText")->setPlainText("old");
+    const QString commas = files.filePath("commas.csv");
+    QFile file(commas);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Дети 8-9 лет,,\nномер,фио,клуб\n1,Ким,Сокол\n");
+    file.close();
+    court->console->processCSVFile(commas);
+    QCOMPARE(answers->shown.last().kind, QStringLiteral("warning"));
+    QVERIFY(answers->shown.last().text.startsWith(QStringLiteral("В файле нет полей, разделённых «;»")));
+    QCOMPARE(text("catEdit"), QStringLiteral("Прежняя"));
+    QCOMPARE(text("perfomanceText"), QStringLiteral("old"));
+
+    // Skipped lines and athletes without a club are named with their line numbers.
+    const QString mixed = files.filePath("mixed.csv");
+    QFile second(mixed);
+    QVERIFY(second.open(QIODevice::WriteOnly));
+    second.write("K;;\nh\n1;A;c\n2;;c\n\n3;B;\n");
+    second.close();
+    court->console->processCSVFile(mixed);
+    QCOMPARE(answers->shown.last().text,
+             QStringLiteral("Прочитано спортсменов: 2.\n\nстрока 4: нет имени спортсмена, строка пропущена\n"
+                            "строка 6: клуб не указан (B добавлен)"));
+    QCOMPARE(text("perfomanceText"), QStringLiteral("A\nB"));
 }
 
 void TestCutOfWindow::csvFileProblems()
@@ -170,7 +212,7 @@ void TestCutOfWindow::csvFileProblems()
     QCOMPARE(answers->shown[1].kind, QStringLiteral("warning"));
     QCOMPARE(answers->shown[1].text, QStringLiteral("Файл пуст!"));
     QCOMPARE(answers->shown.size(), 3);
-    QCOMPARE(text("perfomanceText"), QString());
+    QCOMPARE(text("perfomanceText"), QStringLiteral("old")); // nothing read, nothing changed
 }
 
 void TestCutOfWindow::roundNumberForNewFinishedAndOpenRounds()
@@ -205,6 +247,7 @@ void TestCutOfWindow::startWithEmptyQueue()
     QSignalSpy started(court->console, &CutOfWindow::startPerfomanceDevice);
     court->click("start");
     QCOMPARE(started.count(), 0);
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Очередь пуста: добавьте выступления на вкладке «Настройки»."));
     QVERIFY(court->button("start")->isEnabled());
     QVERIFY(!court->button("stopBtn")->isEnabled());
 }
@@ -267,6 +310,7 @@ void TestCutOfWindow::stopNeedsConfirmation()
 {
     open(1);
     court->addAthletes("K", {"A"}, 1);
+    answers->answers.enqueue(QMessageBox::Yes); // no judge seated: start all the same
     court->click("start");
     const int id = court->console->performance().idvist;
     QSignalSpy stopped(court->console, &CutOfWindow::stopVistup);
@@ -442,7 +486,9 @@ void TestCutOfWindow::reconfiguringTheCourt()
     QFETCH(bool, seatsKept);
     open(3);
     QVERIFY(court->seatJudges());
+    answers->answers.enqueue(QMessageBox::Yes); // terminals are connected: Ctrl+S asks first
     court->window->slotShortcutCtrlS();
+    QVERIFY(answers->shown.last().text.startsWith(QStringLiteral("Остановить работу корта")));
     for (const QString &radio : {QStringLiteral("rBtnTaekwondo"), courtButton, QStringLiteral("sys_of_cut"),
                                  QStringLiteral("sud3")})
         court->window->findChild<QRadioButton *>(radio)->setChecked(true);
@@ -493,7 +539,9 @@ void TestCutOfWindow::terminalAssignedDuringARunningPerformance()
     TerminalClient *one = court->connectJudge("pult1", Court::fixed(50, 50));
     QVERIFY(court->assign(one, 1));
     court->addAthletes("K", {"A"}, 1);
+    answers->answers.enqueue(QMessageBox::Yes); // one of two judges: start all the same
     court->click("start");
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Назначено пультов: 1 из 2. Начать выступление без всех судей?"));
     const int id = court->console->performance().idvist;
     QTRY_COMPARE(count("SELECT COUNT(*) FROM sudgotov"), 1);
     if (othersReady)
@@ -586,10 +634,42 @@ void TestCutOfWindow::tablesAreReusedNotPiledUp()
     const int before = court->console->findChildren<QAbstractItemModel *>().size();
     for (int i = 0; i < 5; ++i)
         court->click("upd");
+    answers->answers.enqueue(QMessageBox::Yes); // no judge seated: start all the same
     court->click("start");
     QCOMPARE(court->console->activeTable()->model(), model);
     QCOMPARE(court->console->findChildren<QAbstractItemModel *>().size(), before);
     QCOMPARE(model->data(model->index(0, 2)).toString(), QStringLiteral("1")); // running
+}
+
+void TestCutOfWindow::clearingAllPerformancesIsConfirmed()
+{
+    open(1);
+    court->addAthletes("K", {"A", "B"}, 2);
+    answers->answers.enqueue(QMessageBox::No);
+    court->click("delPerfomance");
+    QCOMPARE(answers->shown.last().kind, QStringLiteral("confirm"));
+    QVERIFY(answers->shown.last().text.contains(QStringLiteral("(4)")));
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 4);
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("delPerfomance");
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 0);
+    QCOMPARE(court->console->allTable()->model()->rowCount(), 0);
+}
+
+void TestCutOfWindow::categoriesAndScoreAfterEveryAthlete()
+{
+    open(3);
+    QVERIFY(court->seatJudges(Court::fixed(40, 60)));
+    court->addAthletes("K", {"A", "B"}, 1);
+    court->click("start");
+    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    // The form score is there before «Принять».
+    QCOMPARE(text("total1"), QStringLiteral("10.000"));
+    court->click("prinat");
+    // Mid-round, the category can already be ranked and exported.
+    auto *categories = court->console->findChild<QTableWidget *>("tableCategory");
+    QCOMPARE(categories->rowCount(), 1);
+    QCOMPARE(categories->item(0, 0)->text(), QStringLiteral("K"));
 }
 
 QTEST_MAIN(TestCutOfWindow)

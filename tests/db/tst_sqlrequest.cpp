@@ -256,6 +256,14 @@ void TestSqlRequest::startResultBySystem()
     // The head row is marked running whatever the system, the second form not.
     QCOMPARE(rows("SELECT vistuplenie_activno FROM vistuplenie ORDER BY idvistuplenie"),
              (QList<QVariantList>{{1}, {0}}));
+    if (keys.contains("phumse")) {
+        // During the second form the line still names this athlete's two forms,
+        // not the next athlete's first.
+        addRow("Ли", "K", 2, 1, 2, 0, 1, 2);
+        QSqlQuery(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno = 0, vistuplenie_zaversheno = 1 "
+                                 "WHERE idvistuplenie = %1").arg(first));
+        QCOMPARE(sql.startVistup(system).value("phumse").toString(), QStringLiteral("1: Тхэгук О Джан | 2: Корё"));
+    }
 }
 
 void TestSqlRequest::roundProgressAndParticipants()
