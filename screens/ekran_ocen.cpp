@@ -28,18 +28,55 @@ int intOf(const QJsonObject &o, const QString &key)
     return o.value(key).toInt();
 }
 
-QColor placeColour(int place)
+// Place colours that read from a distance on the screen's background.
+QColor placeColour(int place, bool white)
 {
     if (place == 1)
-        return Qt::yellow;
+        return white ? QColor(150, 105, 0) : QColor(Qt::yellow);
     if (place == 2)
-        return Qt::gray;
+        return white ? QColor(90, 90, 90) : QColor(Qt::gray);
     if (place == 3 || place == 4)
-        return Qt::darkRed;
+        return white ? QColor(165, 70, 20) : QColor(255, 140, 40);
     if (place >= 5 && place <= 8)
-        return Qt::green;
-    return Qt::red;
+        return white ? QColor(0, 120, 0) : QColor(Qt::green);
+    return white ? QColor(170, 0, 0) : QColor(Qt::red);
 }
+
+// The colours of each text role, on the black and on the white background.
+struct ThemeStyle
+{
+    const char *widget;
+    const char *black;
+    const char *white;
+};
+const ThemeStyle themeStyles[] = {
+    {"widget", "background-color: black;", "background-color: white;"},
+    {"lCourt", "color: yellow;", "color: rgb(0, 60, 160);"},
+    {"lPerfomance", "color: white;", "color: black;"},
+    {"lTimer", "color: rgb(0, 220, 0);", "color: rgb(0, 120, 0);"},
+    {"katek", "color: white;", "color: black;"},
+    {"lSportek", "color: rgb(180, 190, 255);", "color: rgb(40, 40, 120);"},
+    {"sportek", "color: white;", "color: black;"},
+    {"phumek", "color: white;", "color: black;"},
+    {"totalek", "color: yellow;", "color: rgb(150, 105, 0);"},
+    {"total1ek",
+     "QLineEdit { color: white; background-color: rgb(30, 30, 60); border: 2px solid rgb(50, 2, 100); "
+     "border-radius: 10px; }",
+     "QLineEdit { color: black; background-color: rgb(228, 230, 248); border: 2px solid rgb(50, 2, 100); "
+     "border-radius: 10px; }"},
+    {"total2ek",
+     "QLineEdit { color: white; background-color: rgb(30, 30, 60); border: 2px solid rgb(50, 2, 100); "
+     "border-radius: 10px; }",
+     "QLineEdit { color: black; background-color: rgb(228, 230, 248); border: 2px solid rgb(50, 2, 100); "
+     "border-radius: 10px; }"},
+    {"listWidget",
+     "QTableWidget { background-color: black; color: rgb(0, 220, 0); gridline-color: rgb(60, 60, 60); } "
+     "QHeaderView::section { background-color: black; color: rgb(180, 190, 255); border: none; "
+     "border-bottom: 1px solid rgb(60, 60, 60); }",
+     "QTableWidget { background-color: white; color: rgb(0, 120, 0); gridline-color: rgb(200, 200, 200); } "
+     "QHeaderView::section { background-color: white; color: rgb(40, 40, 120); border: none; "
+     "border-bottom: 1px solid rgb(200, 200, 200); }"},
+};
 
 } // namespace
 
@@ -75,6 +112,9 @@ ekran_ocen::ekran_ocen(QWidget *parent)
     ui->lCourt->setText(QStringLiteral("КОРТ №") + QString::number(SettingsHelper().kortInt()));
 
     addOcen();
+    // The middle of the screen takes the room: grades, or the ranking page.
+    ui->widgetLayout->setStretchFactor(ui->centerFrame, 1);
+    ui->centerLayout->setStretchFactor(ui->listWidget, 1);
 
     monitor = new MonitorFollower(this);
     connect(monitor, &MonitorFollower::geometryChanged, this, [this](const QRect &geometry) {
@@ -113,9 +153,21 @@ QLabel *ekran_ocen::gradeLabel(int row, int column) const
     return cell(row, column);
 }
 
+int ekran_ocen::rankingRowHeight() const
+{
+    return qMax(40, (shortSide > 0 ? shortSide : 768) / 12);
+}
+
 int ekran_ocen::rankingPageSize() const
 {
-    return shortSide > 900 ? 10 : 5;
+    // The rows that fit under the headings: measured once the page is laid out,
+    // estimated from the monitor before that.
+    const int rowHeight = rankingRowHeight();
+    const QTableWidget *table = ui->listWidget;
+    int room = int((shortSide > 0 ? shortSide : 768) * 0.7) - rowHeight;
+    if (table->isVisible() && table->viewport()->height() > rowHeight)
+        room = table->viewport()->height();
+    return qMax(1, room / rowHeight);
 }
 
 // ---------------------------------------------------------------------------
@@ -192,43 +244,25 @@ void ekran_ocen::setSize(QJsonObject size)
                intOf(size, Payload::ocenHW), intOf(size, Payload::totalTextHW),
                intOf(size, Payload::totalObshTextHW));
     if (intOf(size, Payload::backroundStyle) == 1)
-        applyWhiteTheme();
+        applyTheme(true);
 }
 
-void ekran_ocen::applyWhiteTheme()
+void ekran_ocen::applyTheme(bool white)
 {
-    ui->widget->setStyleSheet(QStringLiteral("background-color: white;"));
-    ui->totalek->setStyleSheet(QStringLiteral("background-color: white; color: black;"));
-    ui->total1ek->setStyleSheet(QStringLiteral("QLineEdit{border:none;}"));
-    ui->total2ek->setStyleSheet(QStringLiteral("QLineEdit{border:none;}"));
-    for (QLabel *label : {ui->sportek, ui->phumek, ui->katek})
-        label->setStyleSheet(QStringLiteral("color: black;"));
+    whiteTheme = white;
+    for (const ThemeStyle &style : themeStyles) {
+        if (auto *widget = findChild<QWidget *>(QLatin1String(style.widget)))
+            widget->setStyleSheet(QLatin1String(white ? style.white : style.black));
+    }
+    if (ui->listWidget->isVisible())
+        vivrange();
 }
 
 void ekran_ocen::setBackground(int code)
 {
     qWarning() << "setBackground " << code;
-    if (code == 1) {
-        savedStyles = QJsonObject{{"widget", ui->widget->styleSheet()},
-                                  {"total1ek", ui->total1ek->styleSheet()},
-                                  {"totalek", ui->totalek->styleSheet()},
-                                  {"sportek", ui->sportek->styleSheet()},
-                                  {"phumek", ui->phumek->styleSheet()},
-                                  {"katek", ui->katek->styleSheet()},
-                                  {"lTimer", ui->lTimer->styleSheet()}};
-        applyWhiteTheme();
-        return;
-    }
-    if (savedStyles.isEmpty())
-        return; // nothing was saved: keep the screen as it is
-    ui->widget->setStyleSheet(savedStyles.value("widget").toString());
-    ui->total1ek->setStyleSheet(savedStyles.value("total1ek").toString());
-    ui->total2ek->setStyleSheet(savedStyles.value("total1ek").toString());
-    ui->totalek->setStyleSheet(savedStyles.value("totalek").toString());
-    ui->sportek->setStyleSheet(savedStyles.value("sportek").toString());
-    ui->phumek->setStyleSheet(savedStyles.value("phumek").toString());
-    ui->katek->setStyleSheet(savedStyles.value("katek").toString());
-    ui->lTimer->setStyleSheet(savedStyles.value("lTimer").toString());
+    // Each press sets the theme outright: black always comes back.
+    applyTheme(code == 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -472,8 +506,12 @@ void ekran_ocen::range()
         for (int column = 0; column < countJudges; ++column)
             grades[row][column]->hide();
     }
+    ui->lSportek->hide();
     ranking = sql->selectRange(kategoria, krugNomer);
     ui->listWidget->show();
+    // Lay the page out now, so the rows per page are those the monitor shows.
+    if (layout())
+        layout()->activate();
     placeCounter = 0;
 
     const int pageSize = rankingPageSize();
@@ -496,15 +534,28 @@ void ekran_ocen::prepareRankingTable(int rows)
     table->clear();
     table->setRowCount(rows);
     table->setColumnCount(5);
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The hall reads the columns by their headings; nothing scrolls on its screen.
+    table->setHorizontalHeaderLabels({QStringLiteral("Место"), QStringLiteral("Спортсмен"),
+                                      QStringLiteral("Презентация"), QStringLiteral("Сумма оценок"),
+                                      QStringLiteral("Итог")});
+    table->horizontalHeader()->show();
+    table->horizontalHeader()->setStyleSheet(
+        QStringLiteral("font-size: %1px;").arg(qMax(12, labelFont.pixelSize() * 2 / 3)));
+    table->horizontalHeader()->setFixedHeight(rankingRowHeight());
     table->verticalHeader()->hide();
-    table->horizontalHeader()->hide();
     table->setShowGrid(true);
-    // Column proportions of a full-HD monitor, narrowed to fit a smaller one.
-    const int widths[5] = {100, 1250, 150, 150, 150};
-    const int available = monitor->monitor() ? qMin(1800, monitor->monitor()->geometry().width() - 60) : 1800;
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->horizontalHeader()->setStretchLastSection(false);
+    // Shares of the width: place, athlete, presentation, sum, total.
+    const int shares[5] = {8, 47, 15, 15, 15};
+    const int available = table->viewport()->width() > 200
+                              ? table->viewport()->width()
+                              : (monitor->monitor() ? monitor->monitor()->geometry().width() - 40 : 1880);
     for (int c = 0; c < 5; ++c)
-        table->setColumnWidth(c, widths[c] * available / 1800);
+        table->setColumnWidth(c, available * shares[c] / 100);
 }
 
 void ekran_ocen::fillRankingRow(int tableRow, const QJsonObject &entry)
@@ -517,10 +568,10 @@ void ekran_ocen::fillRankingRow(int tableRow, const QJsonObject &entry)
         auto *item = new QTableWidgetItem(texts.at(c));
         item->setTextAlignment(Qt::AlignCenter);
         item->setFont(labelFont);
-        item->setForeground(placeColour(placeCounter));
+        item->setForeground(placeColour(placeCounter, whiteTheme));
         ui->listWidget->setItem(tableRow, c, item);
     }
-    ui->listWidget->setRowHeight(tableRow, 80);
+    ui->listWidget->setRowHeight(tableRow, rankingRowHeight());
 }
 
 void ekran_ocen::vivrange()

@@ -30,8 +30,9 @@ public:
     explicit ekran_ocen(QWidget *parent = nullptr);
     ~ekran_ocen() override;
 
-    // Rows per ranking page (10 on monitors taller than 900 px, else 5).
+    // Rows per ranking page: those that fit on the monitor under the headings.
     int rankingPageSize() const;
+    int rankingRowHeight() const;
     // The grade label of a row (0..3) and judge column (0..6), or nullptr.
     QLabel *gradeLabel(int row, int column) const;
     QScreen *chosenScreen() const;
@@ -67,7 +68,7 @@ protected:
 private:
     void applySizes(int grade, int label, int totalFont, int athlete, int overall, int gradeBox,
                     int totalBox, int overallBox);
-    void applyWhiteTheme();
+    void applyTheme(bool white);
     void markExtremes(const QJsonObject &grades, int row, bool strike);
     void fillRankingRow(int tableRow, const QJsonObject &entry);
     void prepareRankingTable(int rows);
@@ -94,7 +95,7 @@ private:
     QJsonObject judgesGrades;
     QJsonObject predGrades;
     QJsonObject ranking;
-    QJsonObject savedStyles;
+    bool whiteTheme = false;
     QJsonObject computedSizes;
     QFont gradeFont;
     QFont labelFont;

@@ -14,7 +14,11 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
+#include <QMessageBox>
+#include <QPainter>
 #include <QSqlQuery>
+#include <QTextCodec>
 
 #include <QApplication>
 #include <QDir>
@@ -75,6 +79,33 @@ bool shootScoreScreen(const QString &folder)
     return screen.grab().save(folder + QStringLiteral("/score-screen.png"));
 }
 
+// The hall's ranking page: a round of six athletes on a full-HD monitor.
+bool shootRankingPage(const QString &folder)
+{
+    SettingsHelper().ksud(3);
+    QSqlQuery(QStringLiteral("DELETE FROM rang"));
+    SqlRequest sql;
+    const QString category = QStringLiteral("Дети 8-9 лет");
+    const QStringList names{QStringLiteral("Иванова Анна"), QStringLiteral("Пак Мин Джи"),
+                            QStringLiteral("Соколова Дарья"), QStringLiteral("О'Нил Кейт"),
+                            QStringLiteral("Ким Виктория"), QStringLiteral("Смирнова Ольга")};
+    for (int i = 0; i < names.size(); ++i)
+        sql.insertRange({{"idvistuplenie", QString::number(9100 + i)}, {"totalFirst", QString::number(8450 - 117 * i)},
+                         {"sumAccuracyObsh", QString::number(3900 - 50 * i)},
+                         {"sumPresentationObsh", QString::number(4550 - 67 * i)},
+                         {"sumObsh", QString::number(2780 - 30 * i)}, {"categories", category},
+                         {"nomer", QString::number(i + 1)}, {"athlethe", names.at(i)}, {"krugNomer", "1"}});
+    ekran_ocen screen;
+    screen.setResolution(QRect(0, 0, 1920, 1080));
+    screen.resize(1920, 1080);
+    screen.show();
+    screen.recieveDataSys({{"kolPhum", 1}, {"pokaz", 1}, {"kategoria", category}, {"sportsmen", names.last()},
+                           {"phumse", "1: Тхэгук Сам Джан"}, {"idvist", 9105}, {"krugNomer", 1}});
+    screen.range();
+    QApplication::processEvents();
+    return screen.grab().save(folder + QStringLiteral("/ranking-screen.png"));
+}
+
 // The console's "Сервер" tab: three judges seated, a performance running,
 // two of three grades in.
 bool shootConsole(const QString &folder)
@@ -96,10 +127,45 @@ bool shootConsole(const QString &folder)
     court.terminals[0]->sendGrade(id, 38, 55);
     court.terminals[1]->sendGrade(id, 37, 56);
     Court::waitUntil([&] { return court.console->gradeEdit(0, 2)->text() == QLatin1String("3.7"); });
-    court.window->resize(1533, 900);
+    court.window->resize(1366, 740);
     court.window->show();
     QApplication::processEvents();
     return court.console->grab().save(folder + QStringLiteral("/cutoff-console.png"));
+}
+
+// The «Настройки» tab after a CSV import, with the report the secretary sees.
+bool shootImportSummary(const QString &folder)
+{
+    ScriptedDialogs answers;
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("athletes.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Saved by a spreadsheet program in Windows-1251; one row without a name, one without a club.
+    const QString text = QStringLiteral("Дети 8-9 лет;;\nномер;фио;клуб;пхумсе\n1;Иванова Анна;Сокол;9,10\n"
+                                        "2;Пак Мин Джи;Тигр;\n3;;Сокол;\n4;О'Нил Кейт;;\n5;Ким Виктория;Барс;\n");
+    file.write(QTextCodec::codecForName("Windows-1251")->fromUnicode(text));
+    file.close();
+    QSqlQuery(QStringLiteral("DELETE FROM vistuplenie"));
+    Court court(3);
+    court.console->processCSVFile(path);
+    auto *tabs = court.console->findChild<QTabWidget *>(QStringLiteral("tabSystem"));
+    tabs->setCurrentIndex(1);
+    court.window->resize(1366, 740);
+    court.window->show();
+    QApplication::processEvents();
+    QImage shot = court.console->grab().toImage();
+    QMessageBox box(QMessageBox::Information, answers.shown.last().title, answers.shown.last().text,
+                    QMessageBox::Ok);
+    box.show();
+    QApplication::processEvents();
+    const QPixmap dialog = box.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap((shot.width() - dialog.width()) / 2, (shot.height() - dialog.height()) / 2, dialog);
+    painter.end();
+    return shot.save(folder + QStringLiteral("/csv-import.png"));
 }
 
 } // namespace
@@ -118,14 +184,15 @@ int main(int argc, char *argv[])
 
     {
         MainWindow window(nullptr, 0);
-        window.resize(1533, 1267);
+        window.resize(1366, 740);
         window.setWindowTitle(QStringLiteral("ЗАВО-сервер Eth: 192.168.1.5 / ver. 1.7.0"));
         window.show();
         QApplication::processEvents();
         if (!window.grab().save(folder + QStringLiteral("/settings-page.png")))
             return 1;
     }
-    if (!shootScoreScreen(folder) || !shootConsole(folder))
+    if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder)
+        || !shootImportSummary(folder))
         return 1;
     return 0;
 }

@@ -240,8 +240,13 @@ void TestEkranOcen::rankingPages()
     QFETCH(int, extra);
     make(3);
     screen->setResolution(QRect(0, 0, height == 1080 ? 1920 : 1024, height));
+    screen->resize(height == 1080 ? 1920 : 1024, height);
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen));
+    screen->recieveDataSys({{"kategoria", "K"}, {"krugNomer", 1}, {"pokaz", 1}});
+    screen->range(); // an empty page lays the table out
     const int pageSize = screen->rankingPageSize();
-    QCOMPARE(pageSize, height > 900 ? 10 : 5);
+    QVERIFY2(pageSize >= (height > 900 ? 8 : 6), qPrintable(QString::number(pageSize)));
     const int n = pageSize + extra;
     SqlRequest sql;
     for (int i = 0; i < n; ++i)
@@ -255,11 +260,14 @@ void TestEkranOcen::rankingPages()
     auto *pageTimer = screen->findChildren<QTimer *>().at(3);
     QVERIFY(table->isVisibleTo(screen));
     QCOMPARE(table->rowCount(), pageSize);
+    // Every row of the page is on the screen: nothing hides behind a scroll bar.
+    QVERIFY(table->rowViewportPosition(pageSize - 1) + table->rowHeight(pageSize - 1) <= table->viewport()->height());
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Спортсмен"));
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("A1"));
     QCOMPARE(table->item(0, 4)->text(), QStringLiteral("9.000"));
     QCOMPARE(table->item(0, 0)->foreground().color(), QColor(Qt::yellow));
     QCOMPARE(table->item(1, 0)->foreground().color(), QColor(Qt::gray));
-    QCOMPARE(table->item(2, 0)->foreground().color(), QColor(Qt::darkRed));
+    QCOMPARE(table->item(2, 0)->foreground().color(), QColor(255, 140, 40)); // readable on black
     QCOMPARE(table->item(4, 0)->foreground().color(), QColor(Qt::green));
     QCOMPARE(pageTimer->interval(), 5000);
     QCOMPARE(pageTimer->isActive(), extra > 0);
@@ -350,13 +358,14 @@ void TestEkranOcen::computedSizesAreStored()
                      {"backroundStyle", 1}});
     QCOMPARE(screen->gradeLabel(4 - 1, 4)->font().pixelSize(), 40);
     QCOMPARE(screen->findChild<QWidget *>("widget")->styleSheet(), QStringLiteral("background-color: white;"));
-    QTest::ignoreMessage(QtWarningMsg, "setBackground  0");
-    screen->setBackground(0); // nothing saved yet: stays white
-    QTest::ignoreMessage(QtWarningMsg, "setBackground  1");
-    screen->setBackground(1);
-    QTest::ignoreMessage(QtWarningMsg, "setBackground  0");
-    screen->setBackground(0);
-    QCOMPARE(screen->findChild<QWidget *>("widget")->styleSheet(), QStringLiteral("background-color: white;"));
+    // Dark text on the white background, and black always comes back, however often white was chosen.
+    QCOMPARE(screen->findChild<QWidget *>("sportek")->styleSheet(), QStringLiteral("color: black;"));
+    for (int code : {0, 1, 1, 0}) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("setBackground  %1").arg(code)));
+        screen->setBackground(code);
+    }
+    QCOMPARE(screen->findChild<QWidget *>("widget")->styleSheet(), QStringLiteral("background-color: black;"));
+    QCOMPARE(screen->findChild<QWidget *>("lCourt")->styleSheet(), QStringLiteral("color: yellow;"));
 }
 
 QTEST_MAIN(TestEkranOcen)
