@@ -37,6 +37,7 @@ private slots:
     void ctrlSStopsTheCourt();
     void replacedConsoleIsGone();
     void busyTerminalPortIsReported();
+    void fitsACourtLaptopAndKeepsItsSize();
 
 private:
     MainWindow *open();
@@ -285,6 +286,31 @@ void TestMainWindow::busyTerminalPortIsReported()
         return s.kind == QLatin1String("warning") && s.text.startsWith(QStringLiteral("Порт %1 для пультов не открыт").arg(port));
     }));
     QVERIFY(window->findChild<QPushButton *>("btnTCP")->styleSheet().contains("red"));
+}
+
+void TestMainWindow::fitsACourtLaptopAndKeepsItsSize()
+{
+    open();
+    for (const char *radio : {"rBtnTaekwondo", "kort1", "sys_of_cut", "sud7"})
+        choose(radio);
+    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    send();
+    QVERIFY(window->console());
+    // Everything of the console can be reached on a 1366×768 screen (less the task bar).
+    const QSize least = window->minimumSizeHint();
+    QVERIFY2(least.width() <= 1366 && least.height() <= 740,
+             qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+    QVERIFY(window->width() <= 1366 && window->height() <= 740);
+
+    window->resize(1350, 690);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QSize chosen = window->size();
+    QTest::ignoreMessage(QtWarningMsg, "Close main");
+    window->close();
+    delete window;
+    window = new MainWindow(nullptr, 0);
+    QCOMPARE(window->size(), chosen);
 }
 
 QTEST_MAIN(TestMainWindow)
