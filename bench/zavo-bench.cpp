@@ -11,6 +11,7 @@
 #include "server/servertcp.h"
 #include "tests/support/court.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,18 +30,6 @@
 #include <cstdio>
 
 namespace {
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 double percentile(QVector<double> values, double p)
 {
@@ -167,10 +156,10 @@ int main(int argc, char *argv[])
             Court::waitUntil([&] { return court.button("prinat")->isEnabled(); });
             court.click("prinat");
             if (done + 1 == 10)
-                memoryAt10 = residentKiB();
+                memoryAt10 = TestSupport::residentKiB();
         }
     }
-    const long memoryAtEnd = residentKiB();
+    const long memoryAtEnd = TestSupport::residentKiB();
 
     const double p50 = percentile(latencies, 0.50), p99 = percentile(latencies, 0.99);
     const double f50 = percentile(floors, 0.50), f99 = percentile(floors, 0.99);

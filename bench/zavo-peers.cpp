@@ -20,18 +20,6 @@
 
 namespace {
 
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
 // The peers' side: connect, register, never read again.
 int runPeers(quint16 port, int count)
 {
@@ -78,17 +66,17 @@ int main(int argc, char *argv[])
     clock.start();
     while (server.clientDescriptors().size() < count && clock.elapsed() < 20000)
         app.processEvents(QEventLoop::AllEvents, 50);
-    const long before = residentKiB();
+    const long before = TestSupport::residentKiB();
     long highest = before;
     const QJsonObject message{{"command", 3}, {"text", QString(64 * 1024, QLatin1Char('x'))}};
     for (int round = 0; round < 400; ++round) {
         server.SendToCLient(message);
         app.processEvents(QEventLoop::AllEvents, 5);
-        highest = qMax(highest, residentKiB());
+        highest = qMax(highest, TestSupport::residentKiB());
     }
     for (int i = 0; i < 100; ++i)
         app.processEvents(QEventLoop::AllEvents, 10);
-    const long after = residentKiB();
+    const long after = TestSupport::residentKiB();
     std::printf("%d peers that never read, 400 messages of 64 KiB to each\n", count);
     std::printf("server resident memory: %ld KiB before, %ld KiB at most, %ld KiB after; %d connections left\n",
                 before, highest, after, int(server.clientDescriptors().size()));

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "db/database.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
@@ -63,6 +64,18 @@ bool runClient(const QStringList &args, const QString &stdinFile, QString *outpu
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput());
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
 }
 
 bool runDbControl(const QString &command)

@@ -30,6 +30,9 @@ void emptyTables();
 bool runClient(const QStringList &args, const QString &stdinFile = QString(),
                QString *output = nullptr);
 
+// This process's resident memory in KiB, -1 when unknown.
+long residentKiB();
+
 // Runs the test database control script with one argument (start, stop, ...).
 bool runDbControl(const QString &command);
 
