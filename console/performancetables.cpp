@@ -31,3 +31,12 @@ void PerformanceTables::reload()
     activeModel->loadActivePerformances(columns);
     allModel->loadAllPerformances(columns);
 }
+
+void PerformanceTables::refresh(int id)
+{
+    // One row, not the whole day's list: a late performance costs what an early one does.
+    if (!activeModel->refreshPerformance(id, columns, false))
+        activeModel->loadActivePerformances(columns);
+    if (!allModel->refreshPerformance(id, columns, true))
+        allModel->loadAllPerformances(columns);
+}

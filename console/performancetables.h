@@ -24,6 +24,8 @@ public:
 
 public slots:
     void reload();
+    // Only performance `id` changed (started, stopped, accepted).
+    void refresh(int id);
 
 private:
     QList<int> columns;

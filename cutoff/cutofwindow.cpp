@@ -318,7 +318,9 @@ void CutOfWindow::startPerfomance(QTableView *active, QTableView *all)
             e->setStyleSheet(QStringLiteral("color:red"));
     }
     grid->setPairEnabled(run->data().lineBase, false);
-    loadPerfomance(active, all);
+    Q_UNUSED(active)
+    Q_UNUSED(all)
+    tables->refresh(run->data().idvist);
 }
 
 void CutOfWindow::startClicked()
@@ -360,9 +362,10 @@ void CutOfWindow::stopPerformance()
     autoAction = 0;
     autoTimer->stop();
     const int form = run->data().pokaz;
+    const int id = run->data().idvist;
     run->stop();
     grid->setPairEnabled(2 * (form - 1), true);
-    loadPerfomance(activeView, allView);
+    tables->refresh(id);
 }
 
 // ---------------------------------------------------------------------------
@@ -404,7 +407,9 @@ void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
     if (done.athleteDone)
         ui->range->setEnabled(true);
     autoAction = 2;
-    loadPerfomance(active, all);
+    Q_UNUSED(active)
+    Q_UNUSED(all)
+    tables->refresh(done.id);
     ui->btnStartTimer->setEnabled(false);
     // Every finished athlete can be ranked and exported at once, mid-round too.
     if (done.athleteDone)

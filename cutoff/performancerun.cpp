@@ -186,6 +186,7 @@ PerformanceRun::Acceptance PerformanceRun::accept()
     QJsonObject totals = sql->total();
     totals.insert(Payload::tempCalc, perf.formScore.value(p));
     result.done = true;
+    result.id = perf.idvist;
     result.form = p;
     result.formScore = perf.formScore.value(p);
     result.athleteDone = p == k;

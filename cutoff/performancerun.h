@@ -27,6 +27,7 @@ public:
     struct Acceptance
     {
         bool done = false;          // false: nothing was running
+        int id = 0;                 // the performance accepted
         int form = 0;               // the form accepted: 1 or 2
         int formScore = 0;          // its score, thousandths
         int total = 0;              // two-form total after the second form, thousandths

@@ -1,12 +1,18 @@
 #include "db/mytablemodel.h"
 
+#include "db/database.h"
 #include "db/sqlrequest.h"
 
 #include <QBrush>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+// The model's trace (every cell's flags, every edit and load) is for finding a
+// fault, not for a competition day: QT_LOGGING_RULES="zavo.tablemodel.debug=true".
+Q_LOGGING_CATEGORY(lcTableModel, "zavo.tablemodel", QtInfoMsg)
 
 namespace {
 const char *const headers[] = {"ID", "Н", "А", "З", "С", "П", "КП", "НК", "Спортсмен", "Пхумсе",
@@ -65,30 +71,30 @@ bool MyTableModel::setData(const QModelIndex &index, const QVariant &value, int 
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    qDebug() << "setData called for row:" << index.row() << "column:" << index.column()
+    qCDebug(lcTableModel) << "setData called for row:" << index.row() << "column:" << index.column()
              << "value:" << value.toString();
     if (index.column() != sortColumn) {
-        qDebug() << "Editing not allowed for column" << index.column();
+        qCDebug(lcTableModel) << "Editing not allowed for column" << index.column();
         return false;
     }
     if (index.row() >= m_data.size()) {
-        qDebug() << "Row out of bounds:" << index.row();
+        qCDebug(lcTableModel) << "Row out of bounds:" << index.row();
         return false;
     }
     QList<QString> &row = m_data[index.row()];
     if (row.size() <= sortColumn) {
-        qDebug() << "Column out of bounds:" << index.column();
+        qCDebug(lcTableModel) << "Column out of bounds:" << index.column();
         return false;
     }
     const QString old = row.at(sortColumn);
-    qDebug() << "Old value:" << old;
+    qCDebug(lcTableModel) << "Old value:" << old;
     row[sortColumn] = value.toString();
 
     qWarning() << "index.row() " << index.row() << " m_recordIds.size() " << m_recordIds.size();
     if (index.row() < m_recordIds.size()) {
         const int id = m_recordIds.at(index.row());
-        qDebug() << "m_recordIds[index.row()] " << id;
-        qDebug() << "Updating database for record ID:" << id;
+        qCDebug(lcTableModel) << "m_recordIds[index.row()] " << id;
+        qCDebug(lcTableModel) << "Updating database for record ID:" << id;
         QSqlQuery update;
         update.prepare(QStringLiteral("UPDATE vistuplenie SET vistuplenie_sort = :score WHERE "
                                       "idvistuplenie = :id"));
@@ -98,7 +104,7 @@ bool MyTableModel::setData(const QModelIndex &index, const QVariant &value, int 
             qWarning() << "Database update failed:" << update.lastError().text();
             row[sortColumn] = old;
         } else {
-            qDebug() << "Database updated successfully";
+            qCDebug(lcTableModel) << "Database updated successfully";
         }
     } else {
         qWarning() << "No record ID found for row" << index.row();
@@ -119,10 +125,10 @@ Qt::ItemFlags MyTableModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags result = QAbstractTableModel::flags(index);
     if (index.isValid() && index.column() == sortColumn) {
-        qDebug() << "Flags: Column 4 is editable";
+        qCDebug(lcTableModel) << "Flags: Column 4 is editable";
         result |= Qt::ItemIsEditable;
     } else {
-        qDebug() << "Flags: Column" << index.column() << "is NOT editable";
+        qCDebug(lcTableModel) << "Flags: Column" << index.column() << "is NOT editable";
     }
     return result;
 }
@@ -142,6 +148,7 @@ void MyTableModel::loadDataWithColumns(const QString &query, const QList<int> &c
     beginResetModel();
     m_data.clear();
     m_recordIds.clear();
+    m_rowIds.clear();
     QSqlQuery select;
     if (!select.exec(query)) {
         qWarning() << "SQL Error:" << select.lastError().text();
@@ -156,6 +163,7 @@ void MyTableModel::loadDataWithColumns(const QString &query, const QList<int> &c
             full.append(select.value(c).toString());
         if (withoutIds == 0 && !full.isEmpty())
             m_recordIds.append(full.first().toInt());
+        m_rowIds.append(full.value(0).toInt());
         QList<QString> row;
         row.reserve(columns.size());
         for (int c : columns) {
@@ -165,7 +173,37 @@ void MyTableModel::loadDataWithColumns(const QString &query, const QList<int> &c
         m_data.append(row);
     }
     endResetModel();
-    qDebug() << "Loaded" << m_data.size() << "rows," << columnCount() << "columns";
+    qCDebug(lcTableModel) << "Loaded" << m_data.size() << "rows," << columnCount() << "columns";
+}
+
+bool MyTableModel::refreshPerformance(int id, const QList<int> &columns, bool keepsFinished)
+{
+    const int row = m_rowIds.indexOf(id);
+    if (row < 0)
+        return false;
+    QSqlQuery select;
+    if (!execStatement(select, SqlRequest::performanceQuery(), {id}) || !select.next())
+        return false;
+    QList<QString> full;
+    for (int c = 0; c < select.record().count(); ++c)
+        full.append(select.value(c).toString());
+    if (!keepsFinished && full.value(3) == QLatin1String("1")) {
+        beginRemoveRows(QModelIndex(), row, row);
+        m_data.removeAt(row);
+        m_rowIds.removeAt(row);
+        if (row < m_recordIds.size())
+            m_recordIds.removeAt(row);
+        endRemoveRows();
+        return true;
+    }
+    QList<QString> cells;
+    for (int c : columns) {
+        if (c >= 0 && c < full.size())
+            cells.append(full.at(c));
+    }
+    m_data[row] = cells;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole});
+    return true;
 }
 
 void MyTableModel::loadPhumsesTraditional()
@@ -181,7 +219,7 @@ void MyTableModel::loadPhumsesTraditional()
         qWarning() << "SQL Error:" << select.lastError().text();
     }
     endResetModel();
-    qDebug() << "Loaded" << m_data.size() << "phumse names.";
+    qCDebug(lcTableModel) << "Loaded" << m_data.size() << "phumse names.";
 }
 
 bool MyTableModel::updateScore(int row, const QString &value)
@@ -208,5 +246,5 @@ void MyTableModel::debugQueryStructure(const QString &query)
     }
     const QSqlRecord record = select.record();
     for (int c = 0; c < record.count(); ++c)
-        qDebug() << "Column" << c << record.fieldName(c);
+        qCDebug(lcTableModel) << "Column" << c << record.fieldName(c);
 }

@@ -29,6 +29,10 @@ public:
     void loadDataWithColumns(const QString &query, const QList<int> &columns, int withoutIds);
     void loadPhumsesTraditional();
     bool updateScore(int row, const QString &value);
+    // Reads performance `id` again and updates its row in place; a row that is
+    // now finished leaves a list that holds only unfinished ones. False when the
+    // row is not in the list or no longer exists: the list must be loaded again.
+    bool refreshPerformance(int id, const QList<int> &columns, bool keepsFinished);
     QList<int> getRecordIds() const;
     void debugQueryStructure(const QString &query);
 
@@ -36,4 +40,5 @@ private:
     QList<QList<QString>> m_data;
     QScopedPointer<SqlRequest> sql;
     QList<int> m_recordIds;
+    QList<int> m_rowIds; // the performance id of every row
 };

@@ -113,6 +113,8 @@ public:
     // Listings shown by the performance tables.
     static QString activePerformancesQuery();
     static QString allPerformancesQuery();
+    // One performance, by id (bound), with the listings' columns.
+    static QString performanceQuery();
     static QString traditionalFormsQuery();
 
 private:

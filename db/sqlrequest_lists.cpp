@@ -154,6 +154,11 @@ QString SqlRequest::allPerformancesQuery()
     return performanceColumns + QStringLiteral(" order by vistuplenie_sort, idvistuplenie");
 }
 
+QString SqlRequest::performanceQuery()
+{
+    return performanceColumns + QStringLiteral(" where idvistuplenie = ?");
+}
+
 QString SqlRequest::traditionalFormsQuery()
 {
     // Ordered by id: the consoles store a form's position in this list as its id.

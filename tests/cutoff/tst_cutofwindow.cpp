@@ -1,5 +1,6 @@
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
+#include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
 #include "server/servertcp.h"
@@ -56,6 +57,7 @@ private slots:
     void disconnectAllAndDisconnection();
     void tablesAreReusedNotPiledUp();
     void clearingAllPerformancesIsConfirmed();
+    void tablesUpdatedInPlaceMatchAFullReload();
     void categoriesAndScoreAfterEveryAthlete();
 
 private:
@@ -670,6 +672,40 @@ void TestCutOfWindow::categoriesAndScoreAfterEveryAthlete()
     auto *categories = court->console->findChild<QTableWidget *>("tableCategory");
     QCOMPARE(categories->rowCount(), 1);
     QCOMPARE(categories->item(0, 0)->text(), QStringLiteral("K"));
+}
+
+void TestCutOfWindow::tablesUpdatedInPlaceMatchAFullReload()
+{
+    open(3);
+    QVERIFY(court->seatJudges(Court::fixed(40, 60)));
+    court->addAthletes("K", {"A", "B", "C"}, 2, 1, 4);
+    const QList<int> columns{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9};
+    auto same = [&](QAbstractItemModel *shown, bool active) {
+        MyTableModel fresh;
+        active ? fresh.loadActivePerformances(columns) : fresh.loadAllPerformances(columns);
+        if (shown->rowCount() != fresh.rowCount())
+            return false;
+        for (int r = 0; r < fresh.rowCount(); ++r) {
+            for (int c = 0; c < fresh.columnCount(); ++c) {
+                if (shown->index(r, c).data() != fresh.index(r, c).data())
+                    return false;
+            }
+        }
+        return true;
+    };
+    auto check = [&] {
+        return same(court->console->activeTable()->model(), true) && same(court->console->allTable()->model(), false);
+    };
+    court->click("start");
+    QVERIFY(check());
+    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    court->click("prinat");
+    QVERIFY(check());
+    court->click("start");
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("stopBtn");
+    QVERIFY(check());
+    QCOMPARE(court->console->activeTable()->model()->rowCount(), 5);
 }
 
 QTEST_MAIN(TestCutOfWindow)
