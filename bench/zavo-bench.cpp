@@ -8,6 +8,7 @@
 
 #include "app/logging.h"
 #include "app/startup.h"
+#include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "server/servertcp.h"
 #include "tests/support/court.h"
@@ -209,6 +210,9 @@ int runDay(int total)
         std::fprintf(stderr, "judges could not be seated\n");
         return 1;
     }
+    // Shown, as on the secretary's screen: the tables are painted as they change.
+    court.window->resize(1366, 740);
+    court.window->show();
     Floor floor;
     qInstallMessageHandler(countingHandler);
 
@@ -238,6 +242,7 @@ int runDay(int total)
                 t->clearReceived(); // the harness keeps no history
             court.click("start");
             const double ownMs = own.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents(); // the repaint the operator waits for
             if (!allReady(court)) {
                 std::fprintf(stderr, "performance %d: the judges were not all ready\n", done + 1);
                 for (const QJsonObject &m : court.terminals[0]->received())

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the competition benchmark against a throw-away database.
 #   scripts/bench.sh [performances]    (default 300)
+#   scripts/bench.sh --day [count]     a whole day: 20 000 earlier performances, then count (default 3000)
 #   scripts/bench.sh peers [count]     server memory with peers that never read (default 50)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
