@@ -47,6 +47,14 @@ QString SettingsHelper::directoryString() const
 {
     return read(QStringLiteral("SETTING_DIRECTORY")).toString();
 }
+void SettingsHelper::competition(const QString &value)
+{
+    write(QStringLiteral("SETTING_COMPETITION"), value);
+}
+QString SettingsHelper::competitionString() const
+{
+    return read(QStringLiteral("SETTING_COMPETITION")).toString();
+}
 void SettingsHelper::windowGeometry(const QByteArray &value)
 {
     write(QStringLiteral("SETTING_WINDOW_GEOMETRY"), value);

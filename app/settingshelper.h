@@ -33,6 +33,8 @@ public:
     QString directoryString() const;
     void title(const QString &value);
     QString titleString() const;
+    void competition(const QString &value);
+    QString competitionString() const;
     void windowGeometry(const QByteArray &value);
     QByteArray windowGeometry() const;
     void scrennSize(const QJsonObject &value);

@@ -46,6 +46,7 @@ MainWindow::MainWindow(QWidget *parent, quint16 terminalPort)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    ui->competitionName->setText(settingsHelper.competitionString());
     // Fits a 1366×768 court laptop; the operator's own size comes back.
     resize(1340, 700);
     restoreGeometry(settingsHelper.windowGeometry());
@@ -187,6 +188,7 @@ void MainWindow::on_send_clicked()
     if (judgesChoice >= 1 && judgesChoice <= 4)
         judgesCount = counts[judgesChoice - 1];
 
+    settingsHelper.competition(ui->competitionName->text().trimmed());
     settingsHelper.vid(vidChoice);
     settingsHelper.kort(kortChoice);
     settingsHelper.syst(systChoice);

@@ -14,6 +14,8 @@
 #include "screens/screenhelpers.h"
 #include "ui_cutofwindow.h"
 
+#include <QStatusBar>
+
 
 namespace {
 const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9};
@@ -71,6 +73,8 @@ CutOfWindow::CutOfWindow(QWidget *parent)
     connect(ui->exitBtn, &QPushButton::clicked, this, &CutOfWindow::disconnectAll);
     connect(ui->btnDirectory, &QPushButton::clicked, this, &CutOfWindow::openDirectory);
     connect(ui->btnNextKrug, &QPushButton::clicked, this, &CutOfWindow::showDialog);
+    connect(ui->btnProtocol, &QPushButton::clicked, this, [this] { protocolsOnDemand(false); });
+    connect(ui->btnJudgesReport, &QPushButton::clicked, this, [this] { protocolsOnDemand(true); });
     connect(ui->ekran, &QPushButton::clicked, this, [this] { ScreenHelpers::showOnAudienceMonitor(ekran); });
     connect(ui->btnApply, &QPushButton::clicked, this, &CutOfWindow::applyScreenSizes);
     connect(ui->checkBackground, &QPushButton::clicked, this,
@@ -419,6 +423,10 @@ void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
         if (!ui->checkBoxTest->isChecked())
             autoAction = 0;
         ui->range->setEnabled(true);
+        // The protocol to sign, beside the ranking files.
+        const QStringList written = writeProtocols(done.category, done.round, false);
+        if (!written.isEmpty())
+            statusBar()->showMessage(QStringLiteral("Протокол записан: ") + written.join(QStringLiteral(", ")), 30000);
     }
     startAutoTimer();
 }

@@ -111,6 +111,9 @@ private:
     void connectTimers();
     void applyRunState();
     void chooseCsvFile();
+    // The signed protocol (and the judges' report) of a round into the export folder.
+    QStringList writeProtocols(const QString &category, int round, bool judgesReport);
+    void protocolsOnDemand(bool judgesReport);
     void deleteAllPerformances();
     void startClicked();
     void addPerformances();

@@ -3,11 +3,13 @@
 #include "cutoff/cutofwindow.h"
 
 #include "console/nextround.h"
+#include "cutoff/protocolpdf.h"
 #include "console/operatordialogs.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
 #include "ui_cutofwindow.h"
 
+#include <QDate>
 #include <QDebug>
 #include <QStatusBar>
 #include <QJsonArray>
@@ -97,4 +99,52 @@ void CutOfWindow::showRanking()
     ui->range->setEnabled(false);
     // Старт follows the run: the ranking on the screen does not end a performance.
     startAutoTimer();
+}
+
+QStringList CutOfWindow::writeProtocols(const QString &category, int round, bool judgesReport)
+{
+    const QString folder = settings.directoryString();
+    if (folder.isEmpty())
+        return {};
+    ProtocolPdf::Round data = ProtocolPdf::collect(*sql, category, round, judges());
+    data.competition = settings.competitionString();
+    data.court = settings.kortInt();
+    QStringList written;
+    const QString results = ProtocolPdf::resultsPath(folder, category, round);
+    if (ProtocolPdf::writeResults(results, data))
+        written << results;
+    if (judgesReport) {
+        const QString report = ProtocolPdf::consistencyPath(folder, category, round);
+        if (ProtocolPdf::writeConsistency(report, QStringLiteral("%1, круг %2").arg(category).arg(round), data.forms,
+                                          judges()))
+            written << report;
+    }
+    return written;
+}
+
+void CutOfWindow::protocolsOnDemand(bool judgesReport)
+{
+    if (selectedCategory.isEmpty() || !rankTabs || rankTabs->count() == 0) {
+        dialogs().information(this, QStringLiteral("Протокол"), QStringLiteral("Выберите категорию в таблице."));
+        return;
+    }
+    if (settings.directoryString().isEmpty())
+        openDirectory();
+    if (settings.directoryString().isEmpty())
+        return;
+    // The round of the tab on show.
+    const QJsonArray rounds = sql->krugCategory(selectedCategory).value(QStringLiteral("kort")).toArray();
+    const int round = rounds.at(qMax(0, rankTabs->currentIndex())).toObject().value(QStringLiteral("nomer")).toInt();
+    QStringList written = writeProtocols(selectedCategory, round, judgesReport);
+    if (judgesReport) {
+        const QDate today = QDate::currentDate();
+        const QString day = ProtocolPdf::dayPath(settings.directoryString(), today);
+        if (ProtocolPdf::writeConsistency(day, QStringLiteral("Все формы за %1").arg(today.toString("dd.MM.yyyy")),
+                                          ProtocolPdf::formsOfDay(*sql, today), judges()))
+            written << day;
+    }
+    if (written.isEmpty())
+        dialogs().warning(this, QStringLiteral("Протокол"), QStringLiteral("Файл не записан: проверьте папку."));
+    else
+        statusBar()->showMessage(QStringLiteral("Записано: ") + written.join(QStringLiteral(", ")), 30000);
 }

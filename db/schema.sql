@@ -25,6 +25,9 @@ CREATE TABLE IF NOT EXISTS vistuplenie (
     KEY vistuplenie_queue (vistuplenie_zaversheno, vistuplenie_activno, vistuplenie_sort)
 ) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
 
+-- When each performance was accepted (for the signed protocol).
+ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_finishedAt DATETIME NULL DEFAULT NULL;
+
 -- Form catalogue. Ids 0..16 are the traditional forms in list order (the
 -- consoles store a form's position in that list as its id); 17 is for flag bouts.
 CREATE TABLE IF NOT EXISTS phumse (

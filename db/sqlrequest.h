@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -102,6 +104,15 @@ public:
     QJsonObject krugCategory(const QString &category);
     QStringList nextKrug(int count, const QString &category, int round);
     int countKrugCategory(const QString &category);
+    // For the signed protocol: the round's ranking rows in ranking order with
+    // the stored integers ("id", "pred", "tot", "sumpres", "sumobsh", "nomer",
+    // "athlete"); the judges who graded in it ("judge", "name"); and when its
+    // last performance was accepted.
+    QJsonArray protocolRows(const QString &category, int round);
+    QJsonArray judgesOfRound(const QString &category, int round);
+    QDateTime lastAccepted(const QString &category, int round);
+    // The forms accepted on `day` ("id", "category", "round", "athlete", "pokaz").
+    QJsonArray formsOfDay(const QDate &day);
 
     // Performance list builders. They return false when the list was refused
     // or could not be stored; nothing of it is then left behind.

@@ -70,8 +70,8 @@ void SqlRequest::delOcenki(const QJsonObject &object)
 
 bool SqlRequest::prynatGrades(int id)
 {
-    return run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno=0, vistuplenie_zaversheno=1 "
-                              "WHERE idvistuplenie = ?"),
+    return run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno=0, vistuplenie_zaversheno=1, "
+                              "vistuplenie_finishedAt = NOW() WHERE idvistuplenie = ?"),
                {id});
 }
 

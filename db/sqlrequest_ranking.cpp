@@ -160,3 +160,59 @@ int SqlRequest::countKrugCategory(const QString &category)
         {category});
     return firstInt("countKrug");
 }
+
+QJsonArray SqlRequest::protocolRows(const QString &category, int round)
+{
+    run(QStringLiteral("SELECT vistuplenie_idvistuplenie, rang_vistplenie_pred, rang_tot, rang_sumpres, "
+                       "rang_sumobsh, rang_athlethe_nomer, rang_athlethe FROM rang WHERE rang_category = ? AND "
+                       "rang_tekKrug = ? ORDER BY ")
+            + rankingOrder,
+        {category, round});
+    QJsonArray rows;
+    while (query.next())
+        rows.append(QJsonObject{{"id", query.value(0).toInt()},
+                                {"pred", query.value(1).toInt()},
+                                {"tot", qRound(query.value(2).toDouble())},
+                                {"sumpres", qRound(query.value(3).toDouble())},
+                                {"sumobsh", qRound(query.value(4).toDouble())},
+                                {"nomer", query.value(5).toInt()},
+                                {"athlete", query.value(6).toString()}});
+    return rows;
+}
+
+QJsonArray SqlRequest::judgesOfRound(const QString &category, int round)
+{
+    run(QStringLiteral("SELECT o.ocenki_nomsud, MAX(s.sudi_fio) FROM ocenki o JOIN vistuplenie v ON "
+                       "v.idvistuplenie = o.vistuplenie_idvistuplenie LEFT JOIN sudi s ON s.idsudi = o.sudi_idsudi "
+                       "WHERE v.vistuplenie_kategoria = ? AND v.vistuplenie_krugNomer = ? "
+                       "GROUP BY o.ocenki_nomsud ORDER BY o.ocenki_nomsud"),
+        {category, round});
+    QJsonArray judges;
+    while (query.next())
+        judges.append(QJsonObject{{"judge", query.value(0).toInt()}, {"name", query.value(1).toString()}});
+    return judges;
+}
+
+QDateTime SqlRequest::lastAccepted(const QString &category, int round)
+{
+    run(QStringLiteral("SELECT MAX(vistuplenie_finishedAt) FROM vistuplenie WHERE vistuplenie_kategoria = ? AND "
+                       "vistuplenie_krugNomer = ? AND vistuplenie_zaversheno = 1"),
+        {category, round});
+    return query.next() ? query.value(0).toDateTime() : QDateTime();
+}
+
+QJsonArray SqlRequest::formsOfDay(const QDate &day)
+{
+    run(QStringLiteral("SELECT idvistuplenie, vistuplenie_kategoria, vistuplenie_krugNomer, vistuplenie_sportsmen, "
+                       "vistuplenie_pokaz FROM vistuplenie WHERE vistuplenie_zaversheno = 1 AND "
+                       "DATE(vistuplenie_finishedAt) = ? ORDER BY vistuplenie_finishedAt, idvistuplenie"),
+        {day});
+    QJsonArray forms;
+    while (query.next())
+        forms.append(QJsonObject{{"id", query.value(0).toInt()},
+                                 {"category", query.value(1).toString()},
+                                 {"round", query.value(2).toInt()},
+                                 {"athlete", query.value(3).toString()},
+                                 {"pokaz", query.value(4).toInt()}});
+    return forms;
+}

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config
     qtbase5-dev libqt5sql5-mysql libqt5svg5-dev qttools5-dev qttools5-dev-tools
     mariadb-server mariadb-client
-    fonts-dejavu-core qttranslations5-l10n
+    fonts-dejavu-core qttranslations5-l10n poppler-utils
 )
 
 missing=()

@@ -8,6 +8,8 @@
 #include "console/mainwindow.h"
 #include "db/sqlrequest.h"
 #include "cutoff/cutofwindow.h"
+#include "cutoff/protocolpdf.h"
+#include "cutoff/scoring.h"
 #include "screens/ekran_ocen.h"
 #include "tests/support/court.h"
 #include "tests/support/scripteddialogs.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTextCodec>
 
@@ -168,6 +171,68 @@ bool shootImportSummary(const QString &folder)
     return shot.save(folder + QStringLiteral("/csv-import.png"));
 }
 
+// The first page of a round's protocol and of the judges' report, from PDF to PNG.
+bool shootProtocols(const QString &folder)
+{
+    SettingsHelper().ksud(5);
+    QSqlQuery(QStringLiteral("DELETE FROM vistuplenie"));
+    QSqlQuery(QStringLiteral("DELETE FROM ocenki"));
+    QSqlQuery(QStringLiteral("DELETE FROM rang"));
+    SqlRequest sql;
+    const QStringList names{QStringLiteral("Иванова Анна"), QStringLiteral("Пак Мин Джи"),
+                            QStringLiteral("Соколова Дарья"), QStringLiteral("О'Нил Кейт"),
+                            QStringLiteral("Ким Виктория"), QStringLiteral("Смирнова Ольга"),
+                            QStringLiteral("Ли Су Мин"), QStringLiteral("Орлова Вера"),
+                            QStringLiteral("Чен Линь"), QStringLiteral("Белова Ника")};
+    const QString category = QStringLiteral("Кадеты 12-14 лет");
+    for (int i = 0; i < names.size(); ++i) {
+        int ids[2] = {};
+        int formScores[2] = {};
+        for (int f = 0; f < 2; ++f) {
+            QSqlQuery insert;
+            insert.prepare(QStringLiteral("INSERT INTO vistuplenie (vistuplenie_nomer, vistuplenie_pokaz, "
+                                          "vistuplenie_zaversheno, vistuplenie_sportsmen, vistuplenie_kategoria, "
+                                          "vistuplenie_pred, vistuplenie_count, vistuplenie_finishedAt) "
+                                          "VALUES (?, ?, 1, ?, ?, ?, 2, NOW())"));
+            for (const QVariant &v : QVariantList{i + 1, f + 1, names.at(i), category, f == 0 ? 0 : ids[0]})
+                insert.addBindValue(v);
+            insert.exec();
+            ids[f] = insert.lastInsertId().toInt();
+            QList<QPair<int, int>> marks;
+            for (int j = 1; j <= 5; ++j)
+                marks << qMakePair(40 - i - (j == 5 ? 4 : 0) + (i * j + f) % 3, 55 - i / 2 + (j * 7 + i + f) % 4);
+            for (int j = 1; j <= 5; ++j)
+                sql.ocenkiAdd({{"idvistuplenie", ids[f]}, {"nomersud", j}, {"ocenkiT", marks[j - 1].first},
+                               {"ocenkiP", marks[j - 1].second}});
+            formScores[f] = Scoring::form(Scoring::totals(sql.ocenkiSelect(ids[f])), 5).score;
+        }
+        const int total = Scoring::twoFormTotal(formScores[0], formScores[1]);
+        sql.insertRange({{"idvistuplenie", QString::number(ids[1])}, {"idvistuplenie_pred", QString::number(ids[0])},
+                         {"totalFirst", QString::number(formScores[0])}, {"totalSecond", QString::number(formScores[1])},
+                         {"total", QString::number(total)}, {"sumAccuracyObsh", "0"},
+                         {"sumPresentationObsh", QString::number(5400 - 40 * i)}, {"sumObsh", QString::number(950 - i)},
+                         {"categories", category}, {"nomer", QString::number(i + 1)}, {"athlethe", names.at(i)},
+                         {"krugNomer", "1"}});
+    }
+    ProtocolPdf::Round round = ProtocolPdf::collect(sql, category, 1, 5);
+    round.competition = QStringLiteral("Открытый кубок города по пхумсе");
+    round.court = 2;
+    QTemporaryDir work;
+    const QString results = work.filePath(QStringLiteral("protocol.pdf"));
+    const QString judges = work.filePath(QStringLiteral("judges.pdf"));
+    if (!ProtocolPdf::writeResults(results, round)
+        || !ProtocolPdf::writeConsistency(judges, category + QStringLiteral(", круг 1"), round.forms, 5))
+        return false;
+    auto png = [&](const QString &pdf, const QString &name) {
+        return QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                                              QStringLiteral("80"), QStringLiteral("-singlefile"),
+                                                              QStringLiteral("-f"), QStringLiteral("1"), pdf,
+                                                              folder + QLatin1Char('/') + name})
+               == 0;
+    };
+    return png(results, QStringLiteral("protocol")) && png(judges, QStringLiteral("judges-report"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -192,7 +257,7 @@ int main(int argc, char *argv[])
             return 1;
     }
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder)
-        || !shootImportSummary(folder))
+        || !shootImportSummary(folder) || !shootProtocols(folder))
         return 1;
     return 0;
 }

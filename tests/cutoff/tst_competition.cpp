@@ -285,7 +285,9 @@ void TestCompetition::competition()
     QFile exported(exportDir + "/Дети 8-9 _А__krug_1.csv");
     QVERIFY2(exported.open(QIODevice::ReadOnly), qPrintable(exported.fileName()));
     QCOMPARE(QString::fromUtf8(exported.readAll()), fileText);
-    QCOMPARE(QDir(exportDir).entryList(QDir::Files).size(), 1); // no temporary file left behind
+    // The ranking and the protocol to sign, no temporary file left behind.
+    QCOMPARE(QDir(exportDir).entryList(QDir::Files),
+             (QStringList{"Дети 8-9 _А__krug_1.csv", "Дети 8-9 _А__krug_1.pdf"}));
 
     // 5. The next round from the ranking.
     QCOMPARE(court->console->proposedAdvance(), 8);

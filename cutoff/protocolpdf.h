@@ -1,0 +1,47 @@
+#pragma once
+
+#include "cutoff/protocol.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class SqlRequest;
+
+// The signed results protocol of a category round and the judges'
+// consistency report, written as PDF (A4, Cyrillic with an embedded font).
+namespace ProtocolPdf {
+
+struct Round
+{
+    QString competition;
+    int court = 0;
+    QString category;
+    int round = 0;
+    QDateTime lastAccepted;
+    int judges = 0;
+    QList<QPair<int, QString>> sitting; // judge number, registered name (may be empty)
+    QList<Protocol::Athlete> athletes;  // ranking order, places and ties marked
+    QList<Protocol::GradedForm> forms;  // every form graded in the round
+};
+
+// Everything of a category round from the database.
+Round collect(SqlRequest &sql, const QString &category, int round, int judges);
+
+// The results protocol; false when the file cannot be written.
+bool writeResults(const QString &path, const Round &round);
+// The consistency report of some forms under a title.
+bool writeConsistency(const QString &path, const QString &title, const QList<Protocol::GradedForm> &forms,
+                      int judges);
+
+// <folder>/<category>_krug_<n>.pdf and <folder>/<category>_krug_<n>_sudi.pdf.
+QString resultsPath(const QString &folder, const QString &category, int round);
+QString consistencyPath(const QString &folder, const QString &category, int round);
+// <folder>/sudi_<yyyy-MM-dd>.pdf: the judges over a whole day.
+QString dayPath(const QString &folder, const QDate &day);
+// Every form accepted on `day`.
+QList<Protocol::GradedForm> formsOfDay(SqlRequest &sql, const QDate &day);
+
+} // namespace ProtocolPdf
