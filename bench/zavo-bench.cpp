@@ -372,40 +372,17 @@ int main(int argc, char *argv[])
             names << QStringLiteral("Спортсмен %1-%2").arg(category).arg(i);
         court.addAthletes(QStringLiteral("Категория %1").arg(category), names, 1);
         for (int i = 0; i < 10 && done < total; ++i, ++done) {
-            QList<int> marks;
-            for (TerminalClient *t : court.terminals) {
+            for (TerminalClient *t : court.terminals)
                 t->clearReceived(); // the harness keeps no history
-                marks << 0;
-            }
             court.click("start");
             const int id = court.console->performance().idvist;
-            for (int j = 0; j < judges; ++j)
-                court.terminals[j]->waitForCommand(2, 5000, marks[j]);
-            for (int j = 0; j < judges; ++j) {
-                TerminalClient *t = court.terminals[j];
-                const int from = t->received().size();
-                const int judge = j + 1;
-                QElapsedTimer clock;
-                clock.start();
-                t->sendGrade(id, 30 + (i + j) % 10, 50 + (i * j) % 10);
-                const QJsonObject echo = t->waitFor(
-                    [judge](const QJsonObject &m) {
-                        if (m.value("command").toInt() != 3)
-                            return false;
-                        for (const QJsonValue &g : m.value("ocenki").toArray()) {
-                            if (g.toObject().value("ocenki_nomsud").toInt() == judge)
-                                return true;
-                        }
-                        return false;
-                    },
-                    5000, from);
-                if (echo.isEmpty()) {
-                    std::fprintf(stderr, "no echo for judge %d\n", judge);
-                    return 1;
-                }
-                latencies << clock.nsecsElapsed() / 1e6;
-                floors << floor.sampleMs();
+            allReady(court);
+            if (!gradeAll(court, id, i, &latencies)) {
+                std::fprintf(stderr, "a grade was not echoed\n");
+                return 1;
             }
+            for (int j = 0; j < judges; ++j)
+                floors << floor.sampleMs();
             Court::waitUntil([&] { return court.button("prinat")->isEnabled(); });
             court.click("prinat");
             if (done + 1 == 10)
