@@ -351,8 +351,9 @@ void CutOfWindow::perfomanceJudges(QJsonObject obj)
     for (int n : ZAVO::PerformanceRun::readyJudges(obj))
         grid->setJudgeReady(run->data().lineBase, n);
     run->judgeJoined();
-    // Joining again deletes that judge's grade: what can be accepted changes.
-    if (run->isRunning())
+    // Joining again deletes that judge's grade: a complete form is open again.
+    // Only then is it worth reading the grades back (every join would echo them).
+    if (run->state() == ZAVO::PerformanceRun::GradesComplete)
         run->readGrades();
 }
 
