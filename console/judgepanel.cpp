@@ -2,6 +2,7 @@
 
 #include "console/operatordialogs.h"
 #include "console/qcomboboxmodel.h"
+#include "cutoff/performancerun.h"
 #include "db/sqlrequest.h"
 
 #include <QButtonGroup>
@@ -206,4 +207,53 @@ void JudgePanel::setDeleteButtonsEnabled(bool enabled)
 {
     for (QPushButton *button : qAsConst(deleteButtonList))
         button->setEnabled(enabled);
+}
+
+QPair<QString, int> JudgePanel::announceDevice(int idDevice)
+{
+    const QJsonObject device = sql->deviceSelect(idDevice);
+    const QString name = device.value(QStringLiteral("device_name")).toString();
+    const int socket = device.value(QStringLiteral("device_socketConn")).toInt();
+    announce(name, socket);
+    return qMakePair(name, socket);
+}
+
+bool JudgePanel::seatSelected(QPushButton *button)
+{
+    int socket = 0;
+    if (!assignSelected(button, &socket))
+        return false;
+    if (performanceRun && performanceRun->isRunning())
+        performanceRun->join(button->property("value").toInt(), socket);
+    return true;
+}
+
+void JudgePanel::terminalBack(const QJsonObject &message)
+{
+    const int n = message.value(QStringLiteral("nomersud")).toInt();
+    const int socket = message.value(QStringLiteral("device_socketConn")).toString().toInt();
+    if (n < 1 || n > judgeCount)
+        return; // no judge number of this court to come back to: it stays pending
+    const bool running = performanceRun && performanceRun->isRunning();
+    seat(n, message.value(QStringLiteral("deviceName")).toString(), socket, !running);
+    if (running)
+        performanceRun->join(n, socket);
+}
+
+void JudgePanel::terminalDropped(int judge)
+{
+    if (judge != 0)
+        resetJudge(judge, tr("Judges № "));
+}
+
+bool JudgePanel::confirmFewerJudges(QWidget *parent) const
+{
+    int seated = 0;
+    for (QPushButton *button : judgeButtonList)
+        seated += button->property("click").toInt() == 1 ? 1 : 0;
+    return seated >= judgeCount
+           || dialogs().confirm(parent, QStringLiteral("Старт"),
+                                QStringLiteral("Назначено пультов: %1 из %2. Начать выступление без всех судей?")
+                                    .arg(seated)
+                                    .arg(judgeCount));
 }

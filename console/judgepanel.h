@@ -18,6 +18,10 @@ class QPushButton;
 class QWidget;
 class SqlRequest;
 
+namespace ZAVO {
+class PerformanceRun;
+}
+
 // The judge terminals of a console: the list of connected terminals that have
 // no judge number yet, and one button per judge number (red: free, green:
 // seated) with, where the console has them, the "X" buttons that cancel a
@@ -42,8 +46,24 @@ public:
     QButtonGroup *deleteGroup() const { return deleteButtons; }
     int socketOf(const QString &device) const { return deviceSockets.value(device); }
 
+    // The run that terminals seated or coming back join while it is running.
+    void setRun(ZAVO::PerformanceRun *run) { performanceRun = run; }
+
     // A terminal announced itself: listed as pending, once per name.
     void announce(const QString &device, int socket);
+    // The same for a registration id; returns the device's name and socket.
+    QPair<QString, int> announceDevice(int idDevice);
+    // A judge button was clicked: seats the selected terminal (it joins a
+    // running performance). True when a terminal was seated.
+    bool seatSelected(QPushButton *button);
+    // A judge terminal reconnected with the number it had ("nomersud",
+    // "device_socketConn", "deviceName"): seated again and brought into a
+    // running performance. A number this court does not have leaves it pending.
+    void terminalBack(const QJsonObject &message);
+    // Before a start with judges missing: whether the operator goes on anyway.
+    bool confirmFewerJudges(QWidget *parent) const;
+    // A seated terminal's connection dropped: its button is free again.
+    void terminalDropped(int judge);
     void removePending(const QString &device);
     // A terminal went away: its pending entry goes, if it is that connection's.
     void removeIfPending(const QString &device, int socket);
@@ -74,6 +94,7 @@ private:
 
     SqlRequest *sql;
     SettingsHelper settings;
+    ZAVO::PerformanceRun *performanceRun = nullptr;
     int judgeCount;
     QHBoxLayout *buttonRow;
     QComboBox *combo;

@@ -235,6 +235,28 @@ void MainWindow::addBase()
 // ---------------------------------------------------------------------------
 // Work page
 
+namespace {
+// What every judging console exchanges with the terminal server and the window.
+template <class Console>
+void wireConsole(MainWindow *window, ServerTCP *server, QShortcut *ctrlJ, Console *console)
+{
+    QObject::connect(ctrlJ, &QShortcut::activated, console, &Console::slotShortcutCtrlJ);
+    QObject::connect(window, &MainWindow::closeScreenMain, console, &Console::closeScreen);
+    QObject::connect(server, &ServerTCP::connect_judges, console, &Console::connectJudges);
+    QObject::connect(server, &ServerTCP::sig_dickconnect, console, &Console::diskonectJudges);
+    QObject::connect(server, &ServerTCP::reconnectJudges, console, &Console::judgesConnect);
+    QObject::connect(server, &ServerTCP::perfomance_judges, console, &Console::perfomanceJudges);
+    QObject::connect(server, &ServerTCP::read_ocenki, console, &Console::readOcenki);
+    QObject::connect(server, &ServerTCP::terminalLeft, console, &Console::terminalLeft);
+    QObject::connect(console, &Console::connectDevice, server, &ServerTCP::SendToDevice);
+    QObject::connect(console, &Console::reconnectDevice, server, &ServerTCP::SendToDevice);
+    QObject::connect(console, &Console::startPerfomanceDevice, server, &ServerTCP::SendToCLient);
+    QObject::connect(console, &Console::stopVistup, server, &ServerTCP::SendToCLient);
+    QObject::connect(console, &Console::ocenkiSelect, server, &ServerTCP::SendToCLient);
+    QObject::connect(console, &Console::connectCountJudges, server, &ServerTCP::SendToCLient);
+}
+} // namespace
+
 void MainWindow::setWorkPage(int index, QWidget *page)
 {
     const QString title = ui->tabWidget->tabText(index);
@@ -298,21 +320,8 @@ void MainWindow::mountCutOff()
     setWorkPage(1, console);
     ui->tabWidget->setCurrentIndex(1);
 
-    connect(shortcutCtrlJ, &QShortcut::activated, console, &CutOfWindow::slotShortcutCtrlJ);
-    connect(this, &MainWindow::closeScreenMain, console, &CutOfWindow::closeScreen);
-    connect(server, &ServerTCP::connect_judges, console, &CutOfWindow::connectJudges);
-    connect(server, &ServerTCP::sig_dickconnect, console, &CutOfWindow::diskonectJudges);
-    connect(server, &ServerTCP::reconnectJudges, console, &CutOfWindow::judgesConnect);
-    connect(server, &ServerTCP::perfomance_judges, console, &CutOfWindow::perfomanceJudges);
-    connect(server, &ServerTCP::read_ocenki, console, &CutOfWindow::readOcenki);
-    connect(server, &ServerTCP::terminalLeft, console, &CutOfWindow::terminalLeft);
-    connect(console, &CutOfWindow::connectDevice, server, &ServerTCP::SendToDevice);
-    connect(console, &CutOfWindow::reconnectDevice, server, &ServerTCP::SendToDevice);
+    wireConsole(this, server, shortcutCtrlJ, console);
     connect(console, &CutOfWindow::deleteGradesJudges, server, &ServerTCP::SendToCLient);
-    connect(console, &CutOfWindow::startPerfomanceDevice, server, &ServerTCP::SendToCLient);
-    connect(console, &CutOfWindow::stopVistup, server, &ServerTCP::SendToCLient);
-    connect(console, &CutOfWindow::ocenkiSelect, server, &ServerTCP::SendToCLient);
-    connect(console, &CutOfWindow::connectCountJudges, server, &ServerTCP::SendToCLient);
     connect(console, &CutOfWindow::exitPulti, server, &ServerTCP::SendToCLient);
     // Terminals still connected from before the court was configured again.
     server->reannounceTerminals();
@@ -326,10 +335,8 @@ void MainWindow::mountSideBySide()
     setWorkPage(3, console);
     ui->tabWidget->setCurrentIndex(3);
 
-    connect(this, &MainWindow::closeScreenMain, console, &SBSOlimpicWindow::closeScreen);
-    connect(server, &ServerTCP::connect_judges, console, &SBSOlimpicWindow::connectJudges);
-    connect(console, &SBSOlimpicWindow::connectDevice, server, &ServerTCP::SendToDevice);
-    connect(console, &SBSOlimpicWindow::reconnectDevice, server, &ServerTCP::SendToDevice);
+    wireConsole(this, server, shortcutCtrlJ, console);
+    server->reannounceTerminals();
 }
 
 void MainWindow::slotShortcutCtrlS()
@@ -337,7 +344,9 @@ void MainWindow::slotShortcutCtrlS()
     // People press Ctrl+S by habit to "save": stopping a working court is asked first.
     const int terminals = server->clientDescriptors().size();
     const auto *cutOff = qobject_cast<CutOfWindow *>(activeConsole.data());
-    const bool running = cutOff && cutOff->performanceRun()->isRunning();
+    const auto *sideBySide = qobject_cast<SBSOlimpicWindow *>(activeConsole.data());
+    const bool running = (cutOff && cutOff->performanceRun()->isRunning())
+                         || (sideBySide && sideBySide->performanceRun()->isRunning());
     if ((terminals > 0 || running)
         && !dialogs().confirm(this, tr("Подтверждение"),
                               tr("Остановить работу корта и вернуться к настройкам?%1\nПодключено пультов: %2.")

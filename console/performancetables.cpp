@@ -1,5 +1,6 @@
 #include "console/performancetables.h"
 
+#include "console/operatordialogs.h"
 #include "db/mytablemodel.h"
 
 #include <QBoxLayout>
@@ -39,4 +40,13 @@ void PerformanceTables::refresh(int id)
         activeModel->loadActivePerformances(columns);
     if (!allModel->refreshPerformance(id, columns, true))
         allModel->loadAllPerformances(columns);
+}
+
+bool PerformanceTables::queueEmpty(QWidget *parent) const
+{
+    if (activeModel->rowCount() > 0)
+        return false;
+    dialogs().information(parent, QStringLiteral("Старт"),
+                          QStringLiteral("Очередь пуста: добавьте выступления на вкладке «Настройки»."));
+    return true;
 }

@@ -22,6 +22,9 @@ public:
     QTableView *activeView() const { return active; }
     QTableView *allView() const { return all; }
 
+    // Tells the operator when nothing waits in the queue; true then.
+    bool queueEmpty(QWidget *parent) const;
+
 public slots:
     void reload();
     // Only performance `id` changed (started, stopped, accepted).

@@ -254,6 +254,7 @@ void CutOfWindow::loadWidget()
     panel = new JudgePanel(judges(), ui->button_judges, ui->del_button, this);
     connect(panel, &JudgePanel::buttonClicked, this, &CutOfWindow::onButtonClicked);
     connect(panel, &JudgePanel::assignment, this, &CutOfWindow::connectDevice);
+    panel->setRun(run);
     grid = new GradeGrid({ui->first_accurasy, ui->first_presentation, ui->second_accurasy, ui->second_presentation},
                          judges(), QStringLiteral("grades"), this);
 
@@ -329,19 +330,7 @@ void CutOfWindow::startPerfomance(QTableView *active, QTableView *all)
 
 void CutOfWindow::startClicked()
 {
-    if (activeView->model()->rowCount() == 0) {
-        dialogs().information(this, QStringLiteral("Старт"),
-                              QStringLiteral("Очередь пуста: добавьте выступления на вкладке «Настройки»."));
-        return;
-    }
-    int seated = 0;
-    for (int n = 1; n <= judges(); ++n)
-        seated += panel->judgeButton(n)->property("click").toInt() == 1 ? 1 : 0;
-    if (seated < judges()
-        && !dialogs().confirm(this, QStringLiteral("Старт"),
-                              QStringLiteral("Назначено пультов: %1 из %2. Начать выступление без всех судей?")
-                                  .arg(seated)
-                                  .arg(judges())))
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this))
         return;
     startPerfomance(activeView, allView);
 }

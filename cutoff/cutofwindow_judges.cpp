@@ -13,10 +13,9 @@
 
 void CutOfWindow::connectJudges(int idDevice)
 {
-    const QJsonObject device = sql->deviceSelect(idDevice);
-    deviceName = device.value(QStringLiteral("device_name")).toString();
-    deviceSocket = device.value(QStringLiteral("device_socketConn")).toInt();
-    createComboBox();
+    const QPair<QString, int> device = panel->announceDevice(idDevice);
+    deviceName = device.first;
+    deviceSocket = device.second;
 }
 
 void CutOfWindow::createComboBox()
@@ -34,30 +33,19 @@ void CutOfWindow::onButtonClicked(QAbstractButton *button)
         if (run->isRunning() && databaseAnswers(this))
             run->cancelJudge(n);
     } else if (line == 0) {
-        int socket = 0;
-        if (!panel->assignSelected(qobject_cast<QPushButton *>(button), &socket))
-            return;
-        assignedJudge = n;
-        if (run->isRunning())
-            run->join(n, socket);
+        if (panel->seatSelected(qobject_cast<QPushButton *>(button)))
+            assignedJudge = n;
     }
 }
 
 void CutOfWindow::judgesConnect(QJsonObject j)
 {
-    const int n = j.value(QStringLiteral("nomersud")).toInt();
-    const int socket = j.value(QStringLiteral("device_socketConn")).toString().toInt();
-    if (n < 1 || n > judges())
-        return; // no judge number of this court to come back to: it stays pending
-    panel->seat(n, j.value(QStringLiteral("deviceName")).toString(), socket, !run->isRunning());
-    if (run->isRunning())
-        run->join(n, socket);
+    panel->terminalBack(j);
 }
 
 void CutOfWindow::diskonectJudges(int nomer)
 {
-    if (nomer != 0)
-        panel->resetJudge(nomer, tr("Judges № "));
+    panel->terminalDropped(nomer);
 }
 
 void CutOfWindow::disconnectAll()

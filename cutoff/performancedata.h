@@ -13,6 +13,8 @@ struct PerformanceData
     QMap<int, int> formAccuracy;     // form -> accuracy average, thousandths
     QMap<int, int> formPresentation; // form -> presentation average, thousandths
     QMap<int, int> formRawSum;       // form -> plain sum of all grades, tenths
+    QMap<int, int> formGraded;       // form -> score before deductions, thousandths
+    QMap<int, int> formDeductions;   // form -> deductions of 0.3 given
     int idvist = 0;
     int idvistpred = 0;
     int pokaz = 0;

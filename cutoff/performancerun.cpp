@@ -73,6 +73,8 @@ bool PerformanceRun::start()
         perf.formAccuracy.clear();
         perf.formPresentation.clear();
         perf.formRawSum.clear();
+        perf.formGraded.clear();
+        perf.formDeductions.clear();
         perf.lineBase = 0;
     }
     perf.idvistpred = pokaz == 2 ? firstForm : 0;
@@ -82,6 +84,8 @@ bool PerformanceRun::start()
     perf.krugNomer = start.value(Payload::krugNomer).toInt();
     perf.kategoria = start.value(Payload::kategoria).toString();
     perf.sportsmen = start.value(Payload::sportsmen).toString();
+    // A performance started again after a restart keeps its deductions.
+    perf.formDeductions[pokaz] = sql->deductionOf(perf.idvist);
     setState(Started);
 
     emit startMessage(start);
@@ -123,14 +127,37 @@ QJsonObject PerformanceRun::readGrades()
 void PerformanceRun::scoreForm(int form)
 {
     const Scoring::Form scored = Scoring::form(sql->total(), judges());
-    perf.formScore[form] = scored.score;
+    perf.formGraded[form] = scored.score;
     perf.formAccuracy[form] = scored.accuracy;
     perf.formPresentation[form] = scored.presentation;
     perf.formRawSum[form] = scored.rawSum;
+    applyDeductions(form);
+}
+
+void PerformanceRun::applyDeductions(int form)
+{
+    perf.formScore[form]
+        = qMax(0, perf.formGraded.value(form) - deductionPoints * perf.formDeductions.value(form));
+}
+
+int PerformanceRun::deduct()
+{
+    if (!isRunning() || perf.idvist == 0)
+        return -1;
+    int &count = perf.formDeductions[perf.pokaz];
+    if (count >= maxDeductions)
+        return count;
+    ++count;
+    sql->setDeduction(perf.idvist, count);
+    if (perf.formGraded.contains(perf.pokaz))
+        applyDeductions(perf.pokaz);
+    emit deducted(count, perf.formScore.value(perf.pokaz));
+    return count;
 }
 
 void PerformanceRun::restoreFirstForm()
 {
+    perf.formDeductions[perf.pokaz - 1] = sql->deductionOf(perf.idvistpred);
     const QJsonObject grades = sql->ocenkiSelect(perf.idvistpred);
     perf.lineBase = 2;
     emit firstFormGrades(grades);
@@ -236,6 +263,7 @@ PerformanceRun::Acceptance PerformanceRun::accept()
     result.roundComplete
         = sql->countAthlethe(result.category, result.round) == sql->countRang(result.category, result.round);
     setState(Accepted);
+    result.result = totals;
     emit accepted(totals);
     return result;
 }

@@ -35,6 +35,7 @@ public:
         bool roundComplete = false; // every athlete of the category round has a result
         QString category;
         int round = 0;
+        QJsonObject result;         // the result payload sent with accepted()
     };
 
     explicit PerformanceRun(QObject *parent = nullptr);
@@ -65,6 +66,12 @@ public:
     void scoreForm(int form);
     // Scores the first form from its grades just read back and reports it.
     void scoreFirstForm();
+    // One more deduction of 0.3 from the running form (at most `maxDeductions`),
+    // kept with the performance. Returns the deductions now given, -1 when
+    // nothing runs.
+    static constexpr int maxDeductions = 3;
+    static constexpr int deductionPoints = 300; // thousandths
+    int deduct();
     // Deletes one judge's grades of the running form.
     void cancelJudge(int judge);
     void stop();
@@ -91,10 +98,13 @@ signals:
     void firstFormGrades(const QJsonObject &grades);
     void firstFormScored(const QJsonObject &totals, int score);
     void accepted(const QJsonObject &result);
+    // A deduction was given; `score` is the form's score with it (0 until graded).
+    void deducted(int count, int score);
 
 private:
     void setState(State state);
     QJsonObject withFlags(QJsonObject start) const;
+    void applyDeductions(int form);
 
     SqlRequest *sql;
     SettingsHelper settings;

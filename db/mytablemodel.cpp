@@ -17,6 +17,9 @@ Q_LOGGING_CATEGORY(lcTableModel, "zavo.tablemodel", QtInfoMsg)
 namespace {
 const char *const headers[] = {"ID", "Н", "А", "З", "С", "П", "КП", "НК", "Спортсмен", "Пхумсе",
                                "Категория"};
+// The heading of each column of the listing query, for consoles that show other columns.
+const char *const queryHeaders[] = {"ID", "Н", "А", "З", "С", "П", "НК", "Спортсмен", "Пхумсе",
+                                    "Категория", "Пред", "Ф", "КП"};
 constexpr int sortColumn = 4;
 } // namespace
 
@@ -115,8 +118,12 @@ bool MyTableModel::setData(const QModelIndex &index, const QVariant &value, int 
 
 QVariant MyTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section >= int(sizeof headers / sizeof *headers))
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0)
+        return {};
+    const int column = m_columns.value(section, -1);
+    if (column >= 0 && column < int(sizeof queryHeaders / sizeof *queryHeaders))
+        return QString::fromUtf8(queryHeaders[column]);
+    if (section >= int(sizeof headers / sizeof *headers))
         return {};
     return QString::fromUtf8(headers[section]);
 }
@@ -146,6 +153,7 @@ void MyTableModel::loadAllPerformances(const QList<int> &columns)
 void MyTableModel::loadDataWithColumns(const QString &query, const QList<int> &columns, int withoutIds)
 {
     beginResetModel();
+    m_columns = columns;
     m_data.clear();
     m_recordIds.clear();
     m_rowIds.clear();
@@ -209,6 +217,7 @@ bool MyTableModel::refreshPerformance(int id, const QList<int> &columns, bool ke
 void MyTableModel::loadPhumsesTraditional()
 {
     beginResetModel();
+    m_columns.clear();
     m_data.clear();
     m_recordIds.clear();
     QSqlQuery select;

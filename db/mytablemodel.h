@@ -41,4 +41,5 @@ private:
     QScopedPointer<SqlRequest> sql;
     QList<int> m_recordIds;
     QList<int> m_rowIds; // the performance id of every row
+    QList<int> m_columns; // the query column shown in each column
 };

@@ -27,6 +27,8 @@ CREATE TABLE IF NOT EXISTS vistuplenie (
 
 -- When each performance was accepted (for the signed protocol).
 ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_finishedAt DATETIME NULL DEFAULT NULL;
+-- Deductions of 0.3 given to the performance (side-by-side bouts), 0 to 3.
+ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_deduction INT NOT NULL DEFAULT 0;
 
 -- Form catalogue. Ids 0..16 are the traditional forms in list order (the
 -- consoles store a form's position in that list as its id); 17 is for flag bouts.
@@ -133,6 +135,9 @@ CREATE TABLE IF NOT EXISTS rang (
     KEY rang_by_performance (vistuplenie_idvistuplenie),
     KEY rang_by_category_round (rang_category, rang_tekKrug)
 ) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- 1: the referee gave this athlete the side-by-side bout that the scores left tied.
+ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_decision INT NOT NULL DEFAULT 0;
 
 -- Log of judges' errors; part of the schema, not used by the server.
 CREATE TABLE IF NOT EXISTS error_phumse (

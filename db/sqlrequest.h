@@ -119,6 +119,25 @@ public:
     bool phumseServer(const QJsonObject &list);
     bool olimpicServer(const QJsonObject &list);
     QString selectOlimpicVistup(int id);
+
+    // Side-by-side bouts.
+    // The 0.3 deductions given to a performance.
+    void setDeduction(int id, int count);
+    int deductionOf(int id);
+    // The bouts of a round in bout order: "bout" and the corners "blue" and
+    // "red" (absent for a bye), each with "nomer", "name" and, once its
+    // result is stored, "done", "total", "presentation", "rawSum", "referee".
+    QJsonArray bouts(const QString &category, int round);
+    // The referee gives bout `bout` to start number `winnerNomer`.
+    bool setRefereeDecision(const QString &category, int round, int bout, int winnerNomer);
+    // Every category round in the queue or the results ("category", "round").
+    QJsonArray boutRounds();
+    // The bout of performance `id` takes that performance's place in the queue.
+    void alignBoutOrder(int id);
+    // Withdraws the athlete of waiting performance `id` from its bout: every
+    // waiting form of that athlete goes. Returns the athlete, empty when the
+    // performance is not waiting.
+    QString deleteWaitingAthlete(int id);
     bool flagsServer(const QJsonObject &list);
 
     // Listings shown by the performance tables.

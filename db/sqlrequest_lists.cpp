@@ -78,27 +78,35 @@ bool SqlRequest::olimpicServer(const QJsonObject &list)
     }
 
     Transaction transaction;
-    run(QStringLiteral("SELECT vistuplenie_krugNomer from vistuplenie where vistuplenie_kategoria = ?"),
+    // The list goes after the category's last round (its rows come in no particular order).
+    run(QStringLiteral("SELECT MAX(vistuplenie_krugNomer) AS vistuplenie_krugNomer from vistuplenie "
+                       "where vistuplenie_kategoria = ?"),
         {category});
     const int found = firstInt("vistuplenie_krugNomer");
     const int round = found > 0 ? found + 1 : 1;
 
-    int lastId = 0;
     for (int i = 0; i < first.size(); ++i) {
+        if (first.at(i).trimmed().isEmpty())
+            continue;
+        // An empty opponent line is a bye: the first corner performs alone.
+        const bool bye = second.at(i).trimmed().isEmpty();
+        // With two forms a bout is corner 1 form 1, corner 2 form 1, corner 1
+        // form 2, corner 2 form 2; each form-2 row points to the same
+        // athlete's form 1.
+        int firstForm[2] = {0, 0};
         for (int j = 0; j < forms; ++j) {
-            if (first.at(i).trimmed().isEmpty())
-                continue;
-            // With two forms a bout is four rows: corner 1 form 1, corner 2
-            // form 1, corner 1 form 2, corner 2 form 2; each form-2 row points
-            // two rows back, to the same athlete's form 1.
             if (!insertPerformance({2 * i + 1, j + 1, 0, 0, first.at(i), formIds[j], category,
-                                    j == 0 ? 0 : lastId - 1, round, forms}))
+                                    j == 0 ? 0 : firstForm[0], round, forms}))
                 return false;
-            lastId = insertedId();
+            if (j == 0)
+                firstForm[0] = insertedId();
+            if (bye)
+                continue;
             if (!insertPerformance({2 * i + 2, j + 1, 0, 0, second.at(i), formIds[j], category,
-                                    j == 0 ? 0 : lastId - 1, round, forms}))
+                                    j == 0 ? 0 : firstForm[1], round, forms}))
                 return false;
-            lastId = insertedId();
+            if (j == 0)
+                firstForm[1] = insertedId();
         }
     }
     return transaction.commit();
@@ -106,21 +114,32 @@ bool SqlRequest::olimpicServer(const QJsonObject &list)
 
 QString SqlRequest::selectOlimpicVistup(int id)
 {
-    const QString sql = QStringLiteral(
-        "select vistuplenie_sportsmen, phumse_name, phumse_idphumse from vistuplenie left outer join "
-        "phumse on phumse.idphumse=vistuplenie.phumse_idphumse where idvistuplenie = ?");
-    QString names;
-    QString forms;
-    run(sql, {id});
-    if (query.next()) {
-        names = query.value(QStringLiteral("vistuplenie_sportsmen")).toString();
-        forms = query.value(QStringLiteral("phumse_name")).toString();
+    // The partner and the second form are found by start number, not by row
+    // distance: one-form bouts and byes have fewer rows than a two-form bout.
+    run(QStringLiteral("select vistuplenie_sportsmen, phumse_name, vistuplenie_nomer, vistuplenie_kategoria, "
+                       "vistuplenie_krugNomer from vistuplenie left outer join phumse on "
+                       "phumse.idphumse=vistuplenie.phumse_idphumse where idvistuplenie = ?"),
+        {id});
+    if (!query.next())
+        return QStringLiteral(":");
+    QString names = query.value(QStringLiteral("vistuplenie_sportsmen")).toString();
+    QString forms = query.value(QStringLiteral("phumse_name")).toString();
+    const int nomer = query.value(QStringLiteral("vistuplenie_nomer")).toInt();
+    const QString category = query.value(QStringLiteral("vistuplenie_kategoria")).toString();
+    const int round = query.value(QStringLiteral("vistuplenie_krugNomer")).toInt();
+    const QString row = QStringLiteral(
+        "select vistuplenie_sportsmen, phumse_name from vistuplenie left outer join phumse on "
+        "phumse.idphumse=vistuplenie.phumse_idphumse where vistuplenie_kategoria = ? and "
+        "vistuplenie_krugNomer = ? and vistuplenie_nomer = ? and vistuplenie_pokaz = ? "
+        "order by idvistuplenie limit 1");
+    if (nomer % 2 == 1) {
+        run(row, {category, round, nomer + 1, 1});
+        if (query.next())
+            names += QLatin1Char(';') + query.value(QStringLiteral("vistuplenie_sportsmen")).toString();
     }
-    run(sql, {id + 3});
-    if (query.next()) {
-        names += QLatin1Char(';') + query.value(QStringLiteral("vistuplenie_sportsmen")).toString();
+    run(row, {category, round, nomer, 2});
+    if (query.next())
         forms += QLatin1Char('|') + query.value(QStringLiteral("phumse_name")).toString();
-    }
     return names + QLatin1Char(':') + forms;
 }
 

@@ -1,15 +1,409 @@
 #include "olympic/sbsolimpicwindow.h"
 
-#include <QLabel>
+#include "console/countdown.h"
+#include "console/gradegrid.h"
+#include "console/judgepanel.h"
+#include "console/operatordialogs.h"
+#include "console/performanceclock.h"
+#include "console/performancetables.h"
+#include "cutoff/performancerun.h"
+#include "db/mytablemodel.h"
+#include "db/sqlrequest.h"
+#include "screens/ekran_olimpic.h"
+#include "screens/payloads.h"
+#include "screens/screenhelpers.h"
+#include "ui_sbsolimpicwindow.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+#include <QStatusBar>
+#include <QTableView>
+
+namespace {
+const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 7, 8, 9};
+
+bool isRed(int nomer)
+{
+    return nomer % 2 == 0;
+}
+
+QString cornerName(int nomer)
+{
+    return isRed(nomer) ? QStringLiteral("красный угол") : QStringLiteral("синий угол");
+}
+} // namespace
 
 SBSOlimpicWindow::SBSOlimpicWindow(QWidget *parent)
     : QMainWindow(parent)
+    , ui(new Ui::SBSOlimpicWindow)
 {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("SBSOlimpicWindow"));
-    auto *label = new QLabel(QStringLiteral("Олимпийская система"), this);
-    label->setAlignment(Qt::AlignCenter);
-    setCentralWidget(label);
+    formsModel = new MyTableModel(this);
+    formsModel->loadPhumsesTraditional();
+    ui->comboBoxFirstOlimpic->setModel(formsModel);
+    ui->comboBoxSecondOlimpic->setModel(formsModel);
+    ui->comboBoxSecondOlimpic->hide();
+
+    sql = new SqlRequest;
+    run = new ZAVO::PerformanceRun(this);
+    tables = new PerformanceTables(ui->vTableOlimpic, ui->vTableOlimpicEnd, performanceColumns, this);
+    activeView = tables->activeView();
+    allView = tables->allView();
+    loadOlimpic();
+
+    // The screen exists from the start so that opening it mid-bout shows the bout.
+    screen = new Ekran_olimpic;
+    connect(this, &SBSOlimpicWindow::sendDataSysOlimp, screen, &Ekran_olimpic::recieveDataSys);
+    connect(this, &SBSOlimpicWindow::sendJudgesOcenOlimp, screen, &Ekran_olimpic::showJudgesOcen);
+    connect(this, &SBSOlimpicWindow::sendOcenSysOlimp, screen, &Ekran_olimpic::recieveOcenSys);
+    connect(this, &SBSOlimpicWindow::sendDecisionOlimp, screen, &Ekran_olimpic::showDecision);
+
+    perfTimer = new Countdown(this);
+    connect(perfTimer, &Countdown::changed, ui->lVistupTmrOlimp,
+            [this](int, const QString &text) { ui->lVistupTmrOlimp->setText(text); });
+
+    connect(ui->ekran_olimpic, &QPushButton::clicked, this, [this] { ScreenHelpers::showOnAudienceMonitor(screen); });
+    connect(ui->phum1, &QRadioButton::clicked, this, [this] {
+        ui->comboBoxSecondOlimpic->hide();
+        formCount = 1;
+    });
+    connect(ui->phum2, &QRadioButton::clicked, this, [this] {
+        ui->comboBoxSecondOlimpic->show();
+        formCount = 2;
+    });
+    connect(ui->OK, &QPushButton::clicked, this, &SBSOlimpicWindow::addPairs);
+    connect(ui->loadCSV, &QPushButton::clicked, this, &SBSOlimpicWindow::chooseCsvFile);
+    connect(ui->delAll, &QPushButton::clicked, this, &SBSOlimpicWindow::deleteAll);
+    connect(ui->update_2, &QPushButton::clicked, tables, &PerformanceTables::reload);
+    connect(ui->upd1, &QPushButton::clicked, tables, &PerformanceTables::reload);
+    connect(ui->del1, &QPushButton::clicked, this, &SBSOlimpicWindow::deleteSelected);
+    connect(ui->read1, &QPushButton::clicked, this, &SBSOlimpicWindow::editOrder);
+    connect(ui->add1, &QPushButton::clicked, this, [this] { ui->tabWidget->setCurrentWidget(ui->tabSettings); });
+    connect(activeView->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &index) {
+        // The whole bout moves with the performance whose place was edited.
+        sql->alignBoutOrder(activeView->model()->index(index.row(), 0).data().toInt());
+        tables->reload();
+    });
+
+    connect(ui->start, &QPushButton::clicked, this, &SBSOlimpicWindow::startClicked);
+    connect(ui->stopBtn_2, &QPushButton::clicked, this, &SBSOlimpicWindow::stopPerformance);
+    connect(ui->prinat_2, &QPushButton::clicked, this, &SBSOlimpicWindow::acceptPerformance);
+    connect(ui->btnOlimpic03, &QPushButton::clicked, this, &SBSOlimpicWindow::deduct);
+    connect(ui->btnTimerOlimp, &QPushButton::clicked, this, [this] {
+        if (perfTimer->isActive())
+            return;
+        perfTimer->start(PerformanceClock::performanceSeconds);
+        screen->startTimer();
+    });
+    connect(ui->pushButton, &QPushButton::clicked, this, [this] {
+        perfTimer->stop();
+        screen->stopTimer();
+    });
+    connect(ui->range_2, &QPushButton::clicked, this, [this] {
+        const ZAVO::PerformanceData &p = run->data();
+        if (!p.kategoria.isEmpty())
+            showRound(p.kategoria, p.krugNomer);
+        else
+            loadBouts();
+        ui->tabWidget->setCurrentWidget(ui->tabBouts);
+    });
+    connect(ui->boutRound, QOverload<int>::of(&QComboBox::activated), this, [this] { loadBouts(); });
+    connect(ui->btnRefereeBlue, &QPushButton::clicked, this, [this] { refereeDecision(true); });
+    connect(ui->btnRefereeRed, &QPushButton::clicked, this, [this] { refereeDecision(false); });
+    connect(ui->btnNextRoundOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::buildNextRound);
+    connect(ui->btnExportOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::exportRanking);
+    connectRun();
+    applyRunState();
+    loadBouts();
 }
 
-void SBSOlimpicWindow::connectJudges(int) {}
-void SBSOlimpicWindow::closeScreen() {}
+SBSOlimpicWindow::~SBSOlimpicWindow()
+{
+    delete screen;
+    delete sql;
+    delete ui;
+}
+
+void SBSOlimpicWindow::loadOlimpic()
+{
+    const int judges = qBound(0, settings.ksudInt(), 7);
+    panel = new JudgePanel(judges, ui->judgesLayout, nullptr, this);
+    panel->setRun(run);
+    connect(panel, &JudgePanel::buttonClicked, this, &SBSOlimpicWindow::onButtonClicked);
+    connect(panel, &JudgePanel::assignment, this, &SBSOlimpicWindow::connectDevice);
+    blueGrid = new GradeGrid({ui->firstOnePerfomanceAccuracy, ui->firstOnePerfomancePresentation,
+                              ui->secondOnePerfomanceAccuracy, ui->secondOnePerfomancePresentation},
+                             judges, QStringLiteral("grades_blue"), this);
+    redGrid = new GradeGrid({ui->firstTwoPerfomanceAccuracy, ui->firstTwoPerfomancePresentation,
+                             ui->secondTwoPerfomanceAccuracy, ui->secondTwoPerfomancePresentation},
+                            judges, QStringLiteral("grades_red"), this);
+    for (QLineEdit *box : {ui->total1_1, ui->total1_2, ui->total_1, ui->total2_1, ui->total2_2, ui->total_2})
+        box->setReadOnly(true);
+}
+
+void SBSOlimpicWindow::loadPerfomance(QTableView *, QTableView *)
+{
+    tables->reload();
+}
+
+QLineEdit *SBSOlimpicWindow::gradeEdit(bool red, int row, int judge) const
+{
+    return (red ? redGrid : blueGrid)->box(row, judge);
+}
+
+GradeGrid *SBSOlimpicWindow::gridOf(int nomer) const
+{
+    return isRed(nomer) ? redGrid : blueGrid;
+}
+
+QLineEdit *SBSOlimpicWindow::formBox(int nomer, int form) const
+{
+    if (isRed(nomer))
+        return form == 2 ? ui->total2_2 : ui->total2_1;
+    return form == 2 ? ui->total1_2 : ui->total1_1;
+}
+
+QLineEdit *SBSOlimpicWindow::overallBox(int nomer) const
+{
+    return isRed(nomer) ? ui->total_2 : ui->total_1;
+}
+
+void SBSOlimpicWindow::closeScreen()
+{
+    screen->close();
+}
+
+// ---------------------------------------------------------------------------
+// Judge terminals
+
+void SBSOlimpicWindow::connectJudges(int idDevice)
+{
+    const QPair<QString, int> device = panel->announceDevice(idDevice);
+    deviceName = device.first;
+    deviceSocket = device.second;
+}
+
+void SBSOlimpicWindow::createComboBox()
+{
+    panel->announce(deviceName, deviceSocket);
+}
+
+void SBSOlimpicWindow::onButtonClicked(QAbstractButton *button)
+{
+    qWarning() << "Click";
+    if (!button || !button->group() || button->group()->property("lineNumber").toInt() != 0)
+        return;
+    if (panel->seatSelected(qobject_cast<QPushButton *>(button)))
+        currentJudge = button->property("value").toInt();
+}
+
+void SBSOlimpicWindow::judgesConnect(QJsonObject j)
+{
+    panel->terminalBack(j);
+}
+
+void SBSOlimpicWindow::diskonectJudges(int nomer)
+{
+    panel->terminalDropped(nomer);
+}
+
+void SBSOlimpicWindow::terminalLeft(const QString &name, int socket)
+{
+    panel->removeIfPending(name, socket);
+}
+
+void SBSOlimpicWindow::slotShortcutCtrlJ()
+{
+    panel->setJudgeButtonsEnabled(true);
+}
+
+// ---------------------------------------------------------------------------
+// The performances of a bout
+
+void SBSOlimpicWindow::connectRun()
+{
+    using Run = ZAVO::PerformanceRun;
+    connect(run, &Run::stateChanged, this, &SBSOlimpicWindow::applyRunState);
+    connect(run, &Run::startMessage, this, &SBSOlimpicWindow::startPerfomanceDevice);
+    connect(run, &Run::allJudgesReady, this, &SBSOlimpicWindow::connectCountJudges);
+    connect(run, &Run::gradesEcho, this, &SBSOlimpicWindow::ocenkiSelect);
+    connect(run, &Run::stopMessage, this, &SBSOlimpicWindow::stopVistup);
+    connect(run, &Run::joinedAllReady, this, [this](const QJsonObject &join) {
+        emit reconnectDevice(join);
+        panel->setJudgeButtonsEnabled(false);
+    });
+    connect(run, &Run::started, this, [this](const QJsonObject &start) {
+        emit sendDataSysOlimp(QJsonObject{{Payload::idvist, start.value(Payload::idvist)},
+                                          {Payload::kategoria, start.value(Payload::kategoria)},
+                                          {Payload::pokaz, start.value(Payload::pokaz)},
+                                          {Payload::krugNomer, start.value(Payload::krugNomer)},
+                                          {"nomer", start.value(QStringLiteral("nomer"))},
+                                          {Payload::kolPhum, start.value(Payload::kolPhum)}});
+    });
+    connect(run, &Run::gradesRead, this, [this](const QJsonObject &grades) {
+        const ZAVO::PerformanceData &p = run->data();
+        gridOf(p.nomer)->showGrades(grades, 2 * (p.pokaz - 1));
+        gridOf(p.nomer)->enableGraded(grades, 2 * (p.pokaz - 1));
+        emit sendJudgesOcenOlimp(grades);
+    });
+    connect(run, &Run::gradesComplete, this, [this](const QJsonObject &grades) {
+        const ZAVO::PerformanceData &p = run->data();
+        gridOf(p.nomer)->strikeExtremes(grades, 2 * (p.pokaz - 1));
+        // The score as it will be accepted, shown before «Принято».
+        QLineEdit *box = formBox(p.nomer, p.pokaz);
+        box->setStyleSheet(QStringLiteral("color: #1565c0"));
+        box->setText(Payload::scoreText(p.formScore.value(p.pokaz)));
+    });
+    connect(run, &Run::gradesReopened, this, [this] {
+        formBox(run->data().nomer, run->data().pokaz)->setStyleSheet(QStringLiteral("color:red"));
+    });
+    connect(run, &Run::deducted, this, [this](int count, int score) {
+        ui->lMinus03Olimp->setText(QString::number(count));
+        const ZAVO::PerformanceData &p = run->data();
+        if (p.formGraded.contains(p.pokaz))
+            formBox(p.nomer, p.pokaz)->setText(Payload::scoreText(score));
+    });
+    // A second form after a restart: the first form's grades come back from the database.
+    connect(run, &Run::firstFormGrades, this,
+            [this](const QJsonObject &grades) { gridOf(run->data().nomer)->showGrades(grades, 0); });
+    connect(run, &Run::firstFormScored, this, [this](const QJsonObject &, int score) {
+        formBox(run->data().nomer, 1)->setText(Payload::scoreText(score));
+    });
+}
+
+void SBSOlimpicWindow::applyRunState()
+{
+    const bool running = run->isRunning();
+    ui->start->setEnabled(!running);
+    ui->stopBtn_2->setEnabled(running);
+    ui->prinat_2->setEnabled(run->state() == ZAVO::PerformanceRun::GradesComplete);
+    ui->btnOlimpic03->setEnabled(running);
+}
+
+void SBSOlimpicWindow::startClicked()
+{
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this))
+        return;
+    startPerformance();
+}
+
+void SBSOlimpicWindow::startPerformance()
+{
+    if (run->isRunning() || !databaseAnswers(this) || !run->start())
+        return;
+    const ZAVO::PerformanceData &p = run->data();
+    if (p.pokaz == 1 && !isRed(p.nomer))
+        resetBoutView();
+    gridOf(p.nomer)->setPairEnabled(2 * (p.pokaz - 1), false);
+    formBox(p.nomer, p.pokaz)->setStyleSheet(QStringLiteral("color:red"));
+    ui->lMinus03Olimp->setText(QString::number(p.formDeductions.value(p.pokaz)));
+    ui->lCurrent->setText(QStringLiteral("Выступает: %1 (%2), пхумсэ %3 из %4. %5, круг %6, пара %7.")
+                              .arg(p.sportsmen, cornerName(p.nomer))
+                              .arg(p.pokaz)
+                              .arg(p.kolPhum)
+                              .arg(p.kategoria)
+                              .arg(p.krugNomer)
+                              .arg((p.nomer + 1) / 2));
+    tables->refresh(p.idvist);
+}
+
+void SBSOlimpicWindow::resetBoutView()
+{
+    for (GradeGrid *grid : {blueGrid, redGrid}) {
+        for (int row = 0; row < grid->rowCount(); row += 2) {
+            for (int j = 1; j <= grid->judges(); ++j)
+                grid->resetJudge(row, j);
+        }
+    }
+    for (QLineEdit *box : {ui->total1_1, ui->total1_2, ui->total_1, ui->total2_1, ui->total2_2, ui->total_2}) {
+        box->setStyleSheet(QString());
+        box->setText(QStringLiteral("0.0"));
+    }
+    ui->lWinner->clear();
+    cornerSum[0] = cornerSum[1] = 0;
+}
+
+void SBSOlimpicWindow::perfomanceJudges(QJsonObject obj)
+{
+    const ZAVO::PerformanceData &p = run->data();
+    for (int n : ZAVO::PerformanceRun::readyJudges(obj))
+        gridOf(p.nomer)->setJudgeReady(2 * (p.pokaz - 1), n);
+    run->judgeJoined();
+    // Joining again deletes that judge's grade: a complete form is open again.
+    if (run->state() == ZAVO::PerformanceRun::GradesComplete)
+        run->readGrades();
+}
+
+void SBSOlimpicWindow::readOcenki()
+{
+    run->readGrades();
+}
+
+void SBSOlimpicWindow::deduct()
+{
+    if (run->deduct() < 0)
+        return;
+}
+
+void SBSOlimpicWindow::stopPerformance()
+{
+    if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
+                           QStringLiteral("Вы уверены, что хотите остановить выступление?"))
+        || !databaseAnswers(this))
+        return;
+    const ZAVO::PerformanceData &p = run->data();
+    const int id = p.idvist;
+    GradeGrid *grid = gridOf(p.nomer);
+    const int row = 2 * (p.pokaz - 1);
+    run->stop();
+    grid->setPairEnabled(row, true);
+    ui->lCurrent->setText(QStringLiteral("Выступление остановлено."));
+    tables->refresh(id);
+}
+
+void SBSOlimpicWindow::acceptPerformance()
+{
+    if (run->state() != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
+        return;
+    // What the acceptance is about to forget: this athlete's forms in this bout.
+    const ZAVO::PerformanceData before = run->data();
+    const ZAVO::PerformanceRun::Acceptance done = run->accept();
+    if (!done.done)
+        return;
+    QJsonObject result = done.result;
+
+    const int side = isRed(before.nomer) ? 1 : 0;
+    int sum = 0;
+    for (int form = 1; form <= done.form; ++form)
+        sum += form == done.form ? done.formScore : before.formScore.value(form);
+    cornerSum[side] = sum;
+    result.insert(Payload::tempCalc, done.formScore / 10); // the screen shows hundredths
+    result.insert(QStringLiteral("totalFirst"), cornerSum[0]);
+    result.insert(QStringLiteral("totalSecond"), cornerSum[1]);
+    emit sendOcenSysOlimp(result);
+
+    QLineEdit *box = formBox(before.nomer, done.form);
+    box->setStyleSheet(QString());
+    box->setText(Payload::scoreText(done.formScore));
+    if (done.athleteDone)
+        overallBox(before.nomer)->setText(Payload::scoreText(done.form == 2 ? done.total : done.formScore));
+    ui->lCurrent->setText(QStringLiteral("Принято: %1 (%2), пхумсэ %3 — %4.")
+                              .arg(before.sportsmen, cornerName(before.nomer))
+                              .arg(done.form)
+                              .arg(Payload::scoreText(done.formScore)));
+    tables->refresh(done.id);
+    perfTimer->stop();
+    screen->stopTimer();
+    // After the bout's last performance its winner is known.
+    if (done.athleteDone)
+        showBout(done.category, done.round, before.nomer);
+    if (done.roundComplete) {
+        showRound(done.category, done.round);
+        statusBar()->showMessage(
+            QStringLiteral("Круг %1 категории «%2» завершён: на вкладке «Пары» — победители и следующий круг.")
+                .arg(done.round)
+                .arg(done.category),
+            30000);
+    }
+}

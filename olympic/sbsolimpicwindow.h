@@ -1,25 +1,129 @@
 #pragma once
 
+#include "app/settingshelper.h"
+
 #include <QJsonObject>
 #include <QMainWindow>
 
+class Countdown;
+class Ekran_olimpic;
+class GradeGrid;
+class JudgePanel;
+class MyTableModel;
+class PerformanceTables;
 class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class SqlRequest;
 
-// The operator page of the side-by-side olympic system. Only its connection
-// points with the main window and the terminal server exist so far.
+namespace ZAVO {
+class PerformanceRun;
+}
+
+namespace Ui {
+class SBSOlimpicWindow;
+}
+
+// The operator console of side-by-side olympic bouts: pairs typed or loaded
+// from CSV, the judge terminals, each bout run as its athletes' consecutive
+// performances (blue form 1, red form 1, blue form 2, red form 2), the bout
+// decided, the next round built from the winners, and the olympic screen it
+// feeds. The run, the judge terminals and the grade boxes are the shared
+// pieces every console uses.
 class SBSOlimpicWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
     explicit SBSOlimpicWindow(QWidget *parent = nullptr);
+    ~SBSOlimpicWindow() override;
+
+    // For the windows that mount this console and for tests.
+    Ekran_olimpic *olympicScreen() const { return screen; }
+    ZAVO::PerformanceRun *performanceRun() const { return run; }
+    JudgePanel *judgePanel() const { return panel; }
+    QTableView *activeTable() const { return activeView; }
+    QTableView *allTable() const { return allView; }
+    // Grade box of the blue (red = false) or red corner, row 0..3, judge from 1.
+    QLineEdit *gradeEdit(bool red, int row, int judge) const;
+    int formsPerPerformance() const { return formCount; }
 
 signals:
     void buttonClicked(QAbstractButton *button);
     void connectDevice(QJsonObject obj);
     void reconnectDevice(QJsonObject obj);
+    // Terminal messages.
+    void startPerfomanceDevice(QJsonObject obj);
+    void connectCountJudges(QJsonObject obj);
+    void ocenkiSelect(QJsonObject obj);
+    void stopVistup(QJsonObject obj);
+    // The olympic screen.
+    void sendDataSysOlimp(QJsonObject obj);
+    void sendJudgesOcenOlimp(QJsonObject obj);
+    void sendOcenSysOlimp(QJsonObject obj);
+    void sendDecisionOlimp(QJsonObject obj);
 
 public slots:
+    void createComboBox();
+    void loadOlimpic();
+    void loadPerfomance(QTableView *active, QTableView *all);
+    void onButtonClicked(QAbstractButton *button);
+    void processCSVFile(const QString &path);
     void connectJudges(int idDevice);
     void closeScreen();
+    void diskonectJudges(int nomer);
+    void judgesConnect(QJsonObject j);
+    void perfomanceJudges(QJsonObject obj);
+    void readOcenki();
+    void terminalLeft(const QString &name, int socket);
+    void slotShortcutCtrlJ();
+    // The bouts tab: the round shown, its table, and what can be done with it.
+    void loadBouts();
+
+private:
+    void connectRun();
+    void applyRunState();
+    void startClicked();
+    void startPerformance();
+    void stopPerformance();
+    void acceptPerformance();
+    void deduct();
+    void addPairs();
+    bool storePairs(const QStringList &blue, const QStringList &red, const QString &category, bool askByes = true);
+    QJsonObject formChoice() const;
+    void chooseCsvFile();
+    void deleteSelected();
+    void deleteAll();
+    void editOrder();
+    void showBout(const QString &category, int round, int nomer);
+    void showRound(const QString &category, int round);
+    void refereeDecision(bool blueWins);
+    void buildNextRound();
+    void exportRanking();
+    void resetBoutView();
+    GradeGrid *gridOf(int nomer) const;
+    QLineEdit *formBox(int nomer, int form) const;
+    QLineEdit *overallBox(int nomer) const;
+
+    Ui::SBSOlimpicWindow *ui;
+    SqlRequest *sql;
+    SettingsHelper settings;
+    Ekran_olimpic *screen = nullptr;
+    ZAVO::PerformanceRun *run = nullptr;
+    JudgePanel *panel = nullptr;
+    GradeGrid *blueGrid = nullptr;
+    GradeGrid *redGrid = nullptr;
+    Countdown *perfTimer = nullptr;
+    MyTableModel *formsModel = nullptr;
+    PerformanceTables *tables = nullptr;
+    QTableView *activeView = nullptr;
+    QTableView *allView = nullptr;
+    QString deviceName;
+    int deviceSocket = 0;
+    int formCount = 1;
+    int currentJudge = 0;
+    // Each corner's form scores summed over the bout so far, thousandths.
+    int cornerSum[2] = {0, 0};
 };

@@ -1,0 +1,115 @@
+// Side-by-side bouts: deductions, the bouts of a round with their results,
+// and the referee's decision of a tie.
+
+#include "db/sqlrequest.h"
+
+#include "db/sqlrequest_p.h"
+
+#include <QJsonArray>
+#include <QMap>
+
+void SqlRequest::setDeduction(int id, int count)
+{
+    run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_deduction = ? WHERE idvistuplenie = ?"), {count, id});
+}
+
+int SqlRequest::deductionOf(int id)
+{
+    run(QStringLiteral("SELECT vistuplenie_deduction FROM vistuplenie WHERE idvistuplenie = ?"), {id});
+    return firstInt("vistuplenie_deduction");
+}
+
+QJsonArray SqlRequest::bouts(const QString &category, int round)
+{
+    // Athletes by start number: from the queue, and from the results for
+    // performances deleted since.
+    QMap<int, QJsonObject> athletes;
+    run(QStringLiteral("SELECT vistuplenie_nomer, MIN(vistuplenie_sportsmen) AS sportsmen FROM vistuplenie "
+                       "WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? GROUP BY vistuplenie_nomer"),
+        {category, round});
+    while (query.next())
+        athletes[query.value(0).toInt()].insert(QStringLiteral("name"), query.value(1).toString());
+    run(QStringLiteral("SELECT rang_athlethe_nomer, rang_athlethe, rang_tot, rang_sumpres, rang_sumobsh, "
+                       "rang_decision FROM rang WHERE rang_category = ? AND rang_tekKrug = ?"),
+        {category, round});
+    while (query.next()) {
+        QJsonObject &a = athletes[query.value(0).toInt()];
+        if (!a.contains(QStringLiteral("name")))
+            a.insert(QStringLiteral("name"), query.value(1).toString());
+        a.insert(QStringLiteral("done"), true);
+        a.insert(QStringLiteral("total"), qRound(query.value(2).toDouble()));
+        a.insert(QStringLiteral("presentation"), qRound(query.value(3).toDouble()));
+        a.insert(QStringLiteral("rawSum"), qRound(query.value(4).toDouble()));
+        a.insert(QStringLiteral("referee"), query.value(5).toInt() == 1);
+    }
+
+    QMap<int, QJsonObject> bouts;
+    for (auto it = athletes.cbegin(); it != athletes.cend(); ++it) {
+        if (it.key() < 1)
+            continue;
+        const int bout = (it.key() + 1) / 2;
+        QJsonObject &b = bouts[bout];
+        b.insert(QStringLiteral("bout"), bout);
+        QJsonObject corner = it.value();
+        corner.insert(QStringLiteral("nomer"), it.key());
+        b.insert(it.key() % 2 == 1 ? QStringLiteral("blue") : QStringLiteral("red"), corner);
+    }
+    QJsonArray result;
+    for (const QJsonObject &b : qAsConst(bouts))
+        result.append(b);
+    return result;
+}
+
+bool SqlRequest::setRefereeDecision(const QString &category, int round, int bout, int winnerNomer)
+{
+    return run(QStringLiteral("UPDATE rang SET rang_decision = IF(rang_athlethe_nomer = ?, 1, 0) "
+                              "WHERE rang_category = ? AND rang_tekKrug = ? AND rang_athlethe_nomer IN (?, ?)"),
+               {winnerNomer, category, round, 2 * bout - 1, 2 * bout})
+           && query.numRowsAffected() >= 0;
+}
+
+QJsonArray SqlRequest::boutRounds()
+{
+    run(QStringLiteral("SELECT vistuplenie_kategoria, vistuplenie_krugNomer FROM vistuplenie "
+                       "UNION SELECT rang_category, rang_tekKrug FROM rang ORDER BY 1, 2"));
+    QJsonArray rounds;
+    while (query.next())
+        rounds.append(QJsonObject{{"category", query.value(0).toString()}, {"round", query.value(1).toInt()}});
+    return rounds;
+}
+
+void SqlRequest::alignBoutOrder(int id)
+{
+    // The rows of a bout keep one place in the queue: they run one after the other.
+    run(QStringLiteral("SELECT vistuplenie_kategoria, vistuplenie_krugNomer, vistuplenie_nomer, vistuplenie_sort "
+                       "FROM vistuplenie WHERE idvistuplenie = ?"),
+        {id});
+    if (!query.next())
+        return;
+    const QString category = query.value(0).toString();
+    const int round = query.value(1).toInt();
+    const int bout = (query.value(2).toInt() + 1) / 2;
+    const QVariant sort = query.value(3);
+    run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_sort = ? WHERE vistuplenie_kategoria = ? AND "
+                       "vistuplenie_krugNomer = ? AND vistuplenie_nomer IN (?, ?)"),
+        {sort, category, round, 2 * bout - 1, 2 * bout});
+}
+
+QString SqlRequest::deleteWaitingAthlete(int id)
+{
+    run(QStringLiteral("SELECT vistuplenie_kategoria, vistuplenie_krugNomer, vistuplenie_nomer, "
+                       "vistuplenie_sportsmen FROM vistuplenie WHERE idvistuplenie = ? AND vistuplenie_activno = 0 "
+                       "AND vistuplenie_zaversheno = 0"),
+        {id});
+    if (!query.next())
+        return {};
+    const QString category = query.value(0).toString();
+    const int round = query.value(1).toInt();
+    const int nomer = query.value(2).toInt();
+    const QString athlete = query.value(3).toString();
+    if (!run(QStringLiteral("DELETE FROM vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? "
+                            "AND vistuplenie_nomer = ? AND vistuplenie_activno = 0 AND vistuplenie_zaversheno = 0"),
+             {category, round, nomer}))
+        return {};
+    return athlete;
+}

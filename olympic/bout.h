@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// The arithmetic of side-by-side bouts: who won, and who meets whom next.
+namespace Bout {
+
+// One corner's accepted result, as its ranking entry stores it.
+struct Corner
+{
+    bool present = false;  // the bout has this athlete (a bye has no red corner)
+    bool done = false;     // every form accepted: the result below is final
+    int total = 0;         // overall score, thousandths
+    int presentation = 0;  // presentation mean, thousandths
+    int rawSum = 0;        // all grades added
+    bool referee = false;  // the referee gave this athlete a tied bout
+};
+
+enum class Result { Undecided, Blue, Red, Tie };
+
+// Higher overall score wins; equal: higher presentation; equal: higher sum of
+// all grades; still equal: a tie for the referee, unless the referee has
+// already decided it. A bout without a red athlete goes to blue once blue has
+// performed.
+Result decide(const Corner &blue, const Corner &red);
+
+// The next round's bouts from the winners in bout order: 1 against 2, 3
+// against 4, ...; an odd one out gets an empty opponent.
+QList<QPair<QString, QString>> nextPairs(const QStringList &winners);
+
+// The pairs of a CSV file: line 1 a header, then ";"-separated lines with the
+// blue athlete in field 2 and the red one in field 3 (field 1 is free, a
+// number usually). A later line with the same blue athlete replaces the
+// earlier one.
+struct PairList
+{
+    QStringList blue;
+    QStringList red;
+    QStringList notes; // what the operator should know, line by line
+};
+PairList parsePairs(const QStringList &lines);
+
+} // namespace Bout

@@ -1,0 +1,279 @@
+// The bouts of a round: results, winners, the referee's decision of a tie,
+// the next round from the winners, and the ranking files.
+
+#include "olympic/sbsolimpicwindow.h"
+
+#include "console/operatordialogs.h"
+#include "cutoff/rankingtabs.h"
+#include "db/sqlrequest.h"
+#include "olympic/bout.h"
+#include "screens/payloads.h"
+#include "ui_sbsolimpicwindow.h"
+
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStatusBar>
+
+namespace {
+enum Column { BoutNo, BlueName, BlueScore, RedName, RedScore, Winner, Columns };
+
+Bout::Corner cornerOf(const QJsonObject &bout, const char *side)
+{
+    const QJsonValue v = bout.value(QLatin1String(side));
+    Bout::Corner c;
+    if (!v.isObject())
+        return c;
+    const QJsonObject o = v.toObject();
+    c.present = true;
+    c.done = o.value(QStringLiteral("done")).toBool();
+    c.total = o.value(QStringLiteral("total")).toInt();
+    c.presentation = o.value(QStringLiteral("presentation")).toInt();
+    c.rawSum = o.value(QStringLiteral("rawSum")).toInt();
+    c.referee = o.value(QStringLiteral("referee")).toBool();
+    return c;
+}
+
+QString nameOf(const QJsonObject &bout, const char *side)
+{
+    return bout.value(QLatin1String(side)).toObject().value(QStringLiteral("name")).toString().trimmed();
+}
+
+// The result without the referee: whether the scores alone leave the bout tied.
+bool tiedOnScores(const QJsonObject &bout)
+{
+    Bout::Corner blue = cornerOf(bout, "blue");
+    Bout::Corner red = cornerOf(bout, "red");
+    blue.referee = red.referee = false;
+    return Bout::decide(blue, red) == Bout::Result::Tie;
+}
+} // namespace
+
+void SBSOlimpicWindow::loadBouts()
+{
+    const QString category = ui->boutRound->currentData().toJsonObject().value(QStringLiteral("category")).toString();
+    const int round = ui->boutRound->currentData().toJsonObject().value(QStringLiteral("round")).toInt();
+    showRound(category, round);
+}
+
+void SBSOlimpicWindow::showRound(const QString &category, int round)
+{
+    // The rounds on offer, with the one asked for selected (or the first).
+    ui->boutRound->blockSignals(true);
+    ui->boutRound->clear();
+    int selected = 0;
+    for (const QJsonValue &v : sql->boutRounds()) {
+        const QJsonObject r = v.toObject();
+        const QString c = r.value(QStringLiteral("category")).toString();
+        const int n = r.value(QStringLiteral("round")).toInt();
+        if (c == category && n == round)
+            selected = ui->boutRound->count();
+        ui->boutRound->addItem(QStringLiteral("%1 — круг %2").arg(c).arg(n), QVariant::fromValue(r));
+    }
+    ui->boutRound->setCurrentIndex(ui->boutRound->count() ? selected : -1);
+    ui->boutRound->blockSignals(false);
+
+    const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
+    const QString cat = shown.value(QStringLiteral("category")).toString();
+    const int n = shown.value(QStringLiteral("round")).toInt();
+    const QJsonArray bouts = cat.isEmpty() ? QJsonArray() : sql->bouts(cat, n);
+
+    QTableWidget *table = ui->boutTable;
+    table->clear();
+    table->setColumnCount(Columns);
+    table->setHorizontalHeaderLabels({QStringLiteral("Пара"), QStringLiteral("Синий угол"), QStringLiteral("Балл"),
+                                      QStringLiteral("Красный угол"), QStringLiteral("Балл"),
+                                      QStringLiteral("Победитель")});
+    table->setRowCount(bouts.size());
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    QStringList winners;
+    bool allDecided = !bouts.isEmpty();
+    for (int row = 0; row < bouts.size(); ++row) {
+        const QJsonObject b = bouts.at(row).toObject();
+        const Bout::Corner blue = cornerOf(b, "blue");
+        const Bout::Corner red = cornerOf(b, "red");
+        const Bout::Result result = Bout::decide(blue, red);
+        auto cell = [&](int column, const QString &text) {
+            auto *item = new QTableWidgetItem(text);
+            item->setData(Qt::UserRole, QJsonDocument(b).toJson(QJsonDocument::Compact));
+            table->setItem(row, column, item);
+            return item;
+        };
+        cell(BoutNo, QString::number(b.value(QStringLiteral("bout")).toInt()));
+        cell(BlueName, nameOf(b, "blue"));
+        cell(BlueScore, blue.done ? Payload::scoreText(blue.total) : QStringLiteral("—"));
+        cell(RedName, red.present ? nameOf(b, "red") : QStringLiteral("без соперника"));
+        cell(RedScore, red.done ? Payload::scoreText(red.total) : QStringLiteral("—"));
+        QString winner;
+        switch (result) {
+        case Bout::Result::Blue:
+            winner = nameOf(b, "blue");
+            winners << winner;
+            break;
+        case Bout::Result::Red:
+            winner = nameOf(b, "red");
+            winners << winner;
+            break;
+        case Bout::Result::Tie:
+            winner = QStringLiteral("Равный счёт: решение рефери");
+            allDecided = false;
+            break;
+        case Bout::Result::Undecided:
+            allDecided = false;
+            break;
+        }
+        if (result != Bout::Result::Undecided && result != Bout::Result::Tie && tiedOnScores(b))
+            winner += QStringLiteral(" (решение рефери)");
+        QTableWidgetItem *w = cell(Winner, winner);
+        if (result == Bout::Result::Tie)
+            w->setForeground(Qt::red);
+        QFont bold = table->font();
+        bold.setBold(true);
+        if (result == Bout::Result::Blue)
+            table->item(row, BlueName)->setFont(bold);
+        if (result == Bout::Result::Red)
+            table->item(row, RedName)->setFont(bold);
+    }
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    bool later = false;
+    for (int i = 0; i < ui->boutRound->count(); ++i) {
+        const QJsonObject r = ui->boutRound->itemData(i).toJsonObject();
+        later = later || (r.value(QStringLiteral("category")).toString() == cat
+                          && r.value(QStringLiteral("round")).toInt() > n);
+    }
+    ui->btnNextRoundOlimp->setEnabled(allDecided && winners.size() >= 2 && !later);
+    ui->btnExportOlimp->setEnabled(!cat.isEmpty());
+    ui->btnRefereeBlue->setEnabled(false);
+    ui->btnRefereeRed->setEnabled(false);
+    if (allDecided && winners.size() == 1)
+        ui->lBoutNote->setText(QStringLiteral("Категория завершена: победитель — %1.").arg(winners.first()));
+    else if (allDecided && later)
+        ui->lBoutNote->setText(QStringLiteral("Следующий круг уже составлен."));
+    else if (allDecided)
+        ui->lBoutNote->setText(QStringLiteral("Все пары решены: можно составить следующий круг."));
+    else
+        ui->lBoutNote->clear();
+    disconnect(table, &QTableWidget::currentCellChanged, this, nullptr);
+    connect(table, &QTableWidget::currentCellChanged, this, [this](int row) {
+        const QTableWidgetItem *item = ui->boutTable->item(row, BoutNo);
+        const bool tie = item && tiedOnScores(QJsonDocument::fromJson(item->data(Qt::UserRole).toByteArray()).object());
+        ui->btnRefereeBlue->setEnabled(tie);
+        ui->btnRefereeRed->setEnabled(tie);
+    });
+}
+
+void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
+{
+    const int number = (nomer + 1) / 2;
+    for (const QJsonValue &v : sql->bouts(category, round)) {
+        const QJsonObject b = v.toObject();
+        if (b.value(QStringLiteral("bout")).toInt() != number)
+            continue;
+        const Bout::Result result = Bout::decide(cornerOf(b, "blue"), cornerOf(b, "red"));
+        if (result == Bout::Result::Undecided)
+            break;
+        int winner = 0;
+        if (result == Bout::Result::Blue) {
+            winner = 1;
+            ui->lWinner->setText(QStringLiteral("Пара %1: победа синего угла — %2.").arg(number).arg(nameOf(b, "blue")));
+        } else if (result == Bout::Result::Red) {
+            winner = 2;
+            ui->lWinner->setText(QStringLiteral("Пара %1: победа красного угла — %2.").arg(number).arg(nameOf(b, "red")));
+        } else {
+            ui->lWinner->setText(QStringLiteral("Пара %1: равный счёт. Решение за рефери (вкладка «Пары»).").arg(number));
+        }
+        emit sendDecisionOlimp(QJsonObject{{"winner", winner}});
+        break;
+    }
+    showRound(category, round);
+}
+
+void SBSOlimpicWindow::refereeDecision(bool blueWins)
+{
+    const QTableWidgetItem *item = ui->boutTable->item(ui->boutTable->currentRow(), BoutNo);
+    if (!item)
+        return;
+    const QJsonObject b = QJsonDocument::fromJson(item->data(Qt::UserRole).toByteArray()).object();
+    const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
+    const QString category = shown.value(QStringLiteral("category")).toString();
+    const int round = shown.value(QStringLiteral("round")).toInt();
+    const int bout = b.value(QStringLiteral("bout")).toInt();
+    const QString name = nameOf(b, blueWins ? "blue" : "red");
+    if (!dialogs().confirm(this, QStringLiteral("Решение рефери"),
+                           QStringLiteral("Пара %1: победа %2 — %3?")
+                               .arg(bout)
+                               .arg(blueWins ? QStringLiteral("синего угла") : QStringLiteral("красного угла"))
+                               .arg(name)))
+        return;
+    if (!sql->setRefereeDecision(category, round, bout, blueWins ? 2 * bout - 1 : 2 * bout)) {
+        dialogs().warning(this, QStringLiteral("Решение рефери"),
+                          QStringLiteral("Решение не сохранено: нет связи с базой данных!"));
+        return;
+    }
+    showBout(category, round, 2 * bout - 1);
+}
+
+void SBSOlimpicWindow::buildNextRound()
+{
+    const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
+    const QString category = shown.value(QStringLiteral("category")).toString();
+    const int round = shown.value(QStringLiteral("round")).toInt();
+    QStringList winners;
+    for (const QJsonValue &v : sql->bouts(category, round)) {
+        const QJsonObject b = v.toObject();
+        const Bout::Result result = Bout::decide(cornerOf(b, "blue"), cornerOf(b, "red"));
+        if (result == Bout::Result::Blue)
+            winners << nameOf(b, "blue");
+        else if (result == Bout::Result::Red)
+            winners << nameOf(b, "red");
+        else
+            return; // not every bout is decided
+    }
+    const QList<QPair<QString, QString>> pairs = Bout::nextPairs(winners);
+    QStringList blue, red, listing;
+    for (int i = 0; i < pairs.size(); ++i) {
+        blue << pairs.at(i).first;
+        red << pairs.at(i).second;
+        listing << (pairs.at(i).second.isEmpty()
+                        ? QStringLiteral("%1. %2 — без соперника: выступает один и проходит дальше")
+                              .arg(i + 1)
+                              .arg(pairs.at(i).first)
+                        : QStringLiteral("%1. %2 — %3").arg(i + 1).arg(pairs.at(i).first, pairs.at(i).second));
+    }
+    QString forms = ui->comboBoxFirstOlimpic->currentText();
+    if (formCount == 2)
+        forms += QStringLiteral(", ") + ui->comboBoxSecondOlimpic->currentText();
+    if (!dialogs().confirm(this, QStringLiteral("Следующий круг"),
+                           QStringLiteral("Круг %1 категории «%2», пхумсэ: %3.\n\n%4\n\nДобавить эти пары?")
+                               .arg(round + 1)
+                               .arg(category, forms, listing.join(QLatin1Char('\n')))))
+        return;
+    if (!storePairs(blue, red, category, false))
+        return;
+    showRound(category, round + 1);
+    statusBar()->showMessage(QStringLiteral("Круг %1 категории «%2» добавлен в очередь.").arg(round + 1).arg(category),
+                             30000);
+}
+
+void SBSOlimpicWindow::exportRanking()
+{
+    const QString category = ui->boutRound->currentData().toJsonObject().value(QStringLiteral("category")).toString();
+    if (category.isEmpty())
+        return;
+    if (settings.directoryString().isEmpty())
+        settings.directory(dialogs().getExistingDirectory(nullptr, QStringLiteral("Папка для файлов ранжирования"),
+                                                          QString(), QFileDialog::ShowDirsOnly));
+    if (settings.directoryString().isEmpty())
+        return;
+    RankingTabs tabs;
+    const RankingTabs::Shown written = tabs.showCategory(category, [this] { return settings.directoryString(); });
+    if (!written.failed.isEmpty())
+        dialogs().warning(this, QStringLiteral("Ранжирование"),
+                          QStringLiteral("Не удалось записать:\n") + written.failed.join(QLatin1Char('\n')));
+    if (!written.written.isEmpty())
+        statusBar()->showMessage(QStringLiteral("Ранжирование записано: ") + written.written.join(QStringLiteral(", ")),
+                                 30000);
+}
