@@ -254,7 +254,8 @@ void Ekran_olimpic::stopTimer()
 
 void Ekran_olimpic::updateTime()
 {
-    timer->tick();
+    if (timer->isActive())
+        timer->tick();
 }
 
 void Ekran_olimpic::slotShortcutCtrlF()

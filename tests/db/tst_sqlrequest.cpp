@@ -41,6 +41,7 @@ private slots:
     void cutOffListBuilder();
     void listBuilderIsAllOrNothing();
     void sideBySideBuilder();
+    void sideBySideBouts();
 
     void awkwardNamesGoAllTheWay();
 
@@ -547,6 +548,79 @@ void TestSqlRequest::sideBySideBuilder()
              (QList<QVariantList>{{1, "B2", 2}, {2, "R2", 2}, {5, "B3", 2}, {6, "R3", 2}}));
     const int last = rows("SELECT MAX(idvistuplenie) FROM vistuplenie")[0][0].toInt();
     QCOMPARE(sql.selectOlimpicVistup(last), QStringLiteral("R3:Тхэгук И Джан"));
+}
+
+void TestSqlRequest::sideBySideBouts()
+{
+    SqlRequest sql;
+    // One form: the partner is the next start number, not the row three ids on.
+    QVERIFY(sql.olimpicServer({{"cat", "S"}, {"sport1", "A\nC\nE"}, {"sport2", "B\nD\n"}, {"kolPhumse", 1},
+                               {"phum1", 1}}));
+    const int first = rows("SELECT MIN(idvistuplenie) FROM vistuplenie")[0][0].toInt();
+    QCOMPARE(sql.selectOlimpicVistup(first), QStringLiteral("A;B:Тхэгук И Джан"));
+    // E has no opponent: a bye, one row and no empty athlete.
+    QCOMPARE(rows("SELECT vistuplenie_nomer, vistuplenie_sportsmen FROM vistuplenie ORDER BY idvistuplenie"),
+             (QList<QVariantList>{{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}, {5, "E"}}));
+    QCOMPARE(sql.selectOlimpicVistup(first + 4), QStringLiteral("E:Тхэгук И Джан"));
+
+    // Rounds 1 and 2 exist: the next list goes into round 3, whatever row comes first.
+    QVERIFY(sql.olimpicServer({{"cat", "S"}, {"sport1", "A"}, {"sport2", "C"}, {"kolPhumse", 1}, {"phum1", 1}}));
+    QVERIFY(sql.olimpicServer({{"cat", "S"}, {"sport1", "A"}, {"sport2", "E"}, {"kolPhumse", 2}, {"phum1", 1},
+                               {"phum2", 2}}));
+    QCOMPARE(rows("SELECT DISTINCT vistuplenie_krugNomer FROM vistuplenie WHERE vistuplenie_sportsmen = 'E' "
+                  "ORDER BY 1"),
+             (QList<QVariantList>{{1}, {3}}));
+    // A two-form bye keeps its form-2 row pointing at its own form 1.
+    QVERIFY(sql.olimpicServer({{"cat", "T"}, {"sport1", "Solo"}, {"sport2", ""}, {"kolPhumse", 2}, {"phum1", 1},
+                               {"phum2", 2}}));
+    const QList<QVariantList> solo
+        = rows("SELECT idvistuplenie, vistuplenie_pred FROM vistuplenie WHERE vistuplenie_kategoria = 'T' "
+               "ORDER BY idvistuplenie");
+    QCOMPARE(solo.size(), 2);
+    QCOMPARE(solo[1][1], solo[0][0]);
+
+    // Results: A beats B on score; C and D tie until the referee decides; E waits.
+    auto entry = [](int id, int nomer, const QString &name, int total) {
+        QMap<QString, QString> r = result(id, name, total, 4000, 300, "S", 1);
+        r["nomer"] = QString::number(nomer);
+        return r;
+    };
+    sql.insertRange(entry(first, 1, "A", 7400));
+    sql.insertRange(entry(first + 1, 2, "B", 7300));
+    sql.insertRange(entry(first + 2, 3, "C", 7000));
+    sql.insertRange(entry(first + 3, 4, "D", 7000));
+    QJsonArray bouts = sql.bouts("S", 1);
+    QCOMPARE(bouts.size(), 3);
+    const QJsonObject one = bouts[0].toObject();
+    QCOMPARE(one["blue"].toObject()["name"].toString(), QStringLiteral("A"));
+    QCOMPARE(one["blue"].toObject()["total"].toInt(), 7400);
+    QVERIFY(one["red"].toObject()["done"].toBool());
+    QVERIFY(!bouts[2].toObject().contains("red"));
+    QVERIFY(!bouts[2].toObject()["blue"].toObject()["done"].toBool());
+    QVERIFY(sql.setRefereeDecision("S", 1, 2, 4));
+    bouts = sql.bouts("S", 1);
+    QVERIFY(bouts[1].toObject()["red"].toObject()["referee"].toBool());
+    QVERIFY(!bouts[1].toObject()["blue"].toObject()["referee"].toBool());
+    // The referee changes the decision: only one of the two holds it.
+    QVERIFY(sql.setRefereeDecision("S", 1, 2, 3));
+    bouts = sql.bouts("S", 1);
+    QVERIFY(bouts[1].toObject()["blue"].toObject()["referee"].toBool());
+    QVERIFY(!bouts[1].toObject()["red"].toObject()["referee"].toBool());
+
+    // Deductions stay with the performance.
+    sql.setDeduction(first, 2);
+    QCOMPARE(sql.deductionOf(first), 2);
+    QCOMPARE(sql.deductionOf(first + 1), 0);
+
+    // A withdrawn athlete leaves with every waiting form; a running one stays.
+    const int twoForm = rows("SELECT MIN(idvistuplenie) FROM vistuplenie WHERE vistuplenie_krugNomer = 3 AND "
+                             "vistuplenie_kategoria = 'S'")[0][0].toInt();
+    QCOMPARE(sql.deleteWaitingAthlete(twoForm + 1), QStringLiteral("E"));
+    QCOMPARE(rows("SELECT vistuplenie_sportsmen FROM vistuplenie WHERE vistuplenie_krugNomer = 3 AND "
+                  "vistuplenie_kategoria = 'S' ORDER BY idvistuplenie"),
+             (QList<QVariantList>{{"A"}, {"A"}}));
+    sql.startVistup(2);
+    QCOMPARE(sql.deleteWaitingAthlete(first), QString());
 }
 
 // --- the whole road with awkward names ---------------------------------------

@@ -2,7 +2,9 @@
 
 #include "app/settingshelper.h"
 #include "console/mainwindow.h"
+#include "console/judgepanel.h"
 #include "cutoff/cutofwindow.h"
+#include "olympic/sbsolimpicwindow.h"
 #include "server/servertcp.h"
 
 #include <QComboBox>
@@ -13,17 +15,28 @@
 #include <QTest>
 #include <QTextEdit>
 
-Court::Court(int judges)
+Court::Court(int judges, int system)
     : judgeCount(judges)
 {
     SettingsHelper settings;
     settings.vid(1);
     settings.kort(1);
-    settings.syst(1);
+    settings.syst(system);
     settings.ksud(judges);
     window = new MainWindow(nullptr, 0);
     console = qobject_cast<CutOfWindow *>(window->console());
+    sbs = qobject_cast<SBSOlimpicWindow *>(window->console());
     server = window->terminalServer();
+}
+
+QMainWindow *Court::page() const
+{
+    return console ? static_cast<QMainWindow *>(console) : sbs;
+}
+
+JudgePanel *Court::panel() const
+{
+    return console ? console->judgePanel() : sbs->judgePanel();
 }
 
 Court::~Court()
@@ -61,7 +74,7 @@ TerminalClient *Court::connectJudge(const QString &name, const TerminalClient::G
     if (!terminal->connectToServer(QStringLiteral("127.0.0.1"), server->serverPort()))
         return nullptr;
     terminal->announceJudge();
-    QComboBox *pending = console->pendingCombo();
+    QComboBox *pending = panel()->pendingCombo();
     if (!waitUntil([&] { return pending->findText(name) >= 0; }))
         return nullptr;
     return terminal;
@@ -69,13 +82,13 @@ TerminalClient *Court::connectJudge(const QString &name, const TerminalClient::G
 
 bool Court::assign(TerminalClient *terminal, int judge)
 {
-    QComboBox *pending = console->pendingCombo();
+    QComboBox *pending = panel()->pendingCombo();
     const int row = pending->findText(terminal->name());
     if (row < 0)
         return false;
     pending->setCurrentIndex(row);
     const int before = terminal->received().size();
-    QTest::mouseClick(console->judgeButton(judge), Qt::LeftButton);
+    QTest::mouseClick(panel()->judgeButton(judge), Qt::LeftButton);
     return !terminal->waitForCommand(0, 5000, before).isEmpty() && terminal->judgeNumber() == judge;
 }
 
@@ -96,13 +109,14 @@ bool Court::restart()
         waitUntil([t] { return !t->isConnected(); });
     window = new MainWindow(nullptr, 0);
     console = qobject_cast<CutOfWindow *>(window->console());
+    sbs = qobject_cast<SBSOlimpicWindow *>(window->console());
     server = window->terminalServer();
     for (TerminalClient *t : terminals) {
         if (!t->connectToServer(QStringLiteral("127.0.0.1"), server->serverPort()))
             return false;
         t->announceReconnect(t->judgeNumber());
         const int judge = t->judgeNumber();
-        if (!waitUntil([&] { return console->judgeButton(judge)->property("click").toInt() == 1; }))
+        if (!waitUntil([&] { return panel()->judgeButton(judge)->property("click").toInt() == 1; }))
             return false;
     }
     return true;
@@ -122,7 +136,7 @@ void Court::addAthletes(const QString &category, const QStringList &names, int f
 
 QPushButton *Court::button(const char *name) const
 {
-    return console->findChild<QPushButton *>(QLatin1String(name));
+    return page()->findChild<QPushButton *>(QLatin1String(name));
 }
 
 void Court::click(const char *name) const

@@ -9,21 +9,26 @@
 #include <functional>
 
 class CutOfWindow;
+class JudgePanel;
 class MainWindow;
+class QMainWindow;
+class SBSOlimpicWindow;
 class QPushButton;
 class ServerTCP;
 
 // A court as the secretary has it: the main window configured for the cut-off
-// system, its terminal server on a free port, and simulated judge terminals
-// over loopback TCP. The settings store must already point somewhere private.
+// system (or another one), its terminal server on a free port, and simulated
+// judge terminals over loopback TCP. The settings store must already point
+// somewhere private.
 class Court
 {
 public:
-    explicit Court(int judges);
+    explicit Court(int judges, int system = 1);
     ~Court();
 
     MainWindow *window = nullptr;
-    CutOfWindow *console = nullptr;
+    CutOfWindow *console = nullptr;      // the cut-off system
+    SBSOlimpicWindow *sbs = nullptr;     // the side-by-side system
     ServerTCP *server = nullptr;
     QList<TerminalClient *> terminals;
 
@@ -42,6 +47,8 @@ public:
     // with the numbers they had. Returns false when a judge did not come back.
     bool restart();
 
+    QMainWindow *page() const;
+    JudgePanel *panel() const;
     QPushButton *button(const char *name) const;
     void click(const char *name) const;
 

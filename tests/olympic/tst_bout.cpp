@@ -1,0 +1,93 @@
+#include "olympic/bout.h"
+
+#include <QtTest>
+
+// Who wins a side-by-side bout, who meets whom next, and what a pairs file holds.
+class TestBout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decide_data();
+    void decide();
+    void nextPairs();
+    void parsePairs();
+};
+
+Q_DECLARE_METATYPE(Bout::Result)
+Q_DECLARE_METATYPE(Bout::Corner)
+
+namespace {
+Bout::Corner done(int total, int presentation, int raw, bool referee = false)
+{
+    Bout::Corner c;
+    c.present = c.done = true;
+    c.total = total;
+    c.presentation = presentation;
+    c.rawSum = raw;
+    c.referee = referee;
+    return c;
+}
+} // namespace
+
+void TestBout::decide_data()
+{
+    QTest::addColumn<Bout::Corner>("blue");
+    QTest::addColumn<Bout::Corner>("red");
+    QTest::addColumn<Bout::Result>("result");
+    using R = Bout::Result;
+    Bout::Corner absent;
+    Bout::Corner waiting;
+    waiting.present = true;
+    QTest::newRow("score") << done(7400, 4200, 300) << done(7390, 4500, 400) << R::Blue;
+    QTest::newRow("score red") << done(7100, 4200, 300) << done(7390, 4000, 200) << R::Red;
+    QTest::newRow("presentation") << done(7400, 4200, 300) << done(7400, 4250, 100) << R::Red;
+    QTest::newRow("raw sum") << done(7400, 4200, 301) << done(7400, 4200, 300) << R::Blue;
+    QTest::newRow("full tie") << done(7400, 4200, 300) << done(7400, 4200, 300) << R::Tie;
+    QTest::newRow("tie, referee red") << done(7400, 4200, 300) << done(7400, 4200, 300, true) << R::Red;
+    // A deduction is already in the stored score: 7.700 - 0.300 loses to 7.500.
+    QTest::newRow("deduction") << done(7400, 4400, 500) << done(7500, 4200, 300) << R::Red;
+    QTest::newRow("red still to perform") << done(7400, 4200, 300) << waiting << R::Undecided;
+    QTest::newRow("blue still to perform") << waiting << done(7400, 4200, 300) << R::Undecided;
+    QTest::newRow("bye, performed") << done(7000, 4000, 200) << absent << R::Blue;
+    QTest::newRow("bye, not yet") << waiting << absent << R::Undecided;
+}
+
+void TestBout::decide()
+{
+    QFETCH(Bout::Corner, blue);
+    QFETCH(Bout::Corner, red);
+    QFETCH(Bout::Result, result);
+    QCOMPARE(Bout::decide(blue, red), result);
+}
+
+void TestBout::nextPairs()
+{
+    using P = QList<QPair<QString, QString>>;
+    QCOMPARE(Bout::nextPairs({"A", "B", "C", "D"}), (P{{"A", "B"}, {"C", "D"}}));
+    QCOMPARE(Bout::nextPairs({"A", "B", "C"}), (P{{"A", "B"}, {"C", ""}}));
+    QCOMPARE(Bout::nextPairs({}), P{});
+}
+
+void TestBout::parsePairs()
+{
+    const QStringList lines{"№;Синий;Красный",
+                            "1;Ким;Ли",
+                            "2;  ;Пак",       // no blue athlete
+                            "3;Соколова",     // two fields only
+                            "",               // empty lines are not reported
+                            "4; О'Нил ; Чен ",
+                            "5;Ким;Морозова", // Ким's earlier pair is replaced
+                            "6;Ахмедова;Смирнова;клуб"};
+    const Bout::PairList list = Bout::parsePairs(lines);
+    QCOMPARE(list.blue, (QStringList{"Ким", "О'Нил", "Ахмедова"}));
+    QCOMPARE(list.red, (QStringList{"Морозова", "Чен", "Смирнова"}));
+    QCOMPARE(list.notes.size(), 3);
+    QVERIFY(list.notes.at(0).startsWith("Строка 3 "));
+    QVERIFY(list.notes.at(1).startsWith("Строка 4 "));
+    QVERIFY(list.notes.at(2).contains("Ким"));
+    QVERIFY(Bout::parsePairs({"header only"}).blue.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestBout)
+#include "tst_bout.moc"

@@ -1,0 +1,348 @@
+#include "app/settingshelper.h"
+#include "console/gradegrid.h"
+#include "console/judgepanel.h"
+#include "console/mainwindow.h"
+#include "cutoff/performancerun.h"
+#include "olympic/sbsolimpicwindow.h"
+#include "screens/ekran_olimpic.h"
+#include "server/servertcp.h"
+#include "tests/support/court.h"
+#include "tests/support/fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QtTest>
+
+// The side-by-side console through the real program objects: the main window
+// in the olympic system, the terminal server on a free port, the database and
+// simulated judge terminals over TCP.
+class TestSbsOlimpicWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void typedPairs();
+    void csvImportChecks_data();
+    void csvImportChecks();
+    void queueButtons();
+    void competition();
+
+private:
+    void open(int judges);
+    QString writeCsv(const QByteArray &text);
+    bool runPerformance(const QString &athlete, int accuracy, int presentation, int deductions = 0,
+                        bool dropJudge = false);
+    QString screenText(const char *name) const;
+    QStringList boutRow(int row) const;
+    int count(const QString &sql) const;
+
+    TestSupport::Fixture fixture;
+    ScriptedDialogs *answers = nullptr;
+    Court *court = nullptr;
+    QTemporaryDir folder;
+};
+
+void TestSbsOlimpicWindow::initTestCase()
+{
+    if (!fixture.open())
+        QSKIP("no test database server (run through scripts/test.sh)");
+}
+
+void TestSbsOlimpicWindow::init()
+{
+    answers = fixture.reset();
+}
+
+void TestSbsOlimpicWindow::cleanup()
+{
+    delete court;
+    court = nullptr;
+    fixture.close();
+}
+
+void TestSbsOlimpicWindow::open(int judges)
+{
+    court = new Court(judges, 2);
+    QVERIFY(court->sbs);
+}
+
+int TestSbsOlimpicWindow::count(const QString &sql) const
+{
+    QSqlQuery q(sql);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+QString TestSbsOlimpicWindow::writeCsv(const QByteArray &text)
+{
+    static int n = 0;
+    const QString path = folder.filePath(QStringLiteral("pairs%1.csv").arg(++n));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    return path;
+}
+
+QString TestSbsOlimpicWindow::screenText(const char *name) const
+{
+    return court->sbs->olympicScreen()->findChild<QLineEdit *>(name)->text();
+}
+
+QStringList TestSbsOlimpicWindow::boutRow(int row) const
+{
+    auto *table = court->sbs->findChild<QTableWidget *>("boutTable");
+    QStringList cells;
+    for (int c = 0; c < table->columnCount(); ++c)
+        cells << (table->item(row, c) ? table->item(row, c)->text() : QString());
+    return cells;
+}
+
+void TestSbsOlimpicWindow::typedPairs()
+{
+    open(3);
+    SBSOlimpicWindow *page = court->sbs;
+    QCOMPARE(page->formsPerPerformance(), 1); // «1 пхумсэ» is shown selected
+    court->click("OK");
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Категория пустая!"));
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 0);
+
+    page->findChild<QLineEdit *>("catEdit")->setText("Юниоры");
+    page->findChild<QTextEdit *>("sport1")->setPlainText("Ким\nПак\nСоло");
+    page->findChild<QTextEdit *>("sport2")->setPlainText("Ли");
+    court->click("OK");
+    QVERIFY(answers->shown.last().text.contains("«Пак» нет соперника"));
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 0);
+
+    // An empty opponent line is a bye, added once the operator agrees.
+    page->findChild<QTextEdit *>("sport2")->setPlainText("Ли\nЧен\n");
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("OK");
+    QVERIFY(answers->texts().contains("Без соперника (выступят одни и пройдут дальше): Соло. Добавить?"));
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Выступление(я) добавлены!"));
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_count = 1"), 5);
+    QCOMPARE(page->activeTable()->model()->rowCount(), 5);
+    QCOMPARE(page->activeTable()->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Спортсмен"));
+    QCOMPARE(page->findChild<QTextEdit *>("sport1")->toPlainText(), QString());
+}
+
+void TestSbsOlimpicWindow::csvImportChecks_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("header only: nothing, no box") << QByteArray("№;Синий;Красный\n") << "K" << "" << 0;
+    QTest::newRow("empty category") << QByteArray("h\n1;A;B\n") << "" << "Категория пустая!" << 0;
+    QTest::newRow("lines skipped and reported")
+        << QByteArray("h\n1;A;B\n2; ;C\n3;D\n4;E;F\n") << "K"
+        << "Добавлено пар: 2.\n\nСтрока 3 пропущена: нужны два спортсмена (поля 2 и 3).\n"
+           "Строка 4 пропущена: нужны два спортсмена (поля 2 и 3)."
+        << 4;
+    QTest::newRow("Windows-1251") << QByteArray("h\n1;\xca\xe8\xec;\xcb\xe8\n") << "K" << "Добавлено пар: 1." << 2;
+}
+
+void TestSbsOlimpicWindow::csvImportChecks()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, category);
+    QFETCH(QString, message);
+    QFETCH(int, rows);
+    open(3);
+    court->sbs->findChild<QLineEdit *>("catEdit")->setText(category);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Начало обработки файла"));
+    if (message.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("В файле нет пар"));
+    court->sbs->processCSVFile(writeCsv(content));
+    QCOMPARE(answers->shown.isEmpty() ? QString() : answers->shown.last().text, message);
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), rows);
+    if (content.contains('\xca'))
+        QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_sportsmen = 'Ким'"), 1);
+}
+
+void TestSbsOlimpicWindow::queueButtons()
+{
+    open(3);
+    SBSOlimpicWindow *page = court->sbs;
+    page->findChild<QLineEdit *>("catEdit")->setText("K");
+    page->findChild<QTextEdit *>("sport1")->setPlainText("A\nC");
+    page->findChild<QTextEdit *>("sport2")->setPlainText("B\nD");
+    court->click("OK");
+    QTableView *active = page->activeTable();
+    QCOMPARE(active->model()->rowCount(), 4);
+
+    // The second bout moves ahead as a whole when one of its places is edited.
+    active->model()->setData(active->model()->index(2, 4), -5);
+    QCOMPARE(active->model()->index(0, 6).data().toString(), QStringLiteral("C"));
+    QCOMPARE(active->model()->index(1, 6).data().toString(), QStringLiteral("D"));
+
+    // «Удалить» withdraws the selected athlete after a «Да».
+    active->setCurrentIndex(active->model()->index(1, 6));
+    answers->answers.enqueue(QMessageBox::No);
+    court->click("del1");
+    QCOMPARE(active->model()->rowCount(), 4);
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("del1");
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Снять спортсмена «D» с пары (все его ожидающие пхумсэ)?"));
+    QCOMPARE(active->model()->rowCount(), 3);
+
+    answers->answers.enqueue(QMessageBox::No);
+    court->click("delAll");
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 3);
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("delAll");
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 0);
+    QCOMPARE(page->allTable()->model()->rowCount(), 0);
+}
+
+// Starts the next performance, has every judge grade it, gives the
+// deductions, and accepts it. With `dropJudge` judge 3 loses its connection
+// before grading and comes back.
+bool TestSbsOlimpicWindow::runPerformance(const QString &athlete, int accuracy, int presentation, int deductions,
+                                          bool dropJudge)
+{
+    for (TerminalClient *t : court->terminals)
+        t->setGradePlan(Court::fixed(accuracy, presentation));
+    TerminalClient *late = court->terminals.last();
+    if (dropJudge)
+        late->setGradePlan({});
+    if (!court->button("start")->isEnabled())
+        return false;
+    court->click("start");
+    ZAVO::PerformanceRun *run = court->sbs->performanceRun();
+    if (!run->isRunning() || run->data().sportsmen != athlete)
+        return false;
+    const int id = run->data().idvist;
+    for (int i = 0; i < deductions; ++i)
+        court->click("btnOlimpic03");
+    if (dropJudge) {
+        if (late->waitForCommand(2).isEmpty())
+            return false;
+        late->disconnectFromServer();
+        if (!Court::waitUntil([&] { return court->panel()->judgeButton(3)->property("click").toInt() == 0; }))
+            return false;
+        if (!late->connectToServer("127.0.0.1", court->server->serverPort()))
+            return false;
+        late->announceReconnect(3);
+        if (!Court::waitUntil([&] { return court->panel()->judgeButton(3)->property("click").toInt() == 1; }))
+            return false;
+        late->sendGrade(id, accuracy, presentation);
+    }
+    if (!Court::waitUntil([&] { return court->button("prinat_2")->isEnabled(); }))
+        return false;
+    court->click("prinat_2");
+    return run->state() == ZAVO::PerformanceRun::Accepted;
+}
+
+void TestSbsOlimpicWindow::competition()
+{
+    open(3);
+    QVERIFY(court->seatJudges());
+    SBSOlimpicWindow *page = court->sbs;
+    Ekran_olimpic *screen = page->olympicScreen();
+
+    // Four bouts of two forms from a file.
+    page->findChild<QLineEdit *>("catEdit")->setText("Юниоры");
+    QTest::mouseClick(page->findChild<QRadioButton *>("phum2"), Qt::LeftButton);
+    page->findChild<QComboBox *>("comboBoxFirstOlimpic")->setCurrentIndex(0);
+    page->findChild<QComboBox *>("comboBoxSecondOlimpic")->setCurrentIndex(8);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Начало обработки файла"));
+    page->processCSVFile(writeCsv("№;Синий;Красный\n1;Ким;Ли\n2;Пак;Чен\n3;Соколова;Морозова\n4;Ахмедова;Смирнова\n"));
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Добавлено пар: 4."));
+    QCOMPARE(page->activeTable()->model()->rowCount(), 16);
+
+    struct Form
+    {
+        QString athlete;
+        int accuracy, presentation, deductions;
+    };
+    // Bout 1 on score, bout 2 on presentation (9.200 each), bout 3 tied for the
+    // referee, bout 4 turned by a deduction of the blue corner's first form.
+    const QList<QList<Form>> bouts{
+        {{"Ким", 38, 55, 0}, {"Ли", 37, 55, 0}},
+        {{"Пак", 36, 56, 0}, {"Чен", 37, 55, 0}},
+        {{"Соколова", 35, 55, 0}, {"Морозова", 35, 55, 0}},
+        {{"Ахмедова", 36, 55, 1}, {"Смирнова", 35, 55, 0}},
+    };
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^showJudgesOcen json = "));
+    for (int b = 0; b < bouts.size(); ++b) {
+        for (int form = 1; form <= 2; ++form) {
+            for (int side = 0; side < 2; ++side) {
+                const Form &f = bouts[b][side];
+                const bool drop = b == 0 && form == 1 && side == 1; // mid-form, red corner
+                QVERIFY2(runPerformance(f.athlete, f.accuracy, f.presentation, form == 1 ? f.deductions : 0, drop),
+                         qPrintable(QStringLiteral("bout %1 form %2 %3").arg(b + 1).arg(form).arg(f.athlete)));
+                const QString score = QString::number(
+                    (f.accuracy + f.presentation) / 10.0 - (form == 1 ? f.deductions * 0.3 : 0), 'f', 2);
+                QCOMPARE(screenText(side ? (form == 1 ? "total_21" : "total_22") : (form == 1 ? "total_11" : "total_12")),
+                         score);
+                QCOMPARE(screen->findChild<QLabel *>(side ? "sport2" : "sport1")->text(), f.athlete);
+            }
+        }
+    }
+    // The last bout on the screen: Ахмедова (8.800 + 9.100) / 2 against Смирнова 9.000.
+    QCOMPARE(screenText("total1"), QStringLiteral("8.950"));
+    QCOMPARE(screenText("total2"), QStringLiteral("9.000"));
+    QVERIFY(!screen->findChild<QLabel *>("winRed")->isHidden());
+    QCOMPARE(page->findChild<QLabel *>("lWinner")->text(), QStringLiteral("Пара 4: победа красного угла — Смирнова."));
+    QCOMPARE(page->gradeEdit(true, 3, 1)->text(), QStringLiteral("5.5"));
+
+    // Winners stored; the tie waits for the referee.
+    QCOMPARE(boutRow(0), (QStringList{"1", "Ким", "9.300", "Ли", "9.200", "Ким"}));
+    QCOMPARE(boutRow(1).last(), QStringLiteral("Пак"));
+    QCOMPARE(boutRow(2).last(), QStringLiteral("Равный счёт: решение рефери"));
+    QCOMPARE(boutRow(3).last(), QStringLiteral("Смирнова"));
+    QVERIFY(!court->button("btnNextRoundOlimp")->isEnabled());
+    QCOMPARE(count("SELECT COUNT(*) FROM rang WHERE rang_category = 'Юниоры'"), 8);
+
+    // The decisions survive a restart; the referee gives bout 3 to the red corner.
+    QVERIFY(court->restart());
+    page = court->sbs;
+    auto *table = page->findChild<QTableWidget *>("boutTable");
+    QCOMPARE(boutRow(0).last(), QStringLiteral("Ким"));
+    table->setCurrentCell(0, 0);
+    QVERIFY(!court->button("btnRefereeRed")->isEnabled());
+    table->setCurrentCell(2, 0);
+    QVERIFY(court->button("btnRefereeRed")->isEnabled());
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("btnRefereeRed");
+    QCOMPARE(boutRow(2).last(), QStringLiteral("Морозова (решение рефери)"));
+
+    // The next round from the winners, one form, seen before it is stored.
+    QTest::mouseClick(page->findChild<QRadioButton *>("phum1"), Qt::LeftButton);
+    QVERIFY(court->button("btnNextRoundOlimp")->isEnabled());
+    answers->answers.enqueue(QMessageBox::No);
+    court->click("btnNextRoundOlimp");
+    QVERIFY(answers->shown.last().text.contains("1. Ким — Пак\n2. Морозова — Смирнова"));
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 2"), 0);
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("btnNextRoundOlimp");
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 2"), 4);
+    QCOMPARE(page->findChild<QComboBox *>("boutRound")->currentText(), QStringLiteral("Юниоры — круг 2"));
+
+    screen = page->olympicScreen();
+    for (const Form &f : QList<Form>{{"Ким", 35, 50, 0}, {"Пак", 36, 50, 0}, {"Морозова", 39, 58, 0},
+                                     {"Смирнова", 30, 50, 0}})
+        QVERIFY(runPerformance(f.athlete, f.accuracy, f.presentation));
+    QCOMPARE(screenText("total1"), QStringLiteral("9.700"));  // one form: the form is the result
+    QCOMPARE(boutRow(0).last(), QStringLiteral("Пак"));
+    QCOMPARE(boutRow(1).last(), QStringLiteral("Морозова"));
+
+    // The final: two winners, one bout.
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("btnNextRoundOlimp");
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 3"), 2);
+    QCOMPARE(boutRow(0).mid(0, 4), (QStringList{"1", "Пак", "—", "Морозова"}));
+}
+
+QTEST_MAIN(TestSbsOlimpicWindow)
+#include "tst_sbsolimpicwindow.moc"
