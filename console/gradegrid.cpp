@@ -82,6 +82,7 @@ void GradeGrid::resetJudge(int firstRow, int judge)
             edit->setReadOnly(true);
             edit->setEnabled(false);
             edit->setText(QStringLiteral("0.0"));
+            ScreenHelpers::setStrikeOut(edit, false);
         }
     }
 }

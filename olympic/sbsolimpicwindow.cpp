@@ -322,6 +322,12 @@ void SBSOlimpicWindow::resetBoutView()
     }
     ui->lWinner->clear();
     cornerSum[0] = cornerSum[1] = 0;
+    // The pair's names over their corners.
+    const QString pair = sql->selectOlimpicVistup(run->data().idvist);
+    const QStringList names = pair.left(pair.indexOf(QLatin1Char(':'))).split(QLatin1Char(';'));
+    ui->lBlueName->setText(QStringLiteral("Синий угол — ") + names.value(0));
+    ui->lRedName->setText(names.value(1).isEmpty() ? QStringLiteral("Красный угол — без соперника")
+                                                   : QStringLiteral("Красный угол — ") + names.value(1));
 }
 
 void SBSOlimpicWindow::perfomanceJudges(QJsonObject obj)

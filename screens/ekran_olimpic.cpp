@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QShortcut>
@@ -49,8 +50,13 @@ Ekran_olimpic::Ekran_olimpic(QWidget *parent)
     countJudges = SettingsHelper().ksudInt();
     ui->catOli->setWordWrap(true);
     ui->lTimerOlimp->hide();
-    ui->winBlue->hide();
-    ui->winRed->hide();
+    // The two panels keep their rows level whichever one shows the win.
+    for (QLabel *win : {ui->winBlue, ui->winRed}) {
+        QSizePolicy policy = win->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        win->setSizePolicy(policy);
+        win->hide();
+    }
     ui->lCourtOli->setText(QStringLiteral("КОРТ №") + QString::number(SettingsHelper().kortInt()));
     for (QWidget *w : {ui->catOli, ui->phumseOli, ui->lCourtOli, ui->lDecision})
         setPixelSize(w, 40);
@@ -158,7 +164,7 @@ void Ekran_olimpic::recieveDataSys(QJsonObject json)
     const QStringList names = namesPart.split(QLatin1Char(';'));
     ui->sport1->setText(names.value(0));
     ui->sport2->setText(names.value(1));
-    ui->phumseOli->setText(formsPart);
+    ui->phumseOli->setText(QString(formsPart).replace(QLatin1Char('|'), QStringLiteral(" | ")));
     ui->catOli->setText(kategoria);
     for (QLineEdit *t : {ui->total_11, ui->total_12, ui->total1, ui->total_21, ui->total_22, ui->total2})
         t->setText(QStringLiteral("0.0"));

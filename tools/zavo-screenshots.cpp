@@ -9,13 +9,20 @@
 #include "db/sqlrequest.h"
 #include "cutoff/cutofwindow.h"
 #include "cutoff/protocolpdf.h"
+#include "cutoff/performancerun.h"
 #include "cutoff/scoring.h"
+#include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_ocen.h"
+#include "screens/ekran_olimpic.h"
 #include "tests/support/court.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
 #include <QFile>
 #include <QMessageBox>
 #include <QPainter>
@@ -134,6 +141,70 @@ bool shootConsole(const QString &folder)
     court.window->show();
     QApplication::processEvents();
     return court.console->grab().save(folder + QStringLiteral("/cutoff-console.png"));
+}
+
+// A side-by-side bout with five judges: the olympic screen once the red
+// corner's second form is accepted, and the console during the next bout.
+bool shootSideBySide(const QString &folder)
+{
+    ScriptedDialogs silent;
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    for (const char *table : {"vistuplenie", "device", "rang", "ocenki", "sudgotov"})
+        QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    Court court(5, 2);
+    if (!court.sbs || !court.seatJudges())
+        return false;
+    SBSOlimpicWindow *page = court.sbs;
+    page->findChild<QLineEdit *>(QStringLiteral("catEdit"))->setText(QStringLiteral("Юниоры 15-17 лет"));
+    QTest::mouseClick(page->findChild<QRadioButton *>(QStringLiteral("phum2")), Qt::LeftButton);
+    page->findChild<QComboBox *>(QStringLiteral("comboBoxFirstOlimpic"))->setCurrentIndex(8);
+    page->findChild<QComboBox *>(QStringLiteral("comboBoxSecondOlimpic"))->setCurrentIndex(9);
+    page->findChild<QTextEdit *>(QStringLiteral("sport1"))
+        ->setPlainText(QStringLiteral("Иванова Анастасия\nПак Мин Джи"));
+    page->findChild<QTextEdit *>(QStringLiteral("sport2"))->setPlainText(QStringLiteral("Соколова Дарья\nКим Юна"));
+    court.click("OK");
+
+    // Each judge a little apart from the others, each performance its own level.
+    auto perform = [&](int base, int graded) {
+        for (TerminalClient *t : court.terminals)
+            t->clearReceived();
+        court.click("start");
+        const int id = page->performanceRun()->data().idvist;
+        for (int j = 0; j < court.terminals.size(); ++j)
+            court.terminals[j]->waitForCommand(2);
+        for (int j = 0; j < graded; ++j)
+            court.terminals[j]->sendGrade(id, base + (j * 3) % 5 - 1, base + 18 + (j * 2) % 4);
+        return Court::waitUntil([&] {
+            return page->gradeEdit(page->performanceRun()->data().nomer % 2 == 0,
+                                   2 * (page->performanceRun()->data().pokaz - 1), graded)
+                       ->text()
+                   != QLatin1String("0.0");
+        });
+    };
+    for (int base : {37, 38, 36, 39}) {
+        if (!perform(base, 5))
+            return false;
+        Court::waitUntil([&] { return court.button("prinat_2")->isEnabled(); });
+        court.click("prinat_2");
+    }
+    Ekran_olimpic *screen = page->olympicScreen();
+    screen->resize(1920, 1080);
+    screen->show();
+    QApplication::processEvents();
+    if (!screen->grab().save(folder + QStringLiteral("/olympic-screen.png")))
+        return false;
+    screen->hide();
+
+    if (!perform(37, 3))
+        return false;
+    court.window->resize(1366, 860);
+    court.window->show();
+    QApplication::processEvents();
+    if (!page->grab().save(folder + QStringLiteral("/sbs-console.png")))
+        return false;
+    court.click("range_2");
+    QApplication::processEvents();
+    return page->grab().save(folder + QStringLiteral("/sbs-bouts.png"));
 }
 
 // The «Настройки» tab after a CSV import, with the report the secretary sees.
@@ -257,7 +328,7 @@ int main(int argc, char *argv[])
             return 1;
     }
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder)
-        || !shootImportSummary(folder) || !shootProtocols(folder))
+        || !shootImportSummary(folder) || !shootProtocols(folder) || !shootSideBySide(folder))
         return 1;
     return 0;
 }

@@ -193,7 +193,7 @@ void TestEkranOlimpic::boutLifecycle()
     announce(id, 1, 1);
     QCOMPARE(text("sport1"), QStringLiteral("Ким Юна"));
     QCOMPARE(text("sport2"), QStringLiteral("Ли Со Ён"));
-    QCOMPARE(text("phumseOli"), QStringLiteral("Тхэгук Иль Джан|Корё"));
+    QCOMPARE(text("phumseOli"), QStringLiteral("Тхэгук Иль Джан | Корё"));
     QCOMPARE(text("catOli"), QStringLiteral("Юниоры"));
     accept(blue1, 840, 8400, 0);
     QCOMPARE(row(false, 0).first(), QStringLiteral("3.0"));
