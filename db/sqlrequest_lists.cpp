@@ -114,32 +114,42 @@ bool SqlRequest::olimpicServer(const QJsonObject &list)
 
 QString SqlRequest::selectOlimpicVistup(int id)
 {
-    // The partner and the second form are found by start number, not by row
-    // distance: one-form bouts and byes have fewer rows than a two-form bout.
-    run(QStringLiteral("select vistuplenie_sportsmen, phumse_name, vistuplenie_nomer, vistuplenie_kategoria, "
-                       "vistuplenie_krugNomer from vistuplenie left outer join phumse on "
-                       "phumse.idphumse=vistuplenie.phumse_idphumse where idvistuplenie = ?"),
+    // The bout is found by start number, not by row distance: one-form bouts
+    // and byes have fewer rows than a two-form bout. Any row of the bout names it.
+    run(QStringLiteral("select vistuplenie_nomer, vistuplenie_kategoria, vistuplenie_krugNomer from vistuplenie "
+                       "where idvistuplenie = ?"),
         {id});
     if (!query.next())
         return QStringLiteral(":");
-    QString names = query.value(QStringLiteral("vistuplenie_sportsmen")).toString();
-    QString forms = query.value(QStringLiteral("phumse_name")).toString();
-    const int nomer = query.value(QStringLiteral("vistuplenie_nomer")).toInt();
-    const QString category = query.value(QStringLiteral("vistuplenie_kategoria")).toString();
-    const int round = query.value(QStringLiteral("vistuplenie_krugNomer")).toInt();
+    const int nomer = query.value(0).toInt();
+    const QString category = query.value(1).toString();
+    const int round = query.value(2).toInt();
+    const int blue = nomer % 2 == 1 ? nomer : nomer - 1;
     const QString row = QStringLiteral(
         "select vistuplenie_sportsmen, phumse_name from vistuplenie left outer join phumse on "
         "phumse.idphumse=vistuplenie.phumse_idphumse where vistuplenie_kategoria = ? and "
         "vistuplenie_krugNomer = ? and vistuplenie_nomer = ? and vistuplenie_pokaz = ? "
         "order by idvistuplenie limit 1");
-    if (nomer % 2 == 1) {
-        run(row, {category, round, nomer + 1, 1});
-        if (query.next())
-            names += QLatin1Char(';') + query.value(QStringLiteral("vistuplenie_sportsmen")).toString();
-    }
-    run(row, {category, round, nomer, 2});
-    if (query.next())
-        forms += QLatin1Char('|') + query.value(QStringLiteral("phumse_name")).toString();
+    auto athlete = [&](int number, int form, QString *name, QString *formName) {
+        run(row, {category, round, number, form});
+        if (!query.next())
+            return false;
+        if (name)
+            *name = query.value(0).toString();
+        *formName = query.value(1).toString();
+        return true;
+    };
+    QString blueName, redName, blueForm, redForm, secondForm;
+    const bool hasBlue = athlete(blue, 1, &blueName, &blueForm);
+    const bool hasRed = athlete(blue + 1, 1, &redName, &redForm);
+    // A withdrawn blue athlete leaves the red one: the forms are theirs then.
+    athlete(hasBlue ? blue : blue + 1, 2, nullptr, &secondForm);
+    QString names = blueName;
+    if (hasRed)
+        names += QLatin1Char(';') + redName;
+    QString forms = hasBlue ? blueForm : redForm;
+    if (!secondForm.isEmpty())
+        forms += QLatin1Char('|') + secondForm;
     return names + QLatin1Char(':') + forms;
 }
 

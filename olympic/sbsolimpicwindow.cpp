@@ -293,8 +293,11 @@ void SBSOlimpicWindow::startPerformance()
     if (run->isRunning() || !databaseAnswers(this) || !run->start())
         return;
     const ZAVO::PerformanceData &p = run->data();
-    if (p.pokaz == 1 && !isRed(p.nomer))
+    // A new pair, or the first performance seen since the program started.
+    const QString bout = QStringLiteral("%1/%2/%3").arg(p.kategoria).arg(p.krugNomer).arg((p.nomer + 1) / 2);
+    if ((p.pokaz == 1 && !isRed(p.nomer)) || bout != shownBout)
         resetBoutView();
+    shownBout = bout;
     gridOf(p.nomer)->setPairEnabled(2 * (p.pokaz - 1), false);
     formBox(p.nomer, p.pokaz)->setStyleSheet(QStringLiteral("color:red"));
     ui->lMinus03Olimp->setText(QString::number(p.formDeductions.value(p.pokaz)));

@@ -126,4 +126,5 @@ private:
     int currentJudge = 0;
     // Each corner's form scores summed over the bout so far, thousandths.
     int cornerSum[2] = {0, 0};
+    QString shownBout; // category/round/bout on the corners
 };

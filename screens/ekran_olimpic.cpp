@@ -146,7 +146,12 @@ void Ekran_olimpic::recieveDataSys(QJsonObject json)
     krugNomer = json.value(Payload::krugNomer).toInt();
     nomer = json.value(QStringLiteral("nomer")).toInt();
     kolPhum = json.value(Payload::kolPhum).toInt();
-    if (pokaz != 1 || nomer % 2 != 1)
+    const bool newPair = pokaz == 1 && nomer % 2 == 1;
+    // A screen opened or restarted in the middle of a bout still names it.
+    if (!newPair && !ui->sport1->text().isEmpty())
+        return;
+    showPair(pair);
+    if (!newPair)
         return;
 
     // The first form of a new pair: a clean screen.
@@ -158,6 +163,13 @@ void Ekran_olimpic::recieveDataSys(QJsonObject json)
             }
         }
     }
+    for (QLineEdit *t : {ui->total_11, ui->total_12, ui->total1, ui->total_21, ui->total_22, ui->total2})
+        t->setText(QStringLiteral("0.0"));
+    clearDecision();
+}
+
+void Ekran_olimpic::showPair(const QString &pair)
+{
     const int colon = pair.indexOf(QLatin1Char(':'));
     const QString namesPart = colon < 0 ? pair : pair.left(colon);
     const QString formsPart = colon < 0 ? QString() : pair.mid(colon + 1);
@@ -166,9 +178,6 @@ void Ekran_olimpic::recieveDataSys(QJsonObject json)
     ui->sport2->setText(names.value(1));
     ui->phumseOli->setText(QString(formsPart).replace(QLatin1Char('|'), QStringLiteral(" | ")));
     ui->catOli->setText(kategoria);
-    for (QLineEdit *t : {ui->total_11, ui->total_12, ui->total1, ui->total_21, ui->total_22, ui->total2})
-        t->setText(QStringLiteral("0.0"));
-    clearDecision();
 }
 
 void Ekran_olimpic::showJudgesOcen(QJsonObject json)

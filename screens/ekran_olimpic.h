@@ -47,6 +47,7 @@ public slots:
 
 private:
     void clearDecision();
+    void showPair(const QString &pair);
 
     Ui::Ekran_olimpic *ui;
     SqlRequest *sql;

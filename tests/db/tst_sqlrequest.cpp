@@ -547,7 +547,9 @@ void TestSqlRequest::sideBySideBuilder()
                   "WHERE idvistuplenie > " + QString::number(r + 3) + " ORDER BY idvistuplenie"),
              (QList<QVariantList>{{1, "B2", 2}, {2, "R2", 2}, {5, "B3", 2}, {6, "R3", 2}}));
     const int last = rows("SELECT MAX(idvistuplenie) FROM vistuplenie")[0][0].toInt();
-    QCOMPARE(sql.selectOlimpicVistup(last), QStringLiteral("R3:Тхэгук И Джан"));
+    // Any row of a bout names the whole bout.
+    QCOMPARE(sql.selectOlimpicVistup(last), QStringLiteral("B3;R3:Тхэгук И Джан"));
+    QCOMPARE(sql.selectOlimpicVistup(r + 3), QStringLiteral("Blue;Red:Тхэгук Иль Джан|Корё"));
 }
 
 void TestSqlRequest::sideBySideBouts()

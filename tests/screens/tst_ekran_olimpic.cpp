@@ -26,6 +26,7 @@ private slots:
     void overallTruncates_data();
     void overallTruncates();
     void oneFormBoutAndBye();
+    void openedMidBoutNamesThePair();
     void countdownStartsAgainAfterRunningOut();
 
 private:
@@ -273,6 +274,21 @@ void TestEkranOlimpic::oneFormBoutAndBye()
     QCOMPARE(text("total1"), QStringLiteral("8.200"));
     screen->showDecision({{"winner", 0}});
     QCOMPARE(screen->findChild<QLabel *>("lDecision")->text(), QStringLiteral("Равный счёт: решение рефери"));
+}
+
+void TestEkranOlimpic::openedMidBoutNamesThePair()
+{
+    make(3);
+    const int id = pairId("Ким", "Ли", 2);
+    announce(id + 3, 2, 2); // red corner, second form
+    QCOMPARE(text("sport1"), QStringLiteral("Ким"));
+    QCOMPARE(text("sport2"), QStringLiteral("Ли"));
+    accept({{30, 50}, {31, 51}, {32, 52}}, 820, 0, 16400);
+    QCOMPARE(row(true, 2), (QStringList{"3.0", "3.1", "3.2"}));
+    QCOMPARE(text("total2"), QStringLiteral("8.200"));
+    // Once named, a later announcement of the same bout changes nothing.
+    announce(id + 2, 1, 2);
+    QCOMPARE(row(true, 2).first(), QStringLiteral("3.0"));
 }
 
 void TestEkranOlimpic::countdownStartsAgainAfterRunningOut()
