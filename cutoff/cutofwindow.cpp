@@ -3,6 +3,7 @@
 #include "console/countdown.h"
 #include "console/performanceclock.h"
 #include "console/performancetables.h"
+#include "console/runwiring.h"
 #include "console/gradegrid.h"
 #include "console/judgepanel.h"
 #include "console/operatordialogs.h"
@@ -189,17 +190,10 @@ void CutOfWindow::connectRun()
 {
     using Run = ZAVO::PerformanceRun;
     connect(run, &Run::stateChanged, this, &CutOfWindow::applyRunState);
-    connect(run, &Run::startMessage, this, &CutOfWindow::startPerfomanceDevice);
-    connect(run, &Run::allJudgesReady, this, &CutOfWindow::connectCountJudges);
-    connect(run, &Run::gradesEcho, this, &CutOfWindow::ocenkiSelect);
-    connect(run, &Run::stopMessage, this, &CutOfWindow::stopVistup);
+    connectRunToTerminals(run, this, panel);
     connect(run, &Run::cancelMessage, this, &CutOfWindow::deleteGradesJudges);
     connect(run, &Run::started, this, &CutOfWindow::sendDataSys);
     connect(run, &Run::accepted, this, &CutOfWindow::sendOcenSys);
-    connect(run, &Run::joinedAllReady, this, [this](const QJsonObject &join) {
-        emit reconnectDevice(join);
-        panel->setJudgeButtonsEnabled(false);
-    });
     connect(run, &Run::gradesRead, this, [this](const QJsonObject &grades) {
         grid->showGrades(grades, run->data().lineBase);
         grid->enableGraded(grades, run->data().lineBase);

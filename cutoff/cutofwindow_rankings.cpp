@@ -55,12 +55,7 @@ void CutOfWindow::on_tableCategory_itemClicked(QTableWidgetItem *item)
     });
     if (!shown.built)
         return;
-    if (!shown.failed.isEmpty())
-        dialogs().warning(this, QStringLiteral("Ранжирование"),
-                          QStringLiteral("Не удалось записать:\n") + shown.failed.join(QLatin1Char('\n')));
-    if (!shown.written.isEmpty())
-        statusBar()->showMessage(QStringLiteral("Ранжирование записано: ") + shown.written.join(QStringLiteral(", ")),
-                                 30000);
+    RankingTabs::report(this, shown, statusBar());
     categoryShown.clear();
     advanceCount = shown.proposed;
     lastRound = shown.lastRound;

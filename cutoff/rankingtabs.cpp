@@ -1,11 +1,13 @@
 #include "cutoff/rankingtabs.h"
 
+#include "console/operatordialogs.h"
 #include "cutoff/rankingexport.h"
 #include "cutoff/scoring.h"
 #include "db/sqlrequest.h"
 #include "screens/payloads.h"
 
 #include <QHeaderView>
+#include <QStatusBar>
 #include <QJsonArray>
 #include <QTableWidget>
 
@@ -116,4 +118,14 @@ RankingTabs::Shown RankingTabs::showCategory(const QString &category, const std:
     }
     show();
     return shown;
+}
+
+void RankingTabs::report(QWidget *parent, const Shown &shown, QStatusBar *status)
+{
+    if (!shown.failed.isEmpty())
+        dialogs().warning(parent, QStringLiteral("Ранжирование"),
+                          QStringLiteral("Не удалось записать:\n") + shown.failed.join(QLatin1Char('\n')));
+    if (!shown.written.isEmpty())
+        status->showMessage(QStringLiteral("Ранжирование записано: ") + shown.written.join(QStringLiteral(", ")),
+                            30000);
 }

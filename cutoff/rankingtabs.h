@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QStatusBar;
 class QTableWidget;
 class SqlRequest;
 
@@ -32,6 +33,9 @@ public:
     // Replaces the tabs with those of `category`. `folder` is asked once per
     // round for the export folder; an empty answer skips that round's file.
     Shown showCategory(const QString &category, const std::function<QString()> &folder);
+    // Tells the operator which files were written (status line) and which
+    // could not be (a warning).
+    static void report(QWidget *parent, const Shown &shown, QStatusBar *status);
     // The table of the last round built.
     QTableWidget *lastTable() const { return table; }
 

@@ -6,6 +6,7 @@
 #include "console/operatordialogs.h"
 #include "console/performanceclock.h"
 #include "console/performancetables.h"
+#include "console/runwiring.h"
 #include "cutoff/performancerun.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
@@ -225,14 +226,7 @@ void SBSOlimpicWindow::connectRun()
 {
     using Run = ZAVO::PerformanceRun;
     connect(run, &Run::stateChanged, this, &SBSOlimpicWindow::applyRunState);
-    connect(run, &Run::startMessage, this, &SBSOlimpicWindow::startPerfomanceDevice);
-    connect(run, &Run::allJudgesReady, this, &SBSOlimpicWindow::connectCountJudges);
-    connect(run, &Run::gradesEcho, this, &SBSOlimpicWindow::ocenkiSelect);
-    connect(run, &Run::stopMessage, this, &SBSOlimpicWindow::stopVistup);
-    connect(run, &Run::joinedAllReady, this, [this](const QJsonObject &join) {
-        emit reconnectDevice(join);
-        panel->setJudgeButtonsEnabled(false);
-    });
+    connectRunToTerminals(run, this, panel);
     connect(run, &Run::started, this, [this](const QJsonObject &start) {
         emit sendDataSysOlimp(QJsonObject{{Payload::idvist, start.value(Payload::idvist)},
                                           {Payload::kategoria, start.value(Payload::kategoria)},

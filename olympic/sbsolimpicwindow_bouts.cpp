@@ -270,10 +270,5 @@ void SBSOlimpicWindow::exportRanking()
         return;
     RankingTabs tabs;
     const RankingTabs::Shown written = tabs.showCategory(category, [this] { return settings.directoryString(); });
-    if (!written.failed.isEmpty())
-        dialogs().warning(this, QStringLiteral("Ранжирование"),
-                          QStringLiteral("Не удалось записать:\n") + written.failed.join(QLatin1Char('\n')));
-    if (!written.written.isEmpty())
-        statusBar()->showMessage(QStringLiteral("Ранжирование записано: ") + written.written.join(QStringLiteral(", ")),
-                                 30000);
+    RankingTabs::report(this, written, statusBar());
 }

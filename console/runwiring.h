@@ -1,0 +1,23 @@
+#pragma once
+
+#include "console/judgepanel.h"
+#include "cutoff/performancerun.h"
+
+#include <QJsonObject>
+
+// The terminal messages of a performance run go out through the console's
+// signals of the same names, which the main window connects to the server.
+template <class Console>
+void connectRunToTerminals(ZAVO::PerformanceRun *run, Console *console, JudgePanel *panel)
+{
+    using Run = ZAVO::PerformanceRun;
+    QObject::connect(run, &Run::startMessage, console, &Console::startPerfomanceDevice);
+    QObject::connect(run, &Run::allJudgesReady, console, &Console::connectCountJudges);
+    QObject::connect(run, &Run::gradesEcho, console, &Console::ocenkiSelect);
+    QObject::connect(run, &Run::stopMessage, console, &Console::stopVistup);
+    // A terminal seated while every judge is already ready grades at once.
+    QObject::connect(run, &Run::joinedAllReady, console, [console, panel](const QJsonObject &join) {
+        emit console->reconnectDevice(join);
+        panel->setJudgeButtonsEnabled(false);
+    });
+}
