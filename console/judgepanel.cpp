@@ -174,7 +174,13 @@ void JudgePanel::markAssigned(int n, const QString &device)
     QPushButton *button = judgeButton(n);
     if (!button)
         return;
-    button->setText(tr("Judges ") + QString::number(n) + QLatin1Char('\n') + device);
+    if (seatedDevice.value(n) != device)
+        holders.remove(n); // another terminal: the card holder is not known yet
+    seatedDevice.insert(n, device);
+    QString text = tr("Judges ") + QString::number(n) + QLatin1Char('\n') + device;
+    if (!holders.value(n).isEmpty())
+        text += QLatin1Char('\n') + holders.value(n);
+    button->setText(text);
     button->setEnabled(false);
     button->setStyleSheet(QStringLiteral("background-color:green"));
     button->setProperty("click", 1);
@@ -189,6 +195,8 @@ void JudgePanel::resetJudge(int n, const QString &text)
     button->setText(text + QString::number(n));
     button->setEnabled(true);
     button->setProperty("click", 0);
+    seatedDevice.remove(n);
+    holders.remove(n);
 }
 
 void JudgePanel::resetAll(const QString &text)
@@ -256,4 +264,17 @@ bool JudgePanel::confirmFewerJudges(QWidget *parent) const
                                 QStringLiteral("Назначено пультов: %1 из %2. Начать выступление без всех судей?")
                                     .arg(seated)
                                     .arg(judgeCount));
+}
+
+void JudgePanel::showCardHolders(int idPerformance)
+{
+    const QMap<int, QString> names = sql->cardHolders(idPerformance);
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        QPushButton *button = judgeButton(it.key());
+        if (!button || holders.value(it.key()) == it.value() || button->property("click").toInt() != 1)
+            continue;
+        holders.insert(it.key(), it.value());
+        button->setText(tr("Judges ") + QString::number(it.key()) + QLatin1Char('\n')
+                        + seatedDevice.value(it.key()) + QLatin1Char('\n') + it.value());
+    }
 }

@@ -60,6 +60,11 @@ public:
     // "device_socketConn", "deviceName"): seated again and brought into a
     // running performance. A number this court does not have leaves it pending.
     void terminalBack(const QJsonObject &message);
+    // The registered judges whose cards graded performance `id`: their names
+    // go on their judge buttons.
+    void showCardHolders(int idPerformance);
+    QString cardHolder(int judge) const { return holders.value(judge); }
+
     // Before a start with judges missing: whether the operator goes on anyway.
     bool confirmFewerJudges(QWidget *parent) const;
     // A seated terminal's connection dropped: its button is free again.
@@ -101,6 +106,8 @@ private:
     QComboBoxModel *model;
     QList<QPair<int, QString>> *pendingList;
     QMap<QString, int> deviceSockets;
+    QMap<int, QString> seatedDevice; // judge number -> terminal name
+    QMap<int, QString> holders;      // judge number -> card holder's name
     QVector<QPushButton *> judgeButtonList;
     QVector<QPushButton *> deleteButtonList;
     QButtonGroup *judgeButtons;

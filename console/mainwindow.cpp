@@ -4,6 +4,7 @@
 #include "console/countdown.h"
 #include "console/gradegrid.h"
 #include "console/judgepanel.h"
+#include "console/judgesregistry.h"
 #include "console/nextround.h"
 #include "console/performanceclock.h"
 #include "console/operatordialogs.h"
@@ -14,6 +15,7 @@
 #include "server/servertcp.h"
 #include "ui_mainwindow.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
@@ -82,12 +84,18 @@ MainWindow::MainWindow(QWidget *parent, quint16 terminalPort)
             [this](int, const QString &text) { ui->lTimerPerfomance->setText(text); });
     connect(hapkidoClock->rest(), &Countdown::changed, ui->lTimerRelax,
             [this](int, const QString &text) { ui->lTimerRelax->setText(text); });
-    // The judges table's own current cell says which judge the buttons act on.
-    connect(ui->tableJudgesWidget, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column) {
-                selectedJudgeRow = row + 1;
-                selectedJudgeColumn = column + 1;
-            });
+    // The buttons reach the register through this window's own slots.
+    registry = new JudgesRegistry({ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges,
+                                   ui->addNFC},
+                                  false, this);
+    connect(registry, &JudgesRegistry::sendSaveJudges, this, &MainWindow::sendSaveJudges);
+    connect(registry, &JudgesRegistry::sendNFCLable, this, &MainWindow::sendNFCLable);
+    connect(this, &MainWindow::sendSaveJudges, server, &ServerTCP::SendToDevice);
+    connect(this, &MainWindow::sendNFCLable, server, &ServerTCP::SendToDevice);
+    connect(server, &ServerTCP::connect_add_judges, this, &MainWindow::cardTerminalAnnounced);
+    connect(server, &ServerTCP::send_nfc_label, this, &MainWindow::cardRead);
+    connect(server, &ServerTCP::terminalLeft, this, &MainWindow::terminalLeft);
+    wireHapkido();
 
     if (settingsHelper.ksudInt() != 0) {
         startTerminalServer();
@@ -322,6 +330,10 @@ void MainWindow::mountCutOff()
 
     wireConsole(this, server, shortcutCtrlJ, console);
     connect(console, &CutOfWindow::deleteGradesJudges, server, &ServerTCP::SendToCLient);
+    // The console's «Судьи» tab is the register while it is mounted.
+    console->judgesRegistry()->setCardTerminal(registry->cardTerminal());
+    connect(console->judgesRegistry(), &JudgesRegistry::sendSaveJudges, server, &ServerTCP::SendToDevice);
+    connect(console->judgesRegistry(), &JudgesRegistry::sendNFCLable, server, &ServerTCP::SendToDevice);
     connect(console, &CutOfWindow::exitPulti, server, &ServerTCP::SendToCLient);
     // Terminals still connected from before the court was configured again.
     server->reannounceTerminals();
@@ -372,6 +384,60 @@ void MainWindow::closeEvent(QCloseEvent *event)
 // ---------------------------------------------------------------------------
 // Hapkido page
 
+void MainWindow::wireHapkido()
+{
+    // The terminals reach the hapkido page only while it is the work page.
+    auto hapkido = [this] { return hapkidoPanel && settingsHelper.vidInt() == 2 && !activeConsole; };
+    connect(server, &ServerTCP::connect_judges, this, [this, hapkido](int id) {
+        if (hapkido())
+            hapkidoPanel->announceDevice(id);
+    });
+    connect(server, &ServerTCP::reconnectJudges, this, [this, hapkido](const QJsonObject &message) {
+        if (hapkido())
+            hapkidoPanel->terminalBack(message);
+    });
+    connect(server, &ServerTCP::sig_dickconnect, this, [this, hapkido](int judge) {
+        if (hapkido())
+            hapkidoPanel->terminalDropped(judge);
+    });
+    connect(server, &ServerTCP::connect_timekeeper, this, &MainWindow::connectTimekeeper);
+    connect(server, &ServerTCP::connect_participants, this, &MainWindow::connectParticipants);
+    connect(server, &ServerTCP::connect_main_judges, this, &MainWindow::connectMainJudges);
+    connect(this, &MainWindow::startPerfomance, server, &ServerTCP::SendToDevice);
+    connect(this, &MainWindow::participantsDevice, server, &ServerTCP::SendToDevice);
+    connect(ui->OK, &QPushButton::clicked, this, &MainWindow::confirmHapkidoCategory);
+    connect(ui->start, &QPushButton::clicked, this, &MainWindow::nextHapkidoParticipant);
+}
+
+void MainWindow::confirmHapkidoCategory()
+{
+    const QString category = ui->catEdit->text().trimmed();
+    if (category.isEmpty()) {
+        dialogs().information(this, tr("Добавление"), tr("Категория пустая!"));
+        return;
+    }
+    hapkidoCategory = category;
+    hapkidoRound = qMax(1, sql->lastRound(category));
+    hapkidoNumber = 0;
+    ui->btnNextKrug->setEnabled(true);
+    // A new category: the participants display gets the whole list again.
+    participantsSent = 0;
+    if (participantsSocket > 0)
+        sendParticipants();
+}
+
+void MainWindow::nextHapkidoParticipant()
+{
+    if (hapkidoCategory.isEmpty()) {
+        dialogs().information(this, tr("Старт"), tr("Введите категорию и нажмите «OK»."));
+        return;
+    }
+    // The participants display shows who performs now.
+    ++hapkidoNumber;
+    if (participantsSocket > 0)
+        sendParticipants();
+}
+
 void MainWindow::loadViewHapkido()
 {
     ui->total2->hide();
@@ -389,6 +455,13 @@ void MainWindow::loadViewHapkido()
     hapkidoGrid = new GradeGrid({ui->first_accurasy, ui->first_presentation}, judges, QStringLiteral("grades"), this);
     hapkidoPanel = new JudgePanel(judges, ui->button_judges, ui->del_button, this);
     hapkidoPanel->pendingCombo()->hide();
+    connect(hapkidoPanel, &JudgePanel::assignment, server, &ServerTCP::SendToDevice);
+    // Judge buttons seat the terminals as in every console; hapkido has no
+    // grades to cancel, so the «X» buttons do nothing.
+    connect(hapkidoPanel, &JudgePanel::buttonClicked, this, [this](QAbstractButton *button) {
+        if (button->group() && button->group()->property("lineNumber").toInt() == 0)
+            hapkidoPanel->seatSelected(qobject_cast<QPushButton *>(button));
+    });
 
     selectJudges();
     ui->btnNextKrug->setEnabled(false);
@@ -403,7 +476,7 @@ void MainWindow::on_btnTimer_clicked()
     (hapkidoClock->performance()->isActive() ? ui->lTimerRelax : ui->lTimerPerfomance)->show();
     hapkidoClock->toggle();
     if (mainJudgeSocket > 0)
-        emit startPerfomance(QJsonObject{{"command", 8}});
+        emit startPerfomance(QJsonObject{{"command", 8}, {"socket", mainJudgeSocket}});
 }
 
 void MainWindow::updateTimePerfomance()
@@ -455,6 +528,9 @@ void MainWindow::connectParticipants(int idDevice)
     qWarning() << "idDevice = " << idDevice;
     participantsSent = 0;
     participantsSocket = sql->deviceSelect(idDevice).value(QStringLiteral("device_socketConn")).toInt();
+    // A display that connects once the category is known shows it at once.
+    if (!hapkidoCategory.isEmpty() && settingsHelper.vidInt() == 2)
+        sendParticipants();
 }
 
 void MainWindow::connectMainJudges(int idDevice)
@@ -475,95 +551,70 @@ void MainWindow::on_btnNextKrug_clicked()
 
 void MainWindow::on_btnDirectory_clicked()
 {
-    dialogs().getExistingDirectory(this, QString(), QString(), QFileDialog::ShowDirsOnly);
+    // Remembered like the cut-off console's choice.
+    const QString folder = dialogs().getExistingDirectory(this, tr("Папка для файлов категорий"),
+                                                          settingsHelper.directoryString(), QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty())
+        settingsHelper.directory(folder);
 }
 
 // ---------------------------------------------------------------------------
 // Judges and NFC cards
 
+JudgesRegistry *MainWindow::activeRegistry() const
+{
+    if (auto *cutOff = qobject_cast<CutOfWindow *>(activeConsole.data()))
+        return cutOff->judgesRegistry();
+    return registry;
+}
+
 void MainWindow::selectJudges()
 {
-    const QJsonValue rows = sql->selectJudgesTable().value(QStringLiteral("sudi"));
-    if (!rows.isArray())
-        return;
-    const QJsonArray judges = rows.toArray();
-    QTableWidget *table = ui->tableJudgesWidget;
-    table->clear();
-    table->setColumnCount(3);
-    table->setRowCount(judges.size());
-    table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("ФИО"), QStringLiteral("Карта")});
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->setShowGrid(true);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (int r = 0; r < judges.size(); ++r) {
-        const QJsonObject judge = judges.at(r).toObject();
-        for (int c = 0; c < 3; ++c) {
-            auto *item = new QTableWidgetItem(judge.value(QString::number(c)).toString());
-            item->setTextAlignment(Qt::AlignCenter);
-            table->setItem(r, c, item);
-        }
-    }
+    registry->selectJudges();
 }
 
 void MainWindow::on_addRecording_clicked()
 {
-    QTableWidget *table = ui->tableJudgesWidget;
-    const int row = table->rowCount();
-    table->insertRow(row);
-    for (int c = 0; c < 3; ++c)
-        table->setItem(row, c, new QTableWidgetItem);
+    registry->addRow();
 }
 
 void MainWindow::on_addJudges_clicked()
 {
-    if (selectedJudgeRow < 1)
-        return;
-    QTableWidget *table = ui->tableJudgesWidget;
-    const int row = selectedJudgeRow - 1;
-    auto text = [&](int column) {
-        const QTableWidgetItem *item = table->item(row, column);
-        return item ? item->text() : QString();
-    };
-    const QJsonObject judge{{"command", 51},
-                            {"socket", nfcWriterSocket},
-                            {"fioLabel", text(1)},
-                            {"idSudi", text(0).toInt()},
-                            {"idNFC", nfcCardId}};
-    if (sql->addTableJudges(judge)) {
-        if (nfcWriterSocket > 0)
-            emit sendSaveJudges(judge);
-        selectJudges();
-    }
-    nfcJudgeName.clear();
-    nfcCardId.clear();
+    registry->saveJudge();
 }
 
 void MainWindow::on_delBtnJudges_clicked()
 {
-    if (selectedJudgeRow < 1)
-        return;
-    const QTableWidgetItem *id = ui->tableJudgesWidget->item(selectedJudgeRow - 1, 0);
-    if (sql->delJudges(QJsonObject{{"idSudi", id ? id->text().toInt() : 0}}))
-        selectJudges();
+    registry->deleteJudge();
 }
 
 void MainWindow::on_addNFC_clicked()
 {
-    if (nfcJudgeName.isEmpty())
-        return;
-    emit sendNFCLable(QJsonObject{{"command", 50}, {"socket", nfcWriterSocket}, {"fioJudgesLabel", nfcJudgeName}});
+    registry->writeCard();
 }
 
 void MainWindow::updateLabelJudges(QJsonObject obj)
 {
-    nfcCardId = obj.value(QStringLiteral("idLabel")).toString();
-    if (selectedJudgeRow < 1 || selectedJudgeColumn < 1 || nfcCardId.isEmpty())
-        return;
-    QTableWidgetItem *card = ui->tableJudgesWidget->item(selectedJudgeRow - 1, 2);
-    if (!card || card->text().isEmpty() || card->text() == nfcCardId) {
-        auto *item = new QTableWidgetItem(nfcCardId);
-        item->setTextAlignment(Qt::AlignCenter);
-        ui->tableJudgesWidget->setItem(selectedJudgeRow - 1, 2, item);
-    }
+    registry->updateLabelJudges(obj);
+}
+
+void MainWindow::cardTerminalAnnounced(int idDevice)
+{
+    registry->cardTerminalAnnounced(idDevice);
+    if (JudgesRegistry *shown = activeRegistry(); shown != registry)
+        shown->setCardTerminal(registry->cardTerminal());
+}
+
+void MainWindow::cardRead(QJsonObject obj)
+{
+    activeRegistry()->updateLabelJudges(obj);
+}
+
+void MainWindow::terminalLeft(const QString &name, int socket)
+{
+    registry->terminalLeft(name, socket);
+    if (JudgesRegistry *shown = activeRegistry(); shown != registry)
+        shown->terminalLeft(name, socket);
+    if (hapkidoPanel)
+        hapkidoPanel->removeIfPending(name, socket);
 }

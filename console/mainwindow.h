@@ -10,6 +10,7 @@ class PerformanceClock;
 class CutOfWindow;
 class GradeGrid;
 class JudgePanel;
+class JudgesRegistry;
 class IpMonitor;
 class QAbstractButton;
 class QCloseEvent;
@@ -38,6 +39,12 @@ public:
     IpMonitor *addressMonitor() const { return ipMonitor; }
     // The console on the work page, if the configured system has one.
     QMainWindow *console() const { return activeConsole; }
+    // The judges register of the «Судьи» tab on the work page.
+    JudgesRegistry *judgesRegistry() const { return registry; }
+    JudgePanel *hapkidoJudges() const { return hapkidoPanel; }
+    int timekeeperTerminal() const { return timekeeperSocket; }
+    int participantsTerminal() const { return participantsSocket; }
+    int mainJudgeTerminal() const { return mainJudgeSocket; }
 
 signals:
     void buttonClicked(QAbstractButton *button);
@@ -112,6 +119,10 @@ public slots:
     void on_delBtnJudges_clicked();
     void on_addNFC_clicked();
     void updateLabelJudges(QJsonObject obj);
+    // The card terminal and its card reads go to the register on show.
+    void cardTerminalAnnounced(int idDevice);
+    void cardRead(QJsonObject obj);
+    void terminalLeft(const QString &name, int socket);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -125,6 +136,10 @@ private:
     static int checkedChoice(QWidget *container);
     void markGreen(QPushButton *button);
     void startTerminalServer();
+    void wireHapkido();
+    void confirmHapkidoCategory();
+    void nextHapkidoParticipant();
+    JudgesRegistry *activeRegistry() const;
 
     Ui::MainWindow *ui;
     SettingsHelper settingsHelper;
@@ -156,9 +171,5 @@ private:
     int hapkidoNumber = 0;
 
     // Judges and NFC cards
-    int selectedJudgeRow = 0;
-    int selectedJudgeColumn = 0;
-    QString nfcCardId;
-    QString nfcJudgeName;
-    int nfcWriterSocket = 0;
+    JudgesRegistry *registry = nullptr;
 };

@@ -15,6 +15,8 @@ void connectRunToTerminals(ZAVO::PerformanceRun *run, Console *console, JudgePan
     QObject::connect(run, &Run::allJudgesReady, console, &Console::connectCountJudges);
     QObject::connect(run, &Run::gradesEcho, console, &Console::ocenkiSelect);
     QObject::connect(run, &Run::stopMessage, console, &Console::stopVistup);
+    // Judges who graded with a registered card are named on their buttons.
+    QObject::connect(run, &Run::gradesRead, panel, [run, panel] { panel->showCardHolders(run->data().idvist); });
     // A terminal seated while every judge is already ready grades at once.
     QObject::connect(run, &Run::joinedAllReady, console, [console, panel](const QJsonObject &join) {
         emit console->reconnectDevice(join);

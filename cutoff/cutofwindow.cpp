@@ -6,6 +6,7 @@
 #include "console/runwiring.h"
 #include "console/gradegrid.h"
 #include "console/judgepanel.h"
+#include "console/judgesregistry.h"
 #include "console/operatordialogs.h"
 #include "cutoff/performancerun.h"
 #include "db/mytablemodel.h"
@@ -41,6 +42,14 @@ CutOfWindow::CutOfWindow(QWidget *parent)
     activeView = tables->activeView();
     allView = tables->allView();
     loadWidget();
+    registry = new JudgesRegistry({ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges,
+                                   ui->addNFC},
+                                  true, this);
+    // The register may have changed on another page: it is read again when shown.
+    connect(ui->tabSystem, &QTabWidget::currentChanged, this, [this] {
+        if (ui->tabSystem->currentWidget() == ui->judges)
+            registry->selectJudges();
+    });
 
     ekran = new ekran_ocen;
     connect(this, SIGNAL(setSizeEkran(QJsonObject)), ekran, SLOT(setSize(QJsonObject)));

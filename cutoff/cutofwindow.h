@@ -11,6 +11,7 @@
 class Countdown;
 class GradeGrid;
 class JudgePanel;
+class JudgesRegistry;
 class MyTableModel;
 class PerformanceClock;
 class PerformanceTables;
@@ -50,6 +51,7 @@ public:
     const ZAVO::PerformanceData &performance() const;
     ZAVO::PerformanceRun *performanceRun() const { return run; }
     JudgePanel *judgePanel() const { return panel; }
+    JudgesRegistry *judgesRegistry() const { return registry; }
     QComboBox *pendingCombo() const;
     QTableView *activeTable() const { return activeView; }
     QTableView *allTable() const { return allView; }
@@ -129,6 +131,7 @@ private:
     SettingsHelper settings;
     ZAVO::PerformanceRun *run = nullptr;
     JudgePanel *panel = nullptr;
+    JudgesRegistry *registry = nullptr;
     GradeGrid *grid = nullptr;
     QString deviceName;
     int deviceSocket = 0;

@@ -65,6 +65,10 @@ public:
     QJsonObject selectJudgesTable();
     bool addTableJudges(const QJsonObject &object);
     bool delJudges(const QJsonObject &object);
+    // The judge holding a card: "idsudi", "sudi_fio"; empty when none.
+    QJsonObject judgeOfCard(const QString &card);
+    // Judge number -> registered name, for the grades of a performance sent with a known card.
+    QMap<int, QString> cardHolders(int idPerformance);
 
     // Performance queue
     QJsonObject startVistup(int system);
@@ -132,6 +136,8 @@ public:
     bool setRefereeDecision(const QString &category, int round, int bout, int winnerNomer);
     // Every category round in the queue or the results ("category", "round").
     QJsonArray boutRounds();
+    // The category's highest round in the queue, 0 when it has none.
+    int lastRound(const QString &category);
     // The bout of performance `id` takes that performance's place in the queue.
     void alignBoutOrder(int id);
     // Withdraws the athlete of waiting performance `id` from its bout: every

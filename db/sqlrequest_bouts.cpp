@@ -113,3 +113,10 @@ QString SqlRequest::deleteWaitingAthlete(int id)
         return {};
     return athlete;
 }
+
+int SqlRequest::lastRound(const QString &category)
+{
+    run(QStringLiteral("SELECT MAX(vistuplenie_krugNomer) AS krug FROM vistuplenie WHERE vistuplenie_kategoria = ?"),
+        {category});
+    return firstInt("krug");
+}

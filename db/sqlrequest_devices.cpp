@@ -241,3 +241,22 @@ bool SqlRequest::delJudges(const QJsonObject &object)
         return false;
     return run(QStringLiteral("DELETE FROM sudi WHERE idsudi = ?"), {id});
 }
+
+QJsonObject SqlRequest::judgeOfCard(const QString &card)
+{
+    run(QStringLiteral("SELECT idsudi, sudi_fio FROM sudi WHERE sudi_karta = ? ORDER BY idsudi LIMIT 1"), {card});
+    if (!query.next())
+        return {};
+    return {{"idsudi", query.value(0).toInt()}, {"sudi_fio", query.value(1).toString()}};
+}
+
+QMap<int, QString> SqlRequest::cardHolders(int idPerformance)
+{
+    run(QStringLiteral("SELECT o.ocenki_nomsud, s.sudi_fio FROM ocenki o JOIN sudi s ON s.idsudi = o.sudi_idsudi "
+                       "WHERE o.vistuplenie_idvistuplenie = ?"),
+        {idPerformance});
+    QMap<int, QString> names;
+    while (query.next())
+        names.insert(query.value(0).toInt(), query.value(1).toString());
+    return names;
+}

@@ -1,5 +1,7 @@
 #include "tools/terminalclient.h"
 
+#include <QJsonArray>
+
 #include "server/framing.h"
 
 #include <QCoreApplication>
@@ -53,6 +55,11 @@ void TerminalClient::announceReconnect(int judgeNumber)
 {
     m_judgeNumber = judgeNumber;
     send({{"command", 60}, {"deviceName", m_name}, {"nomersud", judgeNumber}});
+}
+
+void TerminalClient::sendCardRead(const QString &card)
+{
+    send({{"command", 51}, {"deviceName", m_name}, {"idLabel", card}});
 }
 
 void TerminalClient::announceDevice(int command)
@@ -201,6 +208,20 @@ QString TerminalClient::describe(const QJsonObject &message)
     case 4: what = QStringLiteral("performance %1 stopped").arg(message.value("idvitup").toInt()); break;
     case 5:
         what = QStringLiteral("grades of judge %1 cancelled").arg(message.value("delNomerSud").toInt());
+        break;
+    case 8: what = QStringLiteral("countdown started or switched (main judge)"); break;
+    case 30:
+        what = QStringLiteral("participants of %1: %2")
+                   .arg(message.value("categoria").toString())
+                   .arg(message.value("participants").toArray().size());
+        break;
+    case 31: what = QStringLiteral("now performing: number %1").arg(message.value("nomer").toInt()); break;
+    case 50: what = QStringLiteral("write card for %1").arg(message.value("fioJudgesLabel").toString()); break;
+    case 51:
+        what = QStringLiteral("judge saved: %1 (id %2, card %3)")
+                   .arg(message.value("fioLabel").toString())
+                   .arg(message.value("idSudi").toInt())
+                   .arg(message.value("idNFC").toString());
         break;
     case 900: what = QStringLiteral("disconnect"); break;
     default: what = QStringLiteral("command %1").arg(command); break;

@@ -48,6 +48,7 @@ public:
     void announceReconnect(int judgeNumber);    // command 60
     void announceDevice(int command);           // 20, 30, 40 or 50
     void askJudgeNumber();                      // command 2 with "nomersud" 0
+    void sendCardRead(const QString &card);     // command 51: a judge's card was read
     void join(int idPerformance);               // command 1
     void sendGrade(int idPerformance, int accuracy, int presentation); // command 2
     void send(const QJsonObject &message);

@@ -5,6 +5,7 @@
 
 #include "app/settingshelper.h"
 #include "app/startup.h"
+#include "console/judgepanel.h"
 #include "console/mainwindow.h"
 #include "db/sqlrequest.h"
 #include "cutoff/cutofwindow.h"
@@ -14,6 +15,7 @@
 #include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_ocen.h"
 #include "screens/ekran_olimpic.h"
+#include "server/servertcp.h"
 #include "tests/support/court.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -36,6 +38,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -141,6 +144,52 @@ bool shootConsole(const QString &folder)
     court.window->show();
     QApplication::processEvents();
     return court.console->grab().save(folder + QStringLiteral("/cutoff-console.png"));
+}
+
+// The hapkido page with two of three judges seated and the performance
+// countdown running, and the judges' register with their cards.
+bool shootHapkido(const QString &folder)
+{
+    ScriptedDialogs silent;
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    for (const char *table : {"vistuplenie", "device", "sudi"})
+        QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    QSqlQuery(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES ('Ким Сон Мин', '04A1B2C3'), "
+                             "('Петров Алексей', '04D5E6F7'), ('Ли Ён Хи', '')"));
+    SettingsHelper settings;
+    settings.vid(2);
+    settings.kort(1);
+    settings.syst(1);
+    settings.ksud(3);
+    MainWindow window(nullptr, 0);
+    QList<TerminalClient *> terminals;
+    for (int n = 1; n <= 2; ++n) {
+        auto *t = new TerminalClient(QStringLiteral("pult%1").arg(n), &window);
+        terminals << t;
+        if (!t->connectToServer(QStringLiteral("127.0.0.1"), window.terminalServer()->serverPort()))
+            return false;
+        t->announceJudge();
+        QComboBox *pending = window.hapkidoJudges()->pendingCombo();
+        Court::waitUntil([&] { return pending->findText(t->name()) >= 0; });
+        pending->setCurrentIndex(pending->findText(t->name()));
+        QTest::mouseClick(window.hapkidoJudges()->judgeButton(n), Qt::LeftButton);
+    }
+    window.findChild<QLineEdit *>(QStringLiteral("catEdit"))->setText(QStringLiteral("Хапкидо, юноши 12-13 лет"));
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btn03")), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnTimer")), Qt::LeftButton);
+    for (int i = 0; i < 17; ++i)
+        window.updateTimePerfomance();
+    window.resize(1366, 740);
+    window.show();
+    QApplication::processEvents();
+    if (!window.grab().save(folder + QStringLiteral("/hapkido-page.png")))
+        return false;
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("serverTabs"));
+    tabs->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("judges")));
+    auto *table = window.findChild<QTableWidget *>(QStringLiteral("tableJudgesWidget"));
+    table->setCurrentCell(2, 1);
+    QApplication::processEvents();
+    return window.grab().save(folder + QStringLiteral("/judges-registry.png"));
 }
 
 // A side-by-side bout with five judges: the olympic screen once the red
@@ -328,7 +377,8 @@ int main(int argc, char *argv[])
             return 1;
     }
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder)
-        || !shootImportSummary(folder) || !shootProtocols(folder) || !shootSideBySide(folder))
+        || !shootImportSummary(folder) || !shootProtocols(folder) || !shootSideBySide(folder)
+        || !shootHapkido(folder))
         return 1;
     return 0;
 }

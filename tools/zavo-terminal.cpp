@@ -56,7 +56,9 @@ int main(int argc, char *argv[])
         "  zavo-terminal --judges 5 --grade 3.0-4.0/5.0-6.0\n"
         "      five judges grading at random within those ranges\n"
         "  zavo-terminal --device timer --name timer1\n"
-        "      a timer device (also: participants, main, add)"));
+        "      a timer device (also: participants, main, add)\n"
+        "  zavo-terminal --device add --name cards --card-read 04A1B2C3\n"
+        "      the card terminal: reports card 04A1B2C3 as read a second after connecting"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption host({"H", "host"}, "Server address (default 127.0.0.1).", "address",
@@ -79,8 +81,12 @@ int main(int argc, char *argv[])
                                     "Announce as a device instead of a judge: timer, participants, "
                                     "main or add.",
                                     "kind");
+    const QCommandLineOption cardRead("card-read",
+                                      "As the card terminal (--device add): report this card as read, "
+                                      "one second apart when given more than once.",
+                                      "id");
     const QCommandLineOption quiet({"q", "quiet"}, "Print nothing but errors.");
-    parser.addOptions({host, port, judges, name, grade, card, reconnect, device, quiet});
+    parser.addOptions({host, port, judges, name, grade, card, reconnect, device, cardRead, quiet});
     parser.process(app);
 
     bool ok = false;
@@ -151,6 +157,16 @@ int main(int argc, char *argv[])
         ++open;
         if (deviceCommand)
             terminal->announceDevice(deviceCommand);
+        if (deviceCommand == 50) {
+            const QStringList cards = parser.values(cardRead);
+            for (int c = 0; c < cards.size(); ++c) {
+                QTimer::singleShot(1000 * (c + 1), terminal, [=] {
+                    terminal->sendCardRead(cards.at(c));
+                    if (verbose)
+                        out() << "[" << terminalName << "] -> card read " << cards.at(c) << Qt::endl;
+                });
+            }
+        }
         else if (parser.isSet(reconnect))
             terminal->announceReconnect(parser.value(reconnect).toInt() + i);
         else

@@ -1,9 +1,12 @@
 #include "app/ipmonitor.h"
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
+#include "console/judgepanel.h"
 #include "server/servertcp.h"
+#include "tools/terminalclient.h"
 #include "tests/support/fixture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,7 +35,9 @@ private slots:
     void missingChoices();
     void confirmation_data();
     void confirmation();
+    void hapkidoPage_data();
     void hapkidoPage();
+    void hapkidoTerminals();
     void titles();
     void ctrlSStopsTheCourt();
     void replacedConsoleIsGone();
@@ -173,25 +178,36 @@ void TestMainWindow::confirmation()
     QCOMPARE(tabs()->count(), 5);
 }
 
+void TestMainWindow::hapkidoPage_data()
+{
+    QTest::addColumn<int>("judges");
+    QTest::newRow("0 judges") << 0;
+    QTest::newRow("3 judges") << 3;
+    QTest::newRow("5 judges") << 5;
+}
+
 void TestMainWindow::hapkidoPage()
 {
+    QFETCH(int, judges);
     SettingsHelper settings;
     settings.vid(2);
     settings.kort(1);
     settings.syst(1);
-    settings.ksud(5);
-    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    settings.ksud(judges);
+    if (judges)
+        QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
     open();
-    QCOMPARE(tabs()->currentIndex(), 1);
-    QWidget *page = tabs()->widget(1);
-    QCOMPARE(page->findChildren<QLineEdit *>("grades").size(), 10);
+    if (!judges) // an unconfigured court waits on the settings page; build the page anyway
+        window->loadViewHapkido();
+    QWidget *page = window->findChild<QWidget *>("Server");
+    QCOMPARE(page->findChildren<QLineEdit *>("grades").size(), 2 * judges);
     QStringList buttons;
     for (QPushButton *b : page->findChildren<QPushButton *>()) {
         if (b->property("styleclass") == "judgesbtn" || b->property("styleclass") == "btndel")
             buttons << b->text();
     }
-    QCOMPARE(buttons.count("X"), 5);
-    QVERIFY(buttons.contains("Judges №5"));
+    QCOMPARE(buttons.count("X"), judges);
+    QCOMPARE(buttons.size(), 2 * judges);
     QVERIFY(!window->console());
 
     // The deduction counter stops at 3.
@@ -199,6 +215,80 @@ void TestMainWindow::hapkidoPage()
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(minus, Qt::LeftButton);
     QCOMPARE(page->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("3"));
+
+    // «Таймер» twice within 90 s: the performance countdown stops where it was,
+    // the 30 s rest starts.
+    auto *timer = page->findChild<QPushButton *>("btnTimer");
+    auto *perf = page->findChild<QLabel *>("lTimerPerfomance");
+    auto *rest = page->findChild<QLabel *>("lTimerRelax");
+    QTest::mouseClick(timer, Qt::LeftButton);
+    QCOMPARE(perf->text(), QStringLiteral("01:30"));
+    window->updateTimePerfomance();
+    window->updateTimePerfomance();
+    QTest::mouseClick(timer, Qt::LeftButton);
+    QCOMPARE(perf->text(), QStringLiteral("01:28"));
+    QCOMPARE(rest->text(), QStringLiteral("00:30"));
+    QVERIFY(!rest->isHidden());
+    window->updateTimerRelax();
+    QCOMPARE(rest->text(), QStringLiteral("00:29"));
+    QCOMPARE(perf->text(), QStringLiteral("01:28"));
+}
+
+// The hapkido page with real terminals: judges seated by the buttons, the
+// device terminals found, the participants display and the main judge fed.
+void TestMainWindow::hapkidoTerminals()
+{
+    SettingsHelper settings;
+    settings.vid(2);
+    settings.kort(1);
+    settings.syst(1);
+    settings.ksud(3);
+    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    open();
+    const quint16 port = window->terminalServer()->serverPort();
+    QScopedPointer<TerminalClient> judge(new TerminalClient("pult1"));
+    QVERIFY(judge->connectToServer("127.0.0.1", port));
+    judge->announceJudge();
+    JudgePanel *panel = window->hapkidoJudges();
+    QTRY_VERIFY(panel->pendingCombo()->findText("pult1") >= 0);
+    panel->pendingCombo()->setCurrentIndex(panel->pendingCombo()->findText("pult1"));
+    QTest::mouseClick(panel->judgeButton(2), Qt::LeftButton);
+    QCOMPARE(judge->waitForCommand(0).value("nomersud").toInt(), 2);
+    QCOMPARE(panel->judgeButton(2)->text(), QStringLiteral("Judges 2\npult1"));
+
+    // The three device terminals are found by their announcements.
+    QScopedPointer<TerminalClient> timer(new TerminalClient("timer1"));
+    QScopedPointer<TerminalClient> display(new TerminalClient("tablo"));
+    QScopedPointer<TerminalClient> main(new TerminalClient("glavny"));
+    for (auto *device : {timer.data(), display.data(), main.data()})
+        QVERIFY(device->connectToServer("127.0.0.1", port));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^idDevice = "));
+    timer->announceDevice(20);
+    display->announceDevice(30);
+    main->announceDevice(40);
+    QTRY_VERIFY(window->timekeeperTerminal() > 0 && window->participantsTerminal() > 0
+                && window->mainJudgeTerminal() > 0);
+    QCOMPARE(QSet<int>({window->timekeeperTerminal(), window->participantsTerminal(), window->mainJudgeTerminal()}).size(),
+             3);
+
+    // «Таймер» tells the main judge.
+    QTest::mouseClick(window->findChild<QPushButton *>("btnTimer"), Qt::LeftButton);
+    QVERIFY(!main->waitForCommand(8).isEmpty());
+    QVERIFY(display->waitForCommand(8, 200).isEmpty());
+
+    // The category confirmed with «OK»: the display gets the list (30), «Старт» the next number (31).
+    QSqlQuery(QStringLiteral("INSERT INTO vistuplenie (vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_sportsmen, "
+                             "phumse_idphumse, vistuplenie_kategoria, vistuplenie_krugNomer, vistuplenie_count) "
+                             "VALUES (1, 1, 'Ким', 1, 'Хапкидо 10', 2, 1), (2, 1, 'Ли', 1, 'Хапкидо 10', 2, 1)"));
+    window->findChild<QLineEdit *>("catEdit")->setText("Хапкидо 10");
+    QTest::mouseClick(window->findChild<QPushButton *>("OK"), Qt::LeftButton);
+    const QJsonObject list = display->waitForCommand(30);
+    QCOMPARE(list.value("categoria").toString(), QStringLiteral("Хапкидо 10"));
+    QCOMPARE(list.value("participants").toArray().size(), 2); // round 2, the category's current one
+    QVERIFY(window->findChild<QPushButton *>("btnNextKrug")->isEnabled());
+    QTest::mouseClick(window->findChild<QPushButton *>("start"), Qt::LeftButton);
+    QCOMPARE(display->waitForCommand(31).value("nomer").toInt(), 1);
+    QVERIFY(main->waitForCommand(30, 200).isEmpty());
 }
 
 void TestMainWindow::titles()

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class QPushButton;
+class QTableWidget;
+class SqlRequest;
+
+// The register of judges with their NFC cards, on the widgets of the page that
+// shows it: the table (id, name, card) and its four buttons. A card terminal
+// (the additional-judges terminal) reads cards into the selected row and
+// writes a judge's name onto a card; the messages for it carry its "socket".
+class JudgesRegistry : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Widgets
+    {
+        QTableWidget *table;
+        QPushButton *addRow;  // «Добавить запись»
+        QPushButton *save;    // «Записать/обновить судью»
+        QPushButton *remove;  // «Удалить судью»
+        QPushButton *writeCard; // «Записать на метку NFC»
+    };
+    // `connectButtons`: false when the host already calls the actions from its
+    // own slots for these buttons.
+    JudgesRegistry(const Widgets &widgets, bool connectButtons, QObject *parent);
+    ~JudgesRegistry() override;
+
+    int selectedRow() const { return selectedJudgeRow; }
+    int selectedColumn() const { return selectedJudgeColumn; }
+    QString cardId() const { return nfcCardId; }
+    QString judgeName() const { return nfcJudgeName; }
+    int cardTerminal() const { return nfcWriterSocket; }
+
+public slots:
+    void selectJudges();
+    void addRow();
+    void saveJudge();
+    void deleteJudge();
+    void writeCard();
+    // A card was read ("idLabel"): it goes into the selected row's card cell.
+    void updateLabelJudges(QJsonObject obj);
+    // The card terminal announced itself (its registration id), or its socket.
+    void cardTerminalAnnounced(int idDevice);
+    void setCardTerminal(int socket) { nfcWriterSocket = socket; }
+    // A terminal went away: when it was the card terminal, there is none.
+    void terminalLeft(const QString &name, int socket);
+
+signals:
+    void sendSaveJudges(QJsonObject obj);
+    void sendNFCLable(QJsonObject obj);
+
+private:
+    QString cell(int row, int column) const;
+    QWidget *parentWidget() const;
+
+    Widgets ui;
+    SqlRequest *sql;
+    int selectedJudgeRow = 0;
+    int selectedJudgeColumn = 0;
+    QString nfcCardId;
+    QString nfcJudgeName;
+    int nfcWriterSocket = 0;
+};
