@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 
 JudgePanel::JudgePanel(int judges, QHBoxLayout *buttonRow, QHBoxLayout *deleteRow, QObject *parent)
     : QObject(parent)
@@ -20,7 +21,11 @@ JudgePanel::JudgePanel(int judges, QHBoxLayout *buttonRow, QHBoxLayout *deleteRo
     , pendingList(new QList<QPair<int, QString>>)
     , judgeButtons(new QButtonGroup(this))
     , deleteButtons(new QButtonGroup(this))
+    , holderTimer(new QTimer(this))
 {
+    holderTimer->setSingleShot(true);
+    holderTimer->setInterval(300);
+    connect(holderTimer, &QTimer::timeout, this, &JudgePanel::lookUpCardHolders);
     combo->setModel(model);
     buttonRow->addWidget(combo);
     combo->hide();
@@ -268,7 +273,14 @@ bool JudgePanel::confirmFewerJudges(QWidget *parent) const
 
 void JudgePanel::showCardHolders(int idPerformance)
 {
-    const QMap<int, QString> names = sql->cardHolders(idPerformance);
+    holderPerformance = idPerformance;
+    if (!holderTimer->isActive())
+        holderTimer->start();
+}
+
+void JudgePanel::lookUpCardHolders()
+{
+    const QMap<int, QString> names = sql->cardHolders(holderPerformance);
     for (auto it = names.cbegin(); it != names.cend(); ++it) {
         QPushButton *button = judgeButton(it.key());
         if (!button || holders.value(it.key()) == it.value() || button->property("click").toInt() != 1)

@@ -15,6 +15,7 @@ class QComboBox;
 class QComboBoxModel;
 class QHBoxLayout;
 class QPushButton;
+class QTimer;
 class QWidget;
 class SqlRequest;
 
@@ -61,7 +62,8 @@ public:
     // running performance. A number this court does not have leaves it pending.
     void terminalBack(const QJsonObject &message);
     // The registered judges whose cards graded performance `id`: their names
-    // go on their judge buttons.
+    // go on their judge buttons, a moment later, once per burst of grades (the
+    // lookup must not hold up the echo to the terminals).
     void showCardHolders(int idPerformance);
     QString cardHolder(int judge) const { return holders.value(judge); }
 
@@ -96,6 +98,7 @@ signals:
 
 private:
     bool store(int n, const QString &device, int socket);
+    void lookUpCardHolders();
 
     SqlRequest *sql;
     SettingsHelper settings;
@@ -108,6 +111,8 @@ private:
     QMap<QString, int> deviceSockets;
     QMap<int, QString> seatedDevice; // judge number -> terminal name
     QMap<int, QString> holders;      // judge number -> card holder's name
+    QTimer *holderTimer;
+    int holderPerformance = 0;
     QVector<QPushButton *> judgeButtonList;
     QVector<QPushButton *> deleteButtonList;
     QButtonGroup *judgeButtons;
