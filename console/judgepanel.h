@@ -111,10 +111,10 @@ private:
     QMap<QString, int> deviceSockets;
     QMap<int, QString> seatedDevice; // judge number -> terminal name
     QMap<int, QString> holders;      // judge number -> card holder's name
-    QTimer *holderTimer;
-    int holderPerformance = 0;
     QVector<QPushButton *> judgeButtonList;
     QVector<QPushButton *> deleteButtonList;
     QButtonGroup *judgeButtons;
     QButtonGroup *deleteButtons;
+    QTimer *holderTimer;
+    int holderPerformance = 0;
 };

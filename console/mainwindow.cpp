@@ -11,6 +11,7 @@
 #include "cutoff/cutofwindow.h"
 #include "cutoff/performancerun.h"
 #include "db/sqlrequest.h"
+#include "olympic/flagswindow.h"
 #include "olympic/sbsolimpicwindow.h"
 #include "server/servertcp.h"
 #include "ui_mainwindow.h"
@@ -54,6 +55,7 @@ MainWindow::MainWindow(QWidget *parent, quint16 terminalPort)
     restoreGeometry(settingsHelper.windowGeometry());
     serverPage = ui->Server;
     olimpicPage = ui->olimpic;
+    flagPage = ui->flag;
 
     ipMonitor = new IpMonitor(this);
     updateWindowTitle();
@@ -285,7 +287,9 @@ void MainWindow::dropConsole()
     disconnect(this, nullptr, old, nullptr);
     const int index = ui->tabWidget->indexOf(old);
     if (index >= 0)
-        setWorkPage(index, old->inherits("SBSOlimpicWindow") ? olimpicPage : serverPage);
+        setWorkPage(index, old->inherits("SBSOlimpicWindow") ? olimpicPage
+                           : old->inherits("FlagsWindow")    ? flagPage
+                                                             : serverPage);
     delete old;
 }
 
@@ -303,8 +307,7 @@ void MainWindow::loadWidget()
             mountSideBySide();
             break;
         case 3:
-            dropConsole();
-            ui->tabWidget->setCurrentIndex(2);
+            mountFlags();
             break;
         case 4:
             dropConsole();
@@ -351,14 +354,27 @@ void MainWindow::mountSideBySide()
     server->reannounceTerminals();
 }
 
+void MainWindow::mountFlags()
+{
+    dropConsole();
+    auto *console = new FlagsWindow;
+    activeConsole = console;
+    setWorkPage(2, console);
+    ui->tabWidget->setCurrentIndex(2);
+    wireConsole(this, server, shortcutCtrlJ, console);
+    server->reannounceTerminals();
+}
+
 void MainWindow::slotShortcutCtrlS()
 {
     // People press Ctrl+S by habit to "save": stopping a working court is asked first.
     const int terminals = server->clientDescriptors().size();
     const auto *cutOff = qobject_cast<CutOfWindow *>(activeConsole.data());
     const auto *sideBySide = qobject_cast<SBSOlimpicWindow *>(activeConsole.data());
+    const auto *flags = qobject_cast<FlagsWindow *>(activeConsole.data());
     const bool running = (cutOff && cutOff->performanceRun()->isRunning())
-                         || (sideBySide && sideBySide->performanceRun()->isRunning());
+                         || (sideBySide && sideBySide->performanceRun()->isRunning())
+                         || (flags && flags->performanceRun()->isRunning());
     if ((terminals > 0 || running)
         && !dialogs().confirm(this, tr("Подтверждение"),
                               tr("Остановить работу корта и вернуться к настройкам?%1\nПодключено пультов: %2.")

@@ -8,6 +8,7 @@
 
 class PerformanceClock;
 class CutOfWindow;
+class FlagsWindow;
 class GradeGrid;
 class JudgePanel;
 class JudgesRegistry;
@@ -133,6 +134,7 @@ private:
     void dropConsole();
     void mountCutOff();
     void mountSideBySide();
+    void mountFlags();
     static int checkedChoice(QWidget *container);
     void markGreen(QPushButton *button);
     void startTerminalServer();
@@ -156,6 +158,7 @@ private:
     QPointer<QMainWindow> activeConsole;
     QWidget *serverPage = nullptr;
     QWidget *olimpicPage = nullptr;
+    QWidget *flagPage = nullptr;
 
     // Hapkido page
     GradeGrid *hapkidoGrid = nullptr;

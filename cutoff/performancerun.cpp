@@ -268,6 +268,22 @@ PerformanceRun::Acceptance PerformanceRun::accept()
     return result;
 }
 
+PerformanceRun::Acceptance PerformanceRun::finish()
+{
+    Acceptance result;
+    if (!isRunning() || perf.idvist == 0)
+        return result;
+    sql->prynatGrades(perf.idvist);
+    result.done = true;
+    result.id = perf.idvist;
+    result.form = perf.pokaz;
+    result.athleteDone = true;
+    result.category = perf.kategoria;
+    result.round = perf.krugNomer;
+    setState(Accepted);
+    return result;
+}
+
 void PerformanceRun::join(int judge, int socket)
 {
     QJsonObject join = sql->startVistup(settings.systInt());

@@ -76,6 +76,8 @@ public:
     void cancelJudge(int judge);
     void stop();
     Acceptance accept();
+    // A performance decided without scores (a flag bout): finished, no ranking entry.
+    Acceptance finish();
     // Brings a terminal seated during a running performance into it.
     void join(int judge, int socket);
 

@@ -144,6 +144,9 @@ public:
     // waiting form of that athlete goes. Returns the athlete, empty when the
     // performance is not waiting.
     QString deleteWaitingAthlete(int id);
+    // The finished flag bouts in the order they were decided: "id",
+    // "category", "sportsmen" ("blue|red|forms"), "blue" and "red" votes.
+    QJsonArray flagResults();
     bool flagsServer(const QJsonObject &list);
 
     // Listings shown by the performance tables.

@@ -120,3 +120,21 @@ int SqlRequest::lastRound(const QString &category)
         {category});
     return firstInt("krug");
 }
+
+QJsonArray SqlRequest::flagResults()
+{
+    run(QStringLiteral("SELECT v.idvistuplenie, v.vistuplenie_kategoria, v.vistuplenie_sportsmen, "
+                       "COALESCE(SUM(o.ocenki_t), 0), COALESCE(SUM(o.ocenki_p), 0) FROM vistuplenie v "
+                       "LEFT JOIN ocenki o ON o.vistuplenie_idvistuplenie = v.idvistuplenie "
+                       "WHERE v.vistuplenie_zaversheno = 1 AND v.phumse_idphumse = 17 "
+                       "GROUP BY v.idvistuplenie, v.vistuplenie_kategoria, v.vistuplenie_sportsmen, "
+                       "v.vistuplenie_finishedAt ORDER BY v.vistuplenie_finishedAt, v.idvistuplenie"));
+    QJsonArray results;
+    while (query.next())
+        results.append(QJsonObject{{"id", query.value(0).toInt()},
+                                   {"category", query.value(1).toString()},
+                                   {"sportsmen", query.value(2).toString()},
+                                   {"blue", query.value(3).toInt()},
+                                   {"red", query.value(4).toInt()}});
+    return results;
+}

@@ -156,15 +156,21 @@ QString SqlRequest::selectOlimpicVistup(int id)
 bool SqlRequest::flagsServer(const QJsonObject &list)
 {
     const QString category = list.value(QStringLiteral("cat")).toString();
-    const QString forms = QLatin1Char('|') + list.value(QStringLiteral("phum1")).toVariant().toString()
-                          + QLatin1Char('|') + list.value(QStringLiteral("phum2")).toVariant().toString();
+    // "blue|red|form 1|form 2"; a form not chosen leaves no empty part behind.
+    QString forms;
+    for (const char *key : {"phum1", "phum2"}) {
+        const QString form = list.value(QLatin1String(key)).toVariant().toString();
+        if (!form.isEmpty())
+            forms += QLatin1Char('|') + form;
+    }
     const QStringList lines = list.value(QStringLiteral("str")).toString().split(QLatin1Char('\n'));
     Transaction transaction;
     for (int i = 0; i < lines.size(); ++i) {
         if (lines.at(i).trimmed().isEmpty())
             continue;
         qWarning() << "addChelVist = " << rowInsert;
-        const bool ok = run(rowInsert, {i + 1, i + 1, 0, 0, lines.at(i) + forms, 17, category, 0, 1, 1});
+        // Each bout is one performance of one form: its form number is 1.
+        const bool ok = run(rowInsert, {i + 1, 1, 0, 0, lines.at(i) + forms, 17, category, 0, 1, 1});
         qWarning() << "ERROR = " << query.lastError().text();
         if (!ok)
             return false;

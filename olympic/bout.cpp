@@ -1,5 +1,6 @@
 #include "olympic/bout.h"
 
+#include <QJsonArray>
 #include <QObject>
 
 namespace Bout {
@@ -55,6 +56,38 @@ PairList parsePairs(const QStringList &lines)
         list.red << red;
     }
     return list;
+}
+
+FlagCount countFlags(const QJsonObject &grades)
+{
+    FlagCount count;
+    for (const QJsonValue &v : grades.value(QStringLiteral("ocenki")).toArray()) {
+        count.blue += v.toObject().value(QStringLiteral("ocenki_t")).toInt();
+        count.red += v.toObject().value(QStringLiteral("ocenki_p")).toInt();
+    }
+    return count;
+}
+
+QJsonObject flagsPayload(const QJsonObject &grades)
+{
+    const FlagCount count = countFlags(grades);
+    QJsonObject payload{{"totalBlue", count.blue}, {"totalRed", count.red}};
+    const QJsonArray votes = grades.value(QStringLiteral("ocenki")).toArray();
+    for (int i = 0; i < votes.size(); ++i) {
+        const QJsonObject v = votes.at(i).toObject();
+        payload.insert(QStringLiteral("ocenki") + QString::number(i),
+                       QJsonArray{QJsonObject{{"ocenki_t", v.value(QStringLiteral("ocenki_t")).toInt()},
+                                              {"ocenki_p", v.value(QStringLiteral("ocenki_p")).toInt()},
+                                              {"ocenki_nomsud", v.value(QStringLiteral("ocenki_nomsud")).toInt()}}});
+    }
+    return payload;
+}
+
+Result decideFlags(const FlagCount &votes)
+{
+    if (votes.blue == votes.red)
+        return Result::Tie;
+    return votes.blue > votes.red ? Result::Blue : Result::Red;
 }
 
 } // namespace Bout

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -42,5 +43,19 @@ struct PairList
     QStringList notes; // what the operator should know, line by line
 };
 PairList parsePairs(const QStringList &lines);
+
+// Flag bouts: each judge's vote is a grade with "ocenki_t" 1 (blue) or
+// "ocenki_p" 1 (red).
+struct FlagCount
+{
+    int blue = 0;
+    int red = 0;
+};
+FlagCount countFlags(const QJsonObject &grades);
+// The screen's result payload: "totalBlue", "totalRed" and one key
+// "ocenki<i>" per vote holding [{ocenki_t, ocenki_p, ocenki_nomsud}].
+QJsonObject flagsPayload(const QJsonObject &grades);
+// The majority wins; equal counts are a tie for the referee.
+Result decideFlags(const FlagCount &votes);
 
 } // namespace Bout

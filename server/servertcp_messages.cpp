@@ -82,6 +82,15 @@ void ServerTCP::handleMessage(QTcpSocket *socket, const QJsonObject &message)
                                .arg(accuracy.toVariant().toString(), presentation.toVariant().toString()));
             return;
         }
+        // A flag bout's vote is one flag: blue (ocenkiT 1) or red (ocenkiP 1).
+        if (settingInt("SETTINGS_SYST") == 3 && accuracy.toInt() + presentation.toInt() != 1) {
+            refuse(socket, QStringLiteral("ServerTCP: flag vote of judge %1 refused: one flag, blue or red, not "
+                                          "ocenkiT %2 ocenkiP %3")
+                               .arg(judge)
+                               .arg(accuracy.toInt())
+                               .arg(presentation.toInt()));
+            return;
+        }
         const int descriptor = descriptorOf(socket);
         if (peers.value(socket).name.isEmpty()) {
             // Not even registered: it holds no seat, whatever the database says.

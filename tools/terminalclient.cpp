@@ -57,6 +57,11 @@ void TerminalClient::announceReconnect(int judgeNumber)
     send({{"command", 60}, {"deviceName", m_name}, {"nomersud", judgeNumber}});
 }
 
+void TerminalClient::sendVote(int idPerformance, bool blue)
+{
+    sendGrade(idPerformance, blue ? 1 : 0, blue ? 0 : 1);
+}
+
 void TerminalClient::sendCardRead(const QString &card)
 {
     send({{"command", 51}, {"deviceName", m_name}, {"idLabel", card}});
@@ -110,11 +115,14 @@ void TerminalClient::handle(const QJsonObject &message)
     // The judge-number reply carries its code under "comand".
     if (message.contains(QStringLiteral("numSud"))) {
         m_judgeNumber = message.value(QStringLiteral("numSud")).toInt();
+        m_flags = message.value(QStringLiteral("comand")).toInt() == 6;
         return;
     }
     switch (message.value(QStringLiteral("command")).toInt(-1)) {
     case 0:
         m_judgeNumber = message.value(QStringLiteral("nomersud")).toInt();
+        if (m_vote != Vote::None)
+            askJudgeNumber(); // the reply says whether the court runs flag bouts
         break;
     case 1:
         // A start goes to every terminal, also when it is the join message of
@@ -138,6 +146,10 @@ void TerminalClient::handle(const QJsonObject &message)
                       pick(m_plan.presentationMin, m_plan.presentationMax));
         break;
     case 2:
+        if (m_flags && m_vote != Vote::None && m_judgeNumber > 0 && m_performance > 0) {
+            sendVote(m_performance, m_vote == Vote::Blue || (m_vote == Vote::Random && pick(0, 1) == 1));
+            break;
+        }
         if (m_plan.enabled && m_judgeNumber > 0 && m_performance > 0)
             sendGrade(m_performance, pick(m_plan.accuracyMin, m_plan.accuracyMax),
                       pick(m_plan.presentationMin, m_plan.presentationMax));

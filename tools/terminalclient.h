@@ -28,6 +28,11 @@ public:
         int presentationMin = 0, presentationMax = 0;
     };
 
+    // How a judge votes in a flag bout once every judge is ready. A terminal
+    // with a vote asks for its judge number when seated; the reply's "comand"
+    // 6 says the court runs flag bouts, and from then on it votes instead of grading.
+    enum class Vote { None, Blue, Red, Random };
+
     explicit TerminalClient(const QString &name, QObject *parent = nullptr);
 
     QString name() const { return m_name; }
@@ -39,6 +44,8 @@ public:
     void setAutoJoin(bool on) { m_autoJoin = on; }
     void setGradePlan(const GradePlan &plan) { m_plan = plan; }
     void setCard(const QString &card) { m_card = card; }
+    void setVote(Vote vote) { m_vote = vote; }
+    bool flagBouts() const { return m_flags; }
 
     bool connectToServer(const QString &host, quint16 port, int timeoutMs = 5000);
     void disconnectFromServer();
@@ -51,6 +58,7 @@ public:
     void sendCardRead(const QString &card);     // command 51: a judge's card was read
     void join(int idPerformance);               // command 1
     void sendGrade(int idPerformance, int accuracy, int presentation); // command 2
+    void sendVote(int idPerformance, bool blue);                        // command 2, one flag
     void send(const QJsonObject &message);
     void sendRaw(const QByteArray &bytes);
 
@@ -87,4 +95,6 @@ private:
     bool m_autoJoin = true;
     GradePlan m_plan;
     QString m_card;
+    Vote m_vote = Vote::None;
+    bool m_flags = false;
 };

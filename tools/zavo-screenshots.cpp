@@ -12,13 +12,16 @@
 #include "cutoff/protocolpdf.h"
 #include "cutoff/performancerun.h"
 #include "cutoff/scoring.h"
+#include "olympic/flagswindow.h"
 #include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_ocen.h"
+#include "screens/ekran_flag.h"
 #include "screens/ekran_olimpic.h"
 #include "server/servertcp.h"
 #include "tests/support/court.h"
 #include "tests/support/scripteddialogs.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QComboBox>
@@ -144,6 +147,46 @@ bool shootConsole(const QString &folder)
     court.window->show();
     QApplication::processEvents();
     return court.console->grab().save(folder + QStringLiteral("/cutoff-console.png"));
+}
+
+// A flag bout with five judges, four flags raised: the flags screen and the console.
+bool shootFlags(const QString &folder)
+{
+    ScriptedDialogs silent;
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    for (const char *table : {"vistuplenie", "device", "ocenki", "sudgotov"})
+        QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    Court court(5, 3);
+    if (!court.flags || !court.seatJudges())
+        return false;
+    FlagsWindow *page = court.flags;
+    page->findChild<QLineEdit *>(QStringLiteral("catEditFlags"))->setText(QStringLiteral("Юниоры 15-17 лет"));
+    page->findChild<QTextEdit *>(QStringLiteral("textEditFlags"))
+        ->setPlainText(QStringLiteral("Иванова Анастасия|Соколова Дарья\nПак Мин Джи|Ким Юна"));
+    page->findChild<QComboBox *>(QStringLiteral("comboBoxFirstFlags"))->setCurrentIndex(8);
+    court.click("OKFlags");
+    court.click("startFlags");
+    const int id = page->performanceRun()->data().idvist;
+    for (TerminalClient *t : court.terminals)
+        t->waitForCommand(2);
+    const bool flags[] = {true, false, true, true};
+    for (int j = 0; j < 4; ++j)
+        court.terminals[j]->sendVote(id, flags[j]);
+    Court::waitUntil([&] {
+        return page->findChild<QLabel *>(QStringLiteral("lFlagsBlue"))->text() == QLatin1String("3")
+               && page->findChild<QLabel *>(QStringLiteral("lFlagsRed"))->text() == QLatin1String("1");
+    });
+    ekran_flag *screen = page->flagScreen();
+    screen->resize(1920, 1080);
+    screen->show();
+    QApplication::processEvents();
+    if (!screen->grab().save(folder + QStringLiteral("/flags-screen.png")))
+        return false;
+    screen->hide();
+    court.window->resize(1366, 740);
+    court.window->show();
+    QApplication::processEvents();
+    return page->grab().save(folder + QStringLiteral("/flags-console.png"));
 }
 
 // The hapkido page with two of three judges seated and the performance
@@ -378,7 +421,7 @@ int main(int argc, char *argv[])
     }
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder)
         || !shootImportSummary(folder) || !shootProtocols(folder) || !shootSideBySide(folder)
-        || !shootHapkido(folder))
+        || !shootHapkido(folder) || !shootFlags(folder))
         return 1;
     return 0;
 }

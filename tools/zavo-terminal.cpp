@@ -58,7 +58,9 @@ int main(int argc, char *argv[])
         "  zavo-terminal --device timer --name timer1\n"
         "      a timer device (also: participants, main, add)\n"
         "  zavo-terminal --device add --name cards --card-read 04A1B2C3\n"
-        "      the card terminal: reports card 04A1B2C3 as read a second after connecting"));
+        "      the card terminal: reports card 04A1B2C3 as read a second after connecting\n"
+        "  zavo-terminal --judges 5 --vote random\n"
+        "      five judges raising a blue or a red flag in flag bouts"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption host({"H", "host"}, "Server address (default 127.0.0.1).", "address",
@@ -85,8 +87,12 @@ int main(int argc, char *argv[])
                                       "As the card terminal (--device add): report this card as read, "
                                       "one second apart when given more than once.",
                                       "id");
+    const QCommandLineOption vote("vote",
+                                  "In flag bouts (the judge-number reply carries \"comand\" 6): raise this flag "
+                                  "once every judge is ready: blue, red or random.",
+                                  "flag");
     const QCommandLineOption quiet({"q", "quiet"}, "Print nothing but errors.");
-    parser.addOptions({host, port, judges, name, grade, card, reconnect, device, cardRead, quiet});
+    parser.addOptions({host, port, judges, name, grade, card, reconnect, device, cardRead, vote, quiet});
     parser.process(app);
 
     bool ok = false;
@@ -111,6 +117,17 @@ int main(int argc, char *argv[])
         }
         plan.enabled = true;
     }
+    TerminalClient::Vote flag = TerminalClient::Vote::None;
+    if (parser.isSet(vote)) {
+        const QString v = parser.value(vote);
+        flag = v == "blue" ? TerminalClient::Vote::Blue : v == "red" ? TerminalClient::Vote::Red
+               : v == "random"                          ? TerminalClient::Vote::Random
+                                                        : TerminalClient::Vote::None;
+        if (flag == TerminalClient::Vote::None) {
+            std::fprintf(stderr, "zavo-terminal: --vote is blue, red or random\n");
+            return 2;
+        }
+    }
     int deviceCommand = 0;
     if (parser.isSet(device)) {
         const QString kind = parser.value(device);
@@ -133,6 +150,7 @@ int main(int argc, char *argv[])
         auto *terminal = new TerminalClient(terminalName, &app);
         terminal->setGradePlan(plan);
         terminal->setCard(parser.value(card));
+        terminal->setVote(flag);
         QObject::connect(terminal, &TerminalClient::messageReceived, [=](const QJsonObject &m) {
             if (verbose)
                 out() << "[" << terminalName << "] <- " << TerminalClient::describe(m) << Qt::endl;

@@ -132,7 +132,7 @@ void TestMainWindow::confirmation_data()
 
     QTest::newRow("cut-off") << "rBtnTaekwondo" << "sys_of_cut" << 1 << "CutOfWindow" << 1;
     QTest::newRow("olympic") << "rBtnTaekwondo" << "olimp" << 3 << "SBSOlimpicWindow" << 2;
-    QTest::newRow("flags: page only") << "rBtnTaekwondo" << "flags_2" << 2 << "" << 3;
+    QTest::newRow("flags") << "rBtnTaekwondo" << "flags_2" << 2 << "FlagsWindow" << 3;
     QTest::newRow("kerugi: page only") << "rBtnTaekwondo" << "rbKerugi" << 4 << "" << 4;
     QTest::newRow("hapkido with olympic") << "rBtnHapkido" << "olimp" << 1 << "" << 2;
     QTest::newRow("hapkido with flags") << "rBtnHapkido" << "flags_2" << 1 << "" << 3;

@@ -1,5 +1,6 @@
 #include "olympic/bout.h"
 
+#include <QJsonArray>
 #include <QtTest>
 
 // Who wins a side-by-side bout, who meets whom next, and what a pairs file holds.
@@ -12,6 +13,8 @@ private slots:
     void decide();
     void nextPairs();
     void parsePairs();
+    void flags_data();
+    void flags();
 };
 
 Q_DECLARE_METATYPE(Bout::Result)
@@ -87,6 +90,43 @@ void TestBout::parsePairs()
     QVERIFY(list.notes.at(1).startsWith("Строка 4 "));
     QVERIFY(list.notes.at(2).contains("Ким"));
     QVERIFY(Bout::parsePairs({"header only"}).blue.isEmpty());
+}
+
+void TestBout::flags_data()
+{
+    QTest::addColumn<QList<int>>("votes"); // 1 blue, 2 red, per judge
+    QTest::addColumn<int>("blue");
+    QTest::addColumn<int>("red");
+    QTest::addColumn<Bout::Result>("result");
+    using R = Bout::Result;
+    QTest::newRow("3: 2 blue") << QList<int>{1, 2, 1} << 2 << 1 << R::Blue;
+    QTest::newRow("5: 3 red") << QList<int>{1, 2, 2, 1, 2} << 2 << 3 << R::Red;
+    QTest::newRow("4: even") << QList<int>{1, 2, 2, 1} << 2 << 2 << R::Tie;
+    QTest::newRow("no votes") << QList<int>{} << 0 << 0 << R::Tie;
+}
+
+void TestBout::flags()
+{
+    QFETCH(QList<int>, votes);
+    QFETCH(int, blue);
+    QFETCH(int, red);
+    QFETCH(Bout::Result, result);
+    QJsonArray list;
+    for (int i = 0; i < votes.size(); ++i)
+        list.append(QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", votes[i] == 1 ? 1 : 0},
+                                {"ocenki_p", votes[i] == 2 ? 1 : 0}});
+    const QJsonObject grades{{"ocenki", list}, {"ocenkiCount", votes.size()}};
+    const Bout::FlagCount count = Bout::countFlags(grades);
+    QCOMPARE(count.blue, blue);
+    QCOMPARE(count.red, red);
+    QCOMPARE(Bout::decideFlags(count), result);
+    // The screen's payload: one key per vote, the counts beside.
+    const QJsonObject payload = Bout::flagsPayload(grades);
+    QCOMPARE(payload.size(), votes.size() + 2);
+    QCOMPARE(payload.value("totalRed").toInt(), red);
+    if (!votes.isEmpty())
+        QCOMPARE(payload.value("ocenki" + QString::number(votes.size() - 1)).toArray().first().toObject(),
+                 list.last().toObject());
 }
 
 QTEST_GUILESS_MAIN(TestBout)

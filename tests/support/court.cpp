@@ -4,6 +4,7 @@
 #include "console/mainwindow.h"
 #include "console/judgepanel.h"
 #include "cutoff/cutofwindow.h"
+#include "olympic/flagswindow.h"
 #include "olympic/sbsolimpicwindow.h"
 #include "server/servertcp.h"
 
@@ -26,17 +27,24 @@ Court::Court(int judges, int system)
     window = new MainWindow(nullptr, 0);
     console = qobject_cast<CutOfWindow *>(window->console());
     sbs = qobject_cast<SBSOlimpicWindow *>(window->console());
+    flags = qobject_cast<FlagsWindow *>(window->console());
     server = window->terminalServer();
 }
 
 QMainWindow *Court::page() const
 {
-    return console ? static_cast<QMainWindow *>(console) : sbs;
+    if (console)
+        return console;
+    if (sbs)
+        return sbs;
+    return flags;
 }
 
 JudgePanel *Court::panel() const
 {
-    return console ? console->judgePanel() : sbs->judgePanel();
+    if (console)
+        return console->judgePanel();
+    return sbs ? sbs->judgePanel() : flags->judgePanel();
 }
 
 Court::~Court()
@@ -110,6 +118,7 @@ bool Court::restart()
     window = new MainWindow(nullptr, 0);
     console = qobject_cast<CutOfWindow *>(window->console());
     sbs = qobject_cast<SBSOlimpicWindow *>(window->console());
+    flags = qobject_cast<FlagsWindow *>(window->console());
     server = window->terminalServer();
     for (TerminalClient *t : terminals) {
         if (!t->connectToServer(QStringLiteral("127.0.0.1"), server->serverPort()))

@@ -9,6 +9,7 @@
 #include <functional>
 
 class CutOfWindow;
+class FlagsWindow;
 class JudgePanel;
 class MainWindow;
 class QMainWindow;
@@ -29,6 +30,7 @@ public:
     MainWindow *window = nullptr;
     CutOfWindow *console = nullptr;      // the cut-off system
     SBSOlimpicWindow *sbs = nullptr;     // the side-by-side system
+    FlagsWindow *flags = nullptr;        // flag bouts
     ServerTCP *server = nullptr;
     QList<TerminalClient *> terminals;
 

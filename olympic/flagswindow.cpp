@@ -1,0 +1,369 @@
+#include "olympic/flagswindow.h"
+
+#include "console/judgepanel.h"
+#include "console/operatordialogs.h"
+#include "console/performancetables.h"
+#include "console/runwiring.h"
+#include "cutoff/performancerun.h"
+#include "db/mytablemodel.h"
+#include "db/sqlrequest.h"
+#include "olympic/bout.h"
+#include "screens/ekran_flag.h"
+#include "screens/payloads.h"
+#include "screens/screenhelpers.h"
+#include "ui_flagswindow.h"
+
+#include <QButtonGroup>
+#include <QJsonArray>
+#include <QLabel>
+#include <QTableView>
+
+namespace {
+const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 7, 9};
+const char *const waitingTile = "background-color: rgb(200, 200, 200); color: black;";
+
+QString describeBout(const QString &sportsmen)
+{
+    const QStringList parts = sportsmen.split(QLatin1Char('|'));
+    return parts.value(0) + QStringLiteral(" — ") + parts.value(1);
+}
+} // namespace
+
+FlagsWindow::FlagsWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::FlagsWindow)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("FlagsWindow"));
+    formsModel = new MyTableModel(this);
+    formsModel->loadPhumsesTraditional();
+    ui->comboBoxFirstFlags->setModel(formsModel);
+    ui->comboBoxSecondFlags->setModel(formsModel);
+    ui->comboBoxSecondFlags->hide();
+
+    sql = new SqlRequest;
+    run = new ZAVO::PerformanceRun(this);
+    tables = new PerformanceTables(ui->vTableFlags, ui->vTableWidgetEndFlags, performanceColumns, this);
+    activeView = tables->activeView();
+    allView = tables->allView();
+
+    const int judges = qBound(0, settings.ksudInt(), 7);
+    panel = new JudgePanel(judges, ui->hJudgesFlags, nullptr, this);
+    panel->setRun(run);
+    connect(panel, &JudgePanel::assignment, this, &FlagsWindow::connectDevice);
+    connect(panel, &JudgePanel::buttonClicked, this, [this](QAbstractButton *button) {
+        if (button->group() && button->group()->property("lineNumber").toInt() == 0)
+            panel->seatSelected(qobject_cast<QPushButton *>(button));
+    });
+    for (int n = 1; n <= judges; ++n) {
+        auto *tile = new QLabel(QString::number(n));
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setMinimumSize(60, 40);
+        ui->hFlagsVotes->addWidget(tile);
+        votes << tile;
+    }
+    ui->hFlagsVotes->addStretch();
+    resetVotes();
+
+    // The screen exists from the start so that opening it mid-bout shows the bout.
+    screen = new ekran_flag;
+    connect(this, &FlagsWindow::sendDataFlags, screen, &ekran_flag::recieveDataFlag);
+    connect(this, &FlagsWindow::sendOcenFlags, screen, &ekran_flag::recieveOcenFlag);
+    connect(this, &FlagsWindow::sendDecisionFlags, screen, &ekran_flag::showDecision);
+
+    connect(ui->phum1Flags, &QRadioButton::clicked, ui->comboBoxSecondFlags, &QWidget::hide);
+    connect(ui->phum2Flags, &QRadioButton::clicked, ui->comboBoxSecondFlags, &QWidget::show);
+    connect(ui->OKFlags, &QPushButton::clicked, this, &FlagsWindow::addBouts);
+    connect(ui->delPerfomanceFlags, &QPushButton::clicked, this, &FlagsWindow::deleteAll);
+    connect(ui->delFlags, &QPushButton::clicked, this, &FlagsWindow::deleteSelected);
+    connect(ui->updateFlags, &QPushButton::clicked, tables, &PerformanceTables::reload);
+    connect(ui->updFlags, &QPushButton::clicked, tables, &PerformanceTables::reload);
+    connect(ui->readFlags, &QPushButton::clicked, this, [this] { editOrder(activeView); });
+    connect(ui->readFlags_2, &QPushButton::clicked, this, [this] {
+        // The order is edited in the waiting list.
+        ui->tabFlags->setCurrentWidget(ui->flags);
+        editOrder(activeView);
+    });
+    connect(ui->startFlags, &QPushButton::clicked, this, &FlagsWindow::startClicked);
+    connect(ui->prinatFlags, &QPushButton::clicked, this, &FlagsWindow::acceptBout);
+    connect(ui->stopBtnFlags, &QPushButton::clicked, this, &FlagsWindow::stopBout);
+    connect(ui->ekranFlags, &QPushButton::clicked, this, [this] { ScreenHelpers::showOnAudienceMonitor(screen); });
+    connectRun();
+    applyRunState();
+    loadResults();
+}
+
+FlagsWindow::~FlagsWindow()
+{
+    delete screen;
+    delete sql;
+    delete ui;
+}
+
+QLabel *FlagsWindow::voteTile(int judge) const
+{
+    return judge >= 1 && judge <= votes.size() ? votes.at(judge - 1) : nullptr;
+}
+
+void FlagsWindow::closeScreen()
+{
+    screen->close();
+}
+
+// ---------------------------------------------------------------------------
+// Judge terminals
+
+void FlagsWindow::connectJudges(int idDevice)
+{
+    panel->announceDevice(idDevice);
+}
+
+void FlagsWindow::judgesConnect(QJsonObject j)
+{
+    panel->terminalBack(j);
+}
+
+void FlagsWindow::diskonectJudges(int nomer)
+{
+    panel->terminalDropped(nomer);
+}
+
+void FlagsWindow::terminalLeft(const QString &name, int socket)
+{
+    panel->removeIfPending(name, socket);
+}
+
+void FlagsWindow::slotShortcutCtrlJ()
+{
+    panel->setJudgeButtonsEnabled(true);
+}
+
+// ---------------------------------------------------------------------------
+// A bout
+
+void FlagsWindow::connectRun()
+{
+    using Run = ZAVO::PerformanceRun;
+    connect(run, &Run::stateChanged, this, &FlagsWindow::applyRunState);
+    connectRunToTerminals(run, this, panel);
+    connect(run, &Run::started, this, [this](const QJsonObject &start) {
+        emit sendDataFlags(QJsonObject{{Payload::sportsmen, start.value(Payload::sportsmen)},
+                                       {Payload::kategoria, start.value(Payload::kategoria)}});
+    });
+    connect(run, &Run::gradesRead, this, &FlagsWindow::showVotes);
+}
+
+void FlagsWindow::applyRunState()
+{
+    const bool running = run->isRunning();
+    ui->startFlags->setEnabled(!running);
+    ui->stopBtnFlags->setEnabled(running);
+    // Every judge has raised a flag.
+    ui->prinatFlags->setEnabled(run->state() == ZAVO::PerformanceRun::GradesComplete);
+}
+
+void FlagsWindow::resetVotes()
+{
+    for (QLabel *tile : qAsConst(votes))
+        tile->setStyleSheet(QString::fromLatin1(waitingTile));
+    ui->lFlagsBlue->setText(QStringLiteral("0"));
+    ui->lFlagsRed->setText(QStringLiteral("0"));
+    lastGrades = {};
+}
+
+void FlagsWindow::showVotes(const QJsonObject &grades)
+{
+    lastGrades = grades;
+    const Bout::FlagCount count = Bout::countFlags(grades);
+    ui->lFlagsBlue->setText(QString::number(count.blue));
+    ui->lFlagsRed->setText(QString::number(count.red));
+    for (QLabel *tile : qAsConst(votes))
+        tile->setStyleSheet(QString::fromLatin1(waitingTile));
+    for (const QJsonValue &v : grades.value(Payload::ocenki).toArray()) {
+        const QJsonObject vote = v.toObject();
+        if (QLabel *tile = voteTile(vote.value(Payload::ocenkiNomsud).toInt()))
+            tile->setStyleSheet(vote.value(Payload::ocenkiT).toInt() == 1
+                                    ? QStringLiteral("background-color: blue; color: white;")
+                                    : QStringLiteral("background-color: red; color: white;"));
+    }
+    emit sendOcenFlags(Bout::flagsPayload(grades));
+}
+
+void FlagsWindow::startClicked()
+{
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this))
+        return;
+    if (run->isRunning() || !databaseAnswers(this) || !run->start())
+        return;
+    resetVotes();
+    ui->lFlagsResult->clear();
+    ui->lFlagsBout->setText(QStringLiteral("Бой: %1. %2.")
+                                .arg(describeBout(run->data().sportsmen), run->data().kategoria));
+    tables->refresh(run->data().idvist);
+}
+
+void FlagsWindow::perfomanceJudges(QJsonObject obj)
+{
+    run->judgeJoined();
+    // Joining again deletes that judge's vote: a complete bout is open again.
+    if (run->state() == ZAVO::PerformanceRun::GradesComplete)
+        run->readGrades();
+    Q_UNUSED(obj)
+}
+
+void FlagsWindow::readOcenki()
+{
+    run->readGrades();
+}
+
+void FlagsWindow::stopBout()
+{
+    if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
+                           QStringLiteral("Вы уверены, что хотите остановить выступление?"))
+        || !databaseAnswers(this))
+        return;
+    const int id = run->data().idvist;
+    run->stop();
+    resetVotes();
+    ui->lFlagsBout->setText(QStringLiteral("Бой остановлен."));
+    tables->refresh(id);
+}
+
+void FlagsWindow::acceptBout()
+{
+    if (run->state() != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
+        return;
+    const QString bout = describeBout(run->data().sportsmen);
+    const QStringList names = run->data().sportsmen.split(QLatin1Char('|'));
+    const Bout::FlagCount count = Bout::countFlags(lastGrades);
+    const ZAVO::PerformanceRun::Acceptance done = run->finish();
+    if (!done.done)
+        return;
+    const Bout::Result result = Bout::decideFlags(count);
+    int winner = 0;
+    QString text;
+    if (result == Bout::Result::Blue) {
+        winner = 1;
+        text = QStringLiteral("Победа синего: %1 (%2:%3).").arg(names.value(0)).arg(count.blue).arg(count.red);
+    } else if (result == Bout::Result::Red) {
+        winner = 2;
+        text = QStringLiteral("Победа красного: %1 (%2:%3).").arg(names.value(1)).arg(count.red).arg(count.blue);
+    } else {
+        text = QStringLiteral("Поровну (%1:%2): решение рефери, перебой.").arg(count.blue).arg(count.red);
+    }
+    ui->lFlagsResult->setText(bout + QStringLiteral(" — ") + text);
+    emit sendDecisionFlags(QJsonObject{{"winner", winner}});
+    tables->refresh(done.id);
+    loadResults();
+}
+
+void FlagsWindow::loadResults()
+{
+    QStringList lines;
+    for (const QJsonValue &v : sql->flagResults()) {
+        const QJsonObject r = v.toObject();
+        const Bout::FlagCount count{r.value(QStringLiteral("blue")).toInt(), r.value(QStringLiteral("red")).toInt()};
+        const QStringList names = r.value(QStringLiteral("sportsmen")).toString().split(QLatin1Char('|'));
+        QString decision;
+        switch (Bout::decideFlags(count)) {
+        case Bout::Result::Blue:
+            decision = QStringLiteral("победа синего, %1").arg(names.value(0));
+            break;
+        case Bout::Result::Red:
+            decision = QStringLiteral("победа красного, %1").arg(names.value(1));
+            break;
+        default:
+            decision = QStringLiteral("поровну: решение рефери");
+            break;
+        }
+        lines << QStringLiteral("%1: %2 — %3, %4:%5, %6")
+                     .arg(r.value(QStringLiteral("category")).toString(), names.value(0), names.value(1))
+                     .arg(count.blue)
+                     .arg(count.red)
+                     .arg(decision);
+    }
+    ui->textEdit_2->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+// ---------------------------------------------------------------------------
+// Bouts in the queue
+
+void FlagsWindow::addBouts()
+{
+    const QString category = ui->catEditFlags->text().trimmed();
+    if (category.isEmpty()) {
+        dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Категория пустая!"));
+        return;
+    }
+    const QStringList lines = ui->textEditFlags->toPlainText().split(QLatin1Char('\n'));
+    int bouts = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).trimmed().isEmpty())
+            continue;
+        const QStringList parts = lines.at(i).split(QLatin1Char('|'));
+        if (parts.size() != 2 || parts.at(0).trimmed().isEmpty() || parts.at(1).trimmed().isEmpty()) {
+            dialogs().information(this, QStringLiteral("Добавление"),
+                                  QStringLiteral("Строка %1 («%2»): нужна пара «синий|красный».")
+                                      .arg(i + 1)
+                                      .arg(lines.at(i).trimmed()));
+            return;
+        }
+        ++bouts;
+    }
+    if (bouts == 0) {
+        dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Нет ни одной пары «синий|красный»."));
+        return;
+    }
+    QJsonObject list{{"str", ui->textEditFlags->toPlainText()}, {"cat", category},
+                     {"phum1", ui->comboBoxFirstFlags->currentText()}};
+    if (ui->phum2Flags->isChecked())
+        list.insert(QStringLiteral("phum2"), ui->comboBoxSecondFlags->currentText());
+    if (!sql->flagsServer(list)) {
+        dialogs().warning(this, QStringLiteral("Добавление"),
+                          QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));
+        return;
+    }
+    ui->textEditFlags->clear();
+    tables->reload();
+    dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Выступление(я) добавлены!"));
+}
+
+void FlagsWindow::deleteAll()
+{
+    if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
+                           QStringLiteral("Удалить все выступления всех категорий (%1)? Это нельзя отменить.")
+                               .arg(allView->model()->rowCount())))
+        return;
+    sql->delAllPerfomance();
+    tables->reload();
+    loadResults();
+}
+
+void FlagsWindow::deleteSelected()
+{
+    const QModelIndex current = activeView->currentIndex();
+    if (!current.isValid()) {
+        dialogs().information(this, QStringLiteral("Удаление"), QStringLiteral("Выберите бой в таблице."));
+        return;
+    }
+    const int id = activeView->model()->index(current.row(), 0).data().toInt();
+    if (sql->performanceRunning(id)) {
+        dialogs().information(this, QStringLiteral("Удаление"), QStringLiteral("Идёт бой: сначала остановите его."));
+        return;
+    }
+    const QString bout = describeBout(activeView->model()->index(current.row(), 6).data().toString());
+    if (!dialogs().confirm(this, QStringLiteral("Удаление"), QStringLiteral("Удалить бой «%1»?").arg(bout)))
+        return;
+    sql->delPerfomance(id);
+    tables->reload();
+}
+
+void FlagsWindow::editOrder(QTableView *view)
+{
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return;
+    const QModelIndex sortCell = view->model()->index(current.row(), 4);
+    view->setCurrentIndex(sortCell);
+    view->edit(sortCell);
+}
