@@ -76,3 +76,33 @@ QJsonObject SettingsHelper::objScreenSize() const
 {
     return read(QStringLiteral("SETTING_SCREEN")).toJsonObject();
 }
+
+void SettingsHelper::liveEnabled(bool value)
+{
+    write(QStringLiteral("SETTING_LIVE_ENABLED"), value);
+}
+bool SettingsHelper::liveEnabledBool() const
+{
+    const QVariant v = read(QStringLiteral("SETTING_LIVE_ENABLED"));
+    return v.isValid() ? v.toBool() : true;
+}
+void SettingsHelper::livePort(int value)
+{
+    write(QStringLiteral("SETTING_LIVE_PORT"), value);
+}
+int SettingsHelper::livePortInt() const
+{
+    // 0 lets the system pick a free port (the tests do).
+    bool ok = false;
+    const int port = read(QStringLiteral("SETTING_LIVE_PORT")).toInt(&ok);
+    return ok && port >= 0 && port < 65536 ? port : 8080;
+}
+void SettingsHelper::liveQr(bool value)
+{
+    write(QStringLiteral("SETTING_LIVE_QR"), value);
+}
+bool SettingsHelper::liveQrBool() const
+{
+    const QVariant v = read(QStringLiteral("SETTING_LIVE_QR"));
+    return v.isValid() ? v.toBool() : true;
+}

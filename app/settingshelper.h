@@ -37,6 +37,13 @@ public:
     QString competitionString() const;
     void windowGeometry(const QByteArray &value);
     QByteArray windowGeometry() const;
+    // The live results page: on or off, its port, and the QR code on the score screen.
+    void liveEnabled(bool value);
+    bool liveEnabledBool() const;
+    void livePort(int value);
+    int livePortInt() const;
+    void liveQr(bool value);
+    bool liveQrBool() const;
     void scrennSize(const QJsonObject &value);
     QJsonObject objScreenSize() const;
 

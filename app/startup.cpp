@@ -11,6 +11,7 @@ static void initZavoResources()
 {
     Q_INIT_RESOURCE(zavotresources);
     Q_INIT_RESOURCE(zavoi18n);
+    Q_INIT_RESOURCE(live);
 }
 
 namespace Startup {

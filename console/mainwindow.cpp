@@ -13,7 +13,11 @@
 #include "db/sqlrequest.h"
 #include "olympic/flagswindow.h"
 #include "olympic/sbsolimpicwindow.h"
+#include "server/livefeed.h"
+#include "server/liveresults.h"
 #include "server/servertcp.h"
+#include "screens/ekran_ocen.h"
+#include "console/performancetables.h"
 #include "ui_mainwindow.h"
 
 #include <QButtonGroup>
@@ -56,6 +60,12 @@ MainWindow::MainWindow(QWidget *parent, quint16 terminalPort)
     serverPage = ui->Server;
     olimpicPage = ui->olimpic;
     flagPage = ui->flag;
+
+    live = new LiveResults(this);
+    feed = new LiveFeed(live, this);
+    ui->liveEnabled->setChecked(settingsHelper.liveEnabledBool());
+    ui->livePort->setValue(settingsHelper.livePortInt());
+    ui->liveQr->setChecked(settingsHelper.liveQrBool());
 
     ipMonitor = new IpMonitor(this);
     updateWindowTitle();
@@ -127,8 +137,41 @@ void MainWindow::showDatabaseState(bool answering, int waitingGrades)
         ui->btnMySQL->setStyleSheet(QStringLiteral("border-radius: 10px; background-color: red"));
 }
 
+void MainWindow::startLiveResults()
+{
+    if (!settingsHelper.liveEnabledBool()) {
+        live->stop();
+    } else if (!live->isListening() && !live->start(quint16(settingsHelper.livePortInt()))) {
+        dialogs().warning(this, tr("Результаты"),
+                          tr("Порт %1 для страницы результатов занят: страница не работает. Выберите другой порт "
+                             "на странице настроек.")
+                              .arg(settingsHelper.livePortInt()));
+    }
+    feed->refreshAll();
+    showLiveAddress();
+}
+
+QString MainWindow::liveAddress() const
+{
+    if (!live->isListening())
+        return {};
+    const QString host = !ipMonitor->ethernet().isEmpty() ? ipMonitor->ethernet()
+                         : !ipMonitor->wifi().isEmpty()    ? ipMonitor->wifi()
+                                                           : QStringLiteral("127.0.0.1");
+    return QStringLiteral("http://%1:%2/").arg(host).arg(live->port());
+}
+
+void MainWindow::showLiveAddress()
+{
+    setTitleFrom(titleAddresses);
+    // The hall's score screen shows the address as a QR code between performances.
+    if (auto *cutOff = qobject_cast<CutOfWindow *>(activeConsole.data()))
+        cutOff->scoreScreen()->setLiveAddress(settingsHelper.liveQrBool() ? liveAddress() : QString());
+}
+
 void MainWindow::startTerminalServer()
 {
+    startLiveResults();
     if (!server->isListening())
         server->startServer();
     if (server->isListening()) {
@@ -155,9 +198,13 @@ void MainWindow::markGreen(QPushButton *button)
 
 void MainWindow::setTitleFrom(const QString &addresses)
 {
-    setWindowTitle(addresses.isEmpty()
-                       ? QStringLiteral("ЗАВО-сервер (нет сети)") + QLatin1String(titleSuffix)
-                       : QStringLiteral("ЗАВО-сервер ") + addresses + QLatin1String(titleSuffix));
+    titleAddresses = addresses;
+    QString title = addresses.isEmpty() ? QStringLiteral("ЗАВО-сервер (нет сети)") + QLatin1String(titleSuffix)
+                                        : QStringLiteral("ЗАВО-сервер ") + addresses + QLatin1String(titleSuffix);
+    // Where coaches and the results office find the page.
+    if (live && live->isListening() && ipMonitor)
+        title += QStringLiteral(" · результаты: ") + liveAddress();
+    setWindowTitle(title);
 }
 
 void MainWindow::updateWindowTitle()
@@ -172,6 +219,7 @@ void MainWindow::updateWindowTitle()
 void MainWindow::onIpAddressesChanged(const QString &wifiIp, const QString &ethernetIp)
 {
     setTitleFrom(IpMonitor::addressText(wifiIp, ethernetIp));
+    showLiveAddress();
 }
 
 // ---------------------------------------------------------------------------
@@ -199,6 +247,13 @@ void MainWindow::on_send_clicked()
         judgesCount = counts[judgesChoice - 1];
 
     settingsHelper.competition(ui->competitionName->text().trimmed());
+    const bool liveChanged = settingsHelper.livePortInt() != ui->livePort->value()
+                             || settingsHelper.liveEnabledBool() != ui->liveEnabled->isChecked();
+    settingsHelper.liveEnabled(ui->liveEnabled->isChecked());
+    settingsHelper.livePort(ui->livePort->value());
+    settingsHelper.liveQr(ui->liveQr->isChecked());
+    if (liveChanged)
+        live->stop(); // started again on the new port, or left off
     settingsHelper.vid(vidChoice);
     settingsHelper.kort(kortChoice);
     settingsHelper.syst(systChoice);
@@ -248,8 +303,12 @@ void MainWindow::addBase()
 namespace {
 // What every judging console exchanges with the terminal server and the window.
 template <class Console>
-void wireConsole(MainWindow *window, ServerTCP *server, QShortcut *ctrlJ, Console *console)
+void wireConsole(MainWindow *window, ServerTCP *server, QShortcut *ctrlJ, Console *console, LiveFeed *feed)
 {
+    // The results page follows the console's run and lists.
+    feed->attach(console->template findChild<ZAVO::PerformanceRun *>());
+    for (PerformanceTables *tables : console->template findChildren<PerformanceTables *>())
+        QObject::connect(tables, &PerformanceTables::reloaded, feed, &LiveFeed::listChanged);
     QObject::connect(ctrlJ, &QShortcut::activated, console, &Console::slotShortcutCtrlJ);
     QObject::connect(window, &MainWindow::closeScreenMain, console, &Console::closeScreen);
     QObject::connect(server, &ServerTCP::connect_judges, console, &Console::connectJudges);
@@ -276,6 +335,7 @@ void MainWindow::setWorkPage(int index, QWidget *page)
 
 void MainWindow::dropConsole()
 {
+    feed->attach(nullptr);
     if (!activeConsole)
         return;
     // Exactly one console may answer the terminals: the old one goes away.
@@ -331,12 +391,13 @@ void MainWindow::mountCutOff()
     setWorkPage(1, console);
     ui->tabWidget->setCurrentIndex(1);
 
-    wireConsole(this, server, shortcutCtrlJ, console);
+    wireConsole(this, server, shortcutCtrlJ, console, feed);
     connect(console, &CutOfWindow::deleteGradesJudges, server, &ServerTCP::SendToCLient);
     // The console's «Судьи» tab is the register while it is mounted.
     console->judgesRegistry()->setCardTerminal(registry->cardTerminal());
     connect(console->judgesRegistry(), &JudgesRegistry::sendSaveJudges, server, &ServerTCP::SendToDevice);
     connect(console->judgesRegistry(), &JudgesRegistry::sendNFCLable, server, &ServerTCP::SendToDevice);
+    showLiveAddress();
     connect(console, &CutOfWindow::exitPulti, server, &ServerTCP::SendToCLient);
     // Terminals still connected from before the court was configured again.
     server->reannounceTerminals();
@@ -350,7 +411,7 @@ void MainWindow::mountSideBySide()
     setWorkPage(3, console);
     ui->tabWidget->setCurrentIndex(3);
 
-    wireConsole(this, server, shortcutCtrlJ, console);
+    wireConsole(this, server, shortcutCtrlJ, console, feed);
     server->reannounceTerminals();
 }
 
@@ -361,7 +422,7 @@ void MainWindow::mountFlags()
     activeConsole = console;
     setWorkPage(2, console);
     ui->tabWidget->setCurrentIndex(2);
-    wireConsole(this, server, shortcutCtrlJ, console);
+    wireConsole(this, server, shortcutCtrlJ, console, feed);
     server->reannounceTerminals();
 }
 

@@ -13,6 +13,8 @@ class GradeGrid;
 class JudgePanel;
 class JudgesRegistry;
 class IpMonitor;
+class LiveFeed;
+class LiveResults;
 class QAbstractButton;
 class QCloseEvent;
 class QPushButton;
@@ -46,6 +48,9 @@ public:
     int timekeeperTerminal() const { return timekeeperSocket; }
     int participantsTerminal() const { return participantsSocket; }
     int mainJudgeTerminal() const { return mainJudgeSocket; }
+    LiveResults *liveResults() const { return live; }
+    // The results page's address on the court's network ("" when it is off).
+    QString liveAddress() const;
 
 signals:
     void buttonClicked(QAbstractButton *button);
@@ -138,6 +143,8 @@ private:
     static int checkedChoice(QWidget *container);
     void markGreen(QPushButton *button);
     void startTerminalServer();
+    void startLiveResults();
+    void showLiveAddress();
     void wireHapkido();
     void confirmHapkidoCategory();
     void nextHapkidoParticipant();
@@ -175,4 +182,9 @@ private:
 
     // Judges and NFC cards
     JudgesRegistry *registry = nullptr;
+
+    // The results page
+    LiveResults *live = nullptr;
+    LiveFeed *feed = nullptr;
+    QString titleAddresses;
 };

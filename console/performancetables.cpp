@@ -31,6 +31,7 @@ void PerformanceTables::reload()
 {
     activeModel->loadActivePerformances(columns);
     allModel->loadAllPerformances(columns);
+    emit reloaded();
 }
 
 void PerformanceTables::refresh(int id)

@@ -25,6 +25,10 @@ public:
     // Tells the operator when nothing waits in the queue; true then.
     bool queueEmpty(QWidget *parent) const;
 
+signals:
+    // The lists were read again (something was added, deleted or reordered).
+    void reloaded();
+
 public slots:
     void reload();
     // Only performance `id` changed (started, stopped, accepted).

@@ -82,6 +82,9 @@ public:
     void delTwoVistup(int first, int second);
     void delVist(const QJsonObject &object);
     QJsonObject speechNextSpormen();
+    // The next waiting performances in queue order ("id", "nomer", "form",
+    // "forms", "athlete", "category", "round").
+    QJsonArray upcoming(int limit);
 
     // Grades and totals
     bool ocenkiAdd(const QJsonObject &message);

@@ -195,3 +195,22 @@ QJsonObject SqlRequest::speechNextSpormen()
             {"kategoriaNext", query.value(QStringLiteral("vistuplenie_kategoria")).toString()},
             {"nextPokaz", query.value(QStringLiteral("vistuplenie_pokaz")).toInt()}};
 }
+
+QJsonArray SqlRequest::upcoming(int limit)
+{
+    run(QStringLiteral("select idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_count, "
+                       "vistuplenie_sportsmen, vistuplenie_kategoria, vistuplenie_krugNomer from vistuplenie "
+                       "where vistuplenie_activno=0 and vistuplenie_zaversheno=0 "
+                       "order by vistuplenie_sort, idvistuplenie limit ?"),
+        {limit});
+    QJsonArray next;
+    while (query.next())
+        next.append(QJsonObject{{"id", query.value(0).toInt()},
+                                {"nomer", query.value(1).toInt()},
+                                {"form", query.value(2).toInt()},
+                                {"forms", query.value(3).toInt()},
+                                {"athlete", query.value(4).toString()},
+                                {"category", query.value(5).toString()},
+                                {"round", query.value(6).toInt()}});
+    return next;
+}

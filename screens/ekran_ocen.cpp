@@ -7,6 +7,7 @@
 #include "console/performanceclock.h"
 #include "cutoff/scoring.h"
 #include "screens/payloads.h"
+#include "screens/qrcode.h"
 #include "screens/screenhelpers.h"
 #include "ui_ekran_ocen.h"
 
@@ -298,8 +299,41 @@ void ekran_ocen::clearOcen()
     close();
 }
 
+void ekran_ocen::setLiveAddress(const QString &address)
+{
+    liveAddress = address;
+    if (!qrLabel) {
+        qrLabel = new QLabel(this);
+        qrLabel->setObjectName(QStringLiteral("lLiveQr"));
+        qrLabel->setAlignment(Qt::AlignCenter);
+        qrLabel->setStyleSheet(QStringLiteral("background: white; color: black; padding: 4px;"));
+    }
+    if (!address.isEmpty()) {
+        const QImage code = qrCodeImage(address, 4);
+        qrLabel->setPixmap(QPixmap::fromImage(code));
+        qrLabel->setToolTip(address);
+        qrLabel->adjustSize();
+    }
+    placeQr();
+}
+
+void ekran_ocen::placeQr()
+{
+    if (!qrLabel)
+        return;
+    // Between performances only, and never over the ranking page.
+    const bool shown = !liveAddress.isEmpty() && !performing && ui->listWidget->isHidden();
+    qrLabel->setVisible(shown);
+    if (shown) {
+        qrLabel->move(width() - qrLabel->width() - 16, height() - qrLabel->height() - 16);
+        qrLabel->raise();
+    }
+}
+
 void ekran_ocen::recieveDataSys(QJsonObject json)
 {
+    performing = true;
+    placeQr();
     ui->gradesTotalFrame->hide();
     ui->listWidget->hide();
     ui->lSportek->show();
@@ -390,6 +424,8 @@ void ekran_ocen::markExtremes(const QJsonObject &gradesObject, int row, bool str
 
 void ekran_ocen::recieveOcenSys(QJsonObject json)
 {
+    performing = false;
+    placeQr();
     tempCalc = intOf(json, Payload::tempCalc);
     const int total = intOf(json, Payload::total);
     markExtremes(judgesGrades, currentRow, countJudges > 3);
@@ -509,6 +545,7 @@ void ekran_ocen::range()
     ui->lSportek->hide();
     ranking = sql->selectRange(kategoria, krugNomer);
     ui->listWidget->show();
+    placeQr();
     // Lay the page out now, so the rows per page are those the monitor shows.
     if (layout())
         layout()->activate();
@@ -620,4 +657,10 @@ void ekran_ocen::keyPressEvent(QKeyEvent *event)
 QScreen *ekran_ocen::chosenScreen() const
 {
     return monitor->monitor();
+}
+
+void ekran_ocen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeQr();
 }

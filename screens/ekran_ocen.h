@@ -36,6 +36,10 @@ public:
     // The grade label of a row (0..3) and judge column (0..6), or nullptr.
     QLabel *gradeLabel(int row, int column) const;
     QScreen *chosenScreen() const;
+    // The results page's address: shown as a QR code in a corner between
+    // performances ("" hides it).
+    void setLiveAddress(const QString &address);
+    QLabel *liveQr() const { return qrLabel; }
 
 public slots:
     void range();
@@ -64,6 +68,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applySizes(int grade, int label, int totalFont, int athlete, int overall, int gradeBox,
@@ -73,6 +78,7 @@ private:
     void fillRankingRow(int tableRow, const QJsonObject &entry);
     void prepareRankingTable(int rows);
     QLabel *cell(int row, int column) const;
+    void placeQr();
 
     Ui::ekran_ocen *ui;
     SqlRequest *sql;
@@ -111,4 +117,7 @@ private:
     int paging = 0;
     int lineOffset = 0;
     QLabel *grades[4][7] = {};
+    QLabel *qrLabel = nullptr;
+    QString liveAddress;
+    bool performing = false;
 };

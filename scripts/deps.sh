@@ -8,6 +8,7 @@ packages=(
     qtbase5-dev libqt5sql5-mysql libqt5svg5-dev qttools5-dev qttools5-dev-tools
     mariadb-server mariadb-client
     fonts-dejavu-core qttranslations5-l10n poppler-utils
+    libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libqrencode-dev
 )
 
 missing=()

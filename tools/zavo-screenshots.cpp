@@ -128,6 +128,7 @@ bool shootConsole(const QString &folder)
 {
     ScriptedDialogs silent; // no operator here to close the message boxes
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper().livePort(0);
     QSqlQuery(QStringLiteral("DELETE FROM vistuplenie"));
     QSqlQuery(QStringLiteral("DELETE FROM device"));
     Court court(3);
@@ -154,6 +155,7 @@ bool shootFlags(const QString &folder)
 {
     ScriptedDialogs silent;
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper().livePort(0);
     for (const char *table : {"vistuplenie", "device", "ocenki", "sudgotov"})
         QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     Court court(5, 3);
@@ -195,6 +197,7 @@ bool shootHapkido(const QString &folder)
 {
     ScriptedDialogs silent;
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper().livePort(0);
     for (const char *table : {"vistuplenie", "device", "sudi"})
         QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     QSqlQuery(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES ('Ким Сон Мин', '04A1B2C3'), "
@@ -241,6 +244,7 @@ bool shootSideBySide(const QString &folder)
 {
     ScriptedDialogs silent;
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper().livePort(0);
     for (const char *table : {"vistuplenie", "device", "rang", "ocenki", "sudgotov"})
         QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     Court court(5, 2);
@@ -304,6 +308,7 @@ bool shootImportSummary(const QString &folder)
 {
     ScriptedDialogs answers;
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper().livePort(0);
     QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("athletes.csv"));
     QFile file(path);

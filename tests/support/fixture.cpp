@@ -1,5 +1,7 @@
 #include "tests/support/fixture.h"
 
+#include "app/settingshelper.h"
+
 #include <QLoggingCategory>
 #include <QSettings>
 
@@ -15,6 +17,8 @@ bool Fixture::open()
 ScriptedDialogs *Fixture::reset()
 {
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    // The results page takes a free port, never the hall's 8080.
+    SettingsHelper().livePort(0);
     openTestDatabase();
     emptyTables();
     script.reset();

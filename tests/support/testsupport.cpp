@@ -1,5 +1,7 @@
 #include "tests/support/testsupport.h"
 
+#include "app/settingshelper.h"
+
 #include "app/startup.h"
 #include "db/database.h"
 
@@ -17,6 +19,8 @@ IsolatedStore::IsolatedStore()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
     Startup::initResources();
+    // The results page takes a free port, never the hall's 8080.
+    SettingsHelper().livePort(0);
 }
 
 static Database &testDatabase()

@@ -1,0 +1,231 @@
+#include "server/livefeed.h"
+
+#include "app/settingshelper.h"
+#include "cutoff/performancerun.h"
+#include "cutoff/scoring.h"
+#include "db/sqlrequest.h"
+#include "screens/payloads.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+namespace {
+constexpr int roundsPerTurn = 20; // rankings built per event-loop turn at start
+constexpr int queueShown = 10;
+
+QString score(int thousandths)
+{
+    return Payload::scoreText(thousandths);
+}
+} // namespace
+
+LiveFeed::LiveFeed(LiveResults *results, QObject *parent)
+    : QObject(parent)
+    , results(results)
+    , sql(new SqlRequest)
+    , timer(new QTimer(this))
+{
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    connect(timer, &QTimer::timeout, this, &LiveFeed::publish);
+}
+
+LiveFeed::~LiveFeed()
+{
+    delete sql;
+}
+
+void LiveFeed::attach(ZAVO::PerformanceRun *newRun)
+{
+    if (run)
+        disconnect(run, nullptr, this, nullptr);
+    run = newRun;
+    running = grades = QJsonObject();
+    if (run) {
+        using Run = ZAVO::PerformanceRun;
+        connect(run, &Run::started, this, &LiveFeed::started);
+        connect(run, &Run::gradesRead, this, &LiveFeed::gradesRead);
+        connect(run, &Run::accepted, this, &LiveFeed::accepted);
+        connect(run, &Run::stateChanged, this, &LiveFeed::schedule);
+        connect(run, &Run::deducted, this, &LiveFeed::schedule);
+    }
+    listChanged();
+}
+
+void LiveFeed::schedule()
+{
+    if (!timer->isActive())
+        timer->start();
+}
+
+void LiveFeed::listChanged()
+{
+    listDirty = true;
+    schedule();
+}
+
+void LiveFeed::refreshAll()
+{
+    knownRounds.clear();
+    roundsToBuild.clear();
+    rankingsChanged.clear();
+    resetRankings = true;
+    listChanged();
+}
+
+void LiveFeed::started(const QJsonObject &performance)
+{
+    running = performance;
+    grades = QJsonObject();
+    listDirty = true; // the head of the queue left it
+    schedule();
+}
+
+void LiveFeed::gradesRead(const QJsonObject &read)
+{
+    grades = read;
+    schedule();
+}
+
+void LiveFeed::accepted(const QJsonObject &totals)
+{
+    const QString category = running.value(Payload::kategoria).toString();
+    const int round = running.value(Payload::krugNomer).toInt();
+    const int form = running.value(Payload::pokaz).toInt();
+    const int forms = running.value(Payload::kolPhum).toInt();
+    last = QJsonObject{{"id", running.value(Payload::idvist)},
+                       {"athlete", running.value(Payload::sportsmen)},
+                       {"category", category},
+                       {"round", round},
+                       {"form", form},
+                       {"forms", forms},
+                       {"score", score(totals.value(Payload::tempCalc).toInt())}};
+    if (form == 2 && totals.contains(Payload::total))
+        last.insert(QStringLiteral("total"), score(totals.value(Payload::total).toInt()));
+    if (form == forms) {
+        // The athlete's place in the round now.
+        const QJsonObject places = sql->selectMesto(category, round);
+        for (int k = 1; k <= places.size(); ++k) {
+            const QJsonObject p = places.value(QStringLiteral("mesto") + QString::number(k)).toArray().first().toObject();
+            if (p.value(QStringLiteral("idvistuplenie")).toInt() == running.value(Payload::idvist).toInt())
+                last.insert(QStringLiteral("place"), p.value(QStringLiteral("mesto")).toInt());
+        }
+        rankingsChanged.insert(LiveResults::rankingKey(category, round), buildRanking(category, round));
+        ++rankingsVersion;
+    }
+    listDirty = true;
+    schedule();
+}
+
+QJsonObject LiveFeed::buildRanking(const QString &category, int round)
+{
+    const QJsonArray rows = sql->protocolRows(category, round);
+    const bool cutOff = SettingsHelper().systInt() == 1;
+    const int advance = cutOff ? Scoring::advanceCount(round, rows.size()) : 0;
+    QJsonArray out;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject r = rows.at(i).toObject();
+        out.append(QJsonObject{{"place", i + 1},
+                               {"nomer", r.value(QStringLiteral("nomer"))},
+                               {"athlete", r.value(QStringLiteral("athlete"))},
+                               {"total", score(r.value(QStringLiteral("tot")).toInt())},
+                               {"presentation", score(r.value(QStringLiteral("sumpres")).toInt())},
+                               {"sum", Payload::hundredthsText(r.value(QStringLiteral("sumobsh")).toInt())},
+                               {"advances", i < advance}});
+    }
+    return {{"category", category}, {"round", round}, {"rows", out}, {"advancing", advance}};
+}
+
+QJsonObject LiveFeed::buildNow()
+{
+    SettingsHelper settings;
+    const int judges = qBound(0, settings.ksudInt(), 7);
+    QJsonObject now{{"court", settings.kortInt()},
+                    {"competition", settings.competitionString()},
+                    {"system", settings.systInt()},
+                    {"judges", judges},
+                    {"updated", QDateTime::currentDateTime().toString(Qt::ISODate)},
+                    {"rankingsVersion", rankingsVersion},
+                    {"running", QJsonValue::Null},
+                    {"last", last.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(last)}};
+    if (!run || !run->isRunning())
+        return now;
+    const ZAVO::PerformanceData &p = run->data();
+    QJsonArray list;
+    const Scoring::Extremes struck = Scoring::extremes(grades, judges);
+    int blue = 0, red = 0;
+    for (const QJsonValue &v : grades.value(Payload::ocenki).toArray()) {
+        const QJsonObject g = v.toObject();
+        const int n = g.value(Payload::ocenkiNomsud).toInt();
+        const int t = g.value(Payload::ocenkiT).toInt();
+        const int pres = g.value(Payload::ocenkiP).toInt();
+        blue += t;
+        red += pres;
+        list.append(QJsonObject{{"judge", n},
+                                {"accuracy", Payload::gradeText(t)},
+                                {"presentation", Payload::gradeText(pres)},
+                                {"accuracyStruck", n == struck.accuracyMin || n == struck.accuracyMax},
+                                {"presentationStruck", n == struck.presentationMin || n == struck.presentationMax}});
+    }
+    QJsonObject r{{"id", p.idvist},
+                  {"athlete", p.sportsmen},
+                  {"category", p.kategoria},
+                  {"round", p.krugNomer},
+                  {"nomer", p.nomer},
+                  {"form", p.pokaz},
+                  {"forms", p.kolPhum},
+                  {"formName", running.value(Payload::phumse)},
+                  {"grades", list},
+                  {"complete", run->state() == ZAVO::PerformanceRun::GradesComplete}};
+    if (settings.systInt() == 3)
+        r.insert(QStringLiteral("flags"), QJsonObject{{"blue", blue}, {"red", red}});
+    else if (settings.systInt() == 2)
+        r.insert(QStringLiteral("corner"), p.nomer % 2 == 1 ? QStringLiteral("blue") : QStringLiteral("red"));
+    if (run->state() == ZAVO::PerformanceRun::GradesComplete && settings.systInt() != 3)
+        r.insert(QStringLiteral("score"), score(p.formScore.value(p.pokaz)));
+    now.insert(QStringLiteral("running"), r);
+    return now;
+}
+
+void LiveFeed::publish()
+{
+    if (listDirty) {
+        listDirty = false;
+        queue = QJsonObject{{"next", sql->upcoming(queueShown)}};
+        // Categories with their rounds; a round not seen before gets its ranking.
+        QJsonArray list;
+        QMap<QString, QJsonArray> rounds;
+        for (const QJsonValue &v : sql->boutRounds()) {
+            const QJsonObject r = v.toObject();
+            const QString category = r.value(QStringLiteral("category")).toString();
+            const int round = r.value(QStringLiteral("round")).toInt();
+            rounds[category].append(round);
+            const QString key = LiveResults::rankingKey(category, round);
+            if (!knownRounds.contains(key)) {
+                knownRounds.insert(key);
+                roundsToBuild.append(qMakePair(category, round));
+            }
+        }
+        for (auto it = rounds.cbegin(); it != rounds.cend(); ++it)
+            list.append(QJsonObject{{"category", it.key()}, {"rounds", it.value()}});
+        categories = QJsonObject{{"categories", list}};
+    }
+    // A long day's rankings are built a few rounds per turn of the event loop.
+    for (int i = 0; i < roundsPerTurn && !roundsToBuild.isEmpty(); ++i) {
+        const QPair<QString, int> r = roundsToBuild.takeFirst();
+        rankingsChanged.insert(LiveResults::rankingKey(r.first, r.second), buildRanking(r.first, r.second));
+    }
+    if (!rankingsChanged.isEmpty())
+        ++rankingsVersion;
+    LiveResults::Snapshot snapshot;
+    snapshot.now = buildNow();
+    snapshot.queue = queue;
+    snapshot.categories = categories;
+    snapshot.rankings = rankingsChanged;
+    snapshot.allRankings = resetRankings;
+    resetRankings = false;
+    rankingsChanged.clear();
+    results->publish(snapshot);
+    if (!roundsToBuild.isEmpty())
+        schedule();
+}

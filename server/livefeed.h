@@ -1,0 +1,65 @@
+#pragma once
+
+#include "server/liveresults.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+class QTimer;
+class SqlRequest;
+
+namespace ZAVO {
+class PerformanceRun;
+}
+
+// Keeps the results page's snapshot up to date from the event-loop thread:
+// the running performance and its grades as they arrive (from the run, no
+// database), the queue and the categories when they change, and a round's
+// ranking when one of its athletes is accepted. Changes close together are
+// published once.
+class LiveFeed : public QObject
+{
+    Q_OBJECT
+
+public:
+    LiveFeed(LiveResults *results, QObject *parent = nullptr);
+    ~LiveFeed() override;
+
+    // The run of the console on show (nullptr: none).
+    void attach(ZAVO::PerformanceRun *run);
+
+public slots:
+    // The queue or the lists changed.
+    void listChanged();
+    // Everything again, the rankings of every round included (a little at a time).
+    void refreshAll();
+
+private:
+    void schedule();
+    void publish();
+    QJsonObject buildNow();
+    QJsonObject buildRanking(const QString &category, int round);
+    void started(const QJsonObject &performance);
+    void gradesRead(const QJsonObject &grades);
+    void accepted(const QJsonObject &totals);
+
+    LiveResults *results;
+    SqlRequest *sql;
+    QPointer<ZAVO::PerformanceRun> run;
+    QTimer *timer;
+    QJsonObject queue;
+    QJsonObject categories;
+    QJsonObject running;   // identity of the performance on the terminals
+    QJsonObject grades;    // its grades read last
+    QJsonObject last;      // the performance accepted last
+    bool listDirty = true;
+    QSet<QString> knownRounds;
+    QList<QPair<QString, int>> roundsToBuild;
+    QHash<QString, QJsonObject> rankingsChanged;
+    bool resetRankings = true;
+    int rankingsVersion = 0;
+};

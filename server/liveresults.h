@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// The court's read-only results page on the hall's network: HTTP on its own
+// threads, serving only the latest snapshot that the event-loop thread
+// publishes. The HTTP threads never touch the database or any widget.
+class LiveResults : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int defaultPort = 8080;
+    static constexpr int maxStreams = 200; // open /events streams
+    static constexpr int maxClients = 240; // connections served at once (the streams among them)
+
+    explicit LiveResults(QObject *parent = nullptr);
+    ~LiveResults() override;
+
+    // Listens on every address (as the terminal server does); port 0 picks a
+    // free one. False when the port cannot be had.
+    bool start(quint16 port);
+    void stop();
+    bool isListening() const;
+    quint16 port() const;
+    int openStreams() const;
+    quint64 version() const;
+
+    // What the page shows: "now", "queue" and "categories" replaced whole;
+    // of the rankings of the category rounds ("category\x1Fround" ->
+    // document) only those that changed, or all when `allRankings` is set.
+    struct Snapshot
+    {
+        QJsonObject now;
+        QJsonObject queue;
+        QJsonObject categories;
+        QHash<QString, QJsonObject> rankings;
+        bool allRankings = false;
+    };
+    // From the event-loop thread; every open stream hears of the new version.
+    void publish(const Snapshot &snapshot);
+    static QString rankingKey(const QString &category, int round);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared;
+};

@@ -1,0 +1,198 @@
+#include "console/mainwindow.h"
+#include "cutoff/cutofwindow.h"
+#include "cutoff/performancerun.h"
+#include "server/liveresults.h"
+#include "tests/support/court.h"
+#include "tests/support/fixture.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QtTest>
+
+// The court's results page over real HTTP on a free port, against the real
+// program state: a cut-off court with simulated judges.
+class TestLiveResults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void badRequests_data();
+    void badRequests();
+    void followsTheCompetition();
+    void stopsWithStreamsOpen();
+
+private:
+    struct Answer
+    {
+        int status = 0;
+        QString type;
+        QByteArray body;
+        QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+    };
+    Answer get(const QString &path, const QByteArray &method = "GET");
+    QUrl url(const QString &path) const;
+
+    TestSupport::Fixture fixture;
+    QNetworkAccessManager network;
+    Court *court = nullptr;
+};
+
+void TestLiveResults::initTestCase()
+{
+    if (!fixture.open())
+        QSKIP("no test database server (run through scripts/test.sh)");
+}
+
+void TestLiveResults::init()
+{
+    fixture.reset();
+    court = new Court(3);
+    QVERIFY(court->window->liveResults()->isListening());
+}
+
+void TestLiveResults::cleanup()
+{
+    network.clearConnectionCache();
+    delete court;
+    court = nullptr;
+    fixture.close();
+}
+
+QUrl TestLiveResults::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(court->window->liveResults()->port()).arg(path));
+}
+
+TestLiveResults::Answer TestLiveResults::get(const QString &path, const QByteArray &method)
+{
+    QNetworkRequest request(url(path));
+    QNetworkReply *reply = method == "GET" ? network.get(request) : network.post(request, QByteArray());
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    done.wait(5000);
+    Answer a;
+    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    a.type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    a.body = reply->readAll();
+    reply->deleteLater();
+    return a;
+}
+
+void TestLiveResults::badRequests_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("status");
+    QTest::newRow("unknown path") << "/admin" << QByteArray("GET") << 404;
+    QTest::newRow("no parameters") << "/api/ranking" << QByteArray("GET") << 400;
+    QTest::newRow("round not a number") << "/api/ranking?category=K&round=1x" << QByteArray("GET") << 400;
+    QTest::newRow("round 0") << "/api/ranking?category=K&round=0" << QByteArray("GET") << 400;
+    QTest::newRow("no such round") << "/api/ranking?category=K&round=9" << QByteArray("GET") << 404;
+    QTest::newRow("nothing can be changed") << "/api/now" << QByteArray("POST") << 404;
+}
+
+void TestLiveResults::badRequests()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, method);
+    QFETCH(int, status);
+    const Answer a = get(path, method);
+    QCOMPARE(a.status, status);
+    QCOMPARE(a.type, QStringLiteral("application/json; charset=utf-8"));
+    QVERIFY(a.json().contains("error"));
+}
+
+void TestLiveResults::followsTheCompetition()
+{
+    const Answer page = get("/");
+    QCOMPARE(page.status, 200);
+    QCOMPARE(page.type, QStringLiteral("text/html; charset=utf-8"));
+    QVERIFY(QString::fromUtf8(page.body).contains(QStringLiteral("Результаты корта")));
+    QTRY_VERIFY(get("/api/now").json().contains("court"));
+    QVERIFY(get("/api/now").json().value("running").isNull());
+
+    QVERIFY(court->seatJudges(Court::fixed(38, 56)));
+    court->addAthletes(QStringLiteral("Дети «А»"), {QStringLiteral("Иванова Анна"), QStringLiteral("Пак Мин")}, 1);
+    QTRY_COMPARE(get("/api/queue").json().value("next").toArray().size(), 2);
+    const QJsonArray categories = get("/api/categories").json().value("categories").toArray();
+    QCOMPARE(categories.size(), 1);
+    QCOMPARE(categories[0].toObject().value("category").toString(), QStringLiteral("Дети «А»"));
+    QCOMPARE(categories[0].toObject().value("rounds").toArray(), (QJsonArray{1}));
+    const QString ranking = "/api/ranking?category=" + QUrl::toPercentEncoding(QStringLiteral("Дети «А»")) + "&round=1";
+    QTRY_COMPARE(get(ranking).status, 200);
+    QCOMPARE(get(ranking).json().value("rows").toArray().size(), 0);
+
+    // A stream opened now hears every change.
+    QNetworkReply *stream = network.get(QNetworkRequest(url("/events")));
+    QByteArray events;
+    connect(stream, &QNetworkReply::readyRead, this, [&] { events += stream->readAll(); });
+    QTRY_VERIFY(events.contains("event: snapshot"));
+    QCOMPARE(stream->header(QNetworkRequest::ContentTypeHeader).toString(),
+             QStringLiteral("text/event-stream"));
+    QTRY_COMPARE(court->window->liveResults()->openStreams(), 1);
+
+    // Started and graded: the running athlete with every judge's grade.
+    court->click("start");
+    QTRY_VERIFY(court->button("prinat")->isEnabled());
+    QJsonObject running;
+    QTRY_VERIFY((running = get("/api/now").json().value("running").toObject()).value("complete").toBool());
+    QCOMPARE(running.value("athlete").toString(), QStringLiteral("Иванова Анна"));
+    QCOMPARE(running.value("grades").toArray().size(), 3);
+    QCOMPARE(running.value("grades").toArray()[0].toObject().value("accuracy").toString(), QStringLiteral("3.8"));
+    QCOMPARE(running.value("score").toString(), QStringLiteral("9.400"));
+    QCOMPARE(get("/api/queue").json().value("next").toArray().size(), 1);
+
+    // Accepted: an event within a second, then the result, the place and the ranking.
+    const int id = running.value("id").toInt();
+    events.clear();
+    QElapsedTimer clock;
+    clock.start();
+    court->click("prinat");
+    auto acceptedEvent = [&] {
+        for (const QByteArray &block : events.split('\n')) {
+            if (!block.startsWith("data: "))
+                continue;
+            const QJsonObject now = QJsonDocument::fromJson(block.mid(6)).object().value("now").toObject();
+            if (now.value("last").toObject().value("id").toInt() == id)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(acceptedEvent(), 1000);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    const QJsonObject last = get("/api/now").json().value("last").toObject();
+    QCOMPARE(last.value("score").toString(), QStringLiteral("9.400"));
+    QCOMPARE(last.value("place").toInt(), 1);
+    QTRY_COMPARE(get(ranking).json().value("rows").toArray().size(), 1);
+    const QJsonObject row = get(ranking).json().value("rows").toArray()[0].toObject();
+    QCOMPARE(row.value("athlete").toString(), QStringLiteral("Иванова Анна"));
+    QCOMPARE(row.value("total").toString(), QStringLiteral("9.400"));
+    // Nothing of the settings or the database reaches the page.
+    QVERIFY(!get("/api/now").body.contains("kqzt"));
+    stream->abort();
+    stream->deleteLater();
+}
+
+void TestLiveResults::stopsWithStreamsOpen()
+{
+    QList<QNetworkReply *> streams;
+    for (int i = 0; i < 5; ++i)
+        streams << network.get(QNetworkRequest(url("/events")));
+    QTRY_COMPARE(court->window->liveResults()->openStreams(), 5);
+    QElapsedTimer clock;
+    clock.start();
+    court->window->liveResults()->stop();
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!court->window->liveResults()->isListening());
+    qDeleteAll(streams);
+}
+
+QTEST_MAIN(TestLiveResults)
+#include "tst_liveresults.moc"
