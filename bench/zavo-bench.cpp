@@ -7,9 +7,11 @@
 // after 300 performances. Run it through scripts/bench.sh.
 
 #include "app/logging.h"
+#include "app/settingshelper.h"
 #include "app/startup.h"
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
+#include "server/liveresults.h"
 #include "server/servertcp.h"
 #include "tests/support/court.h"
 #include "tests/support/scripteddialogs.h"
@@ -29,6 +31,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -331,42 +338,26 @@ int runDay(int total)
     return 0;
 }
 
-} // namespace
+constexpr int quickJudges = 7;
 
-int main(int argc, char *argv[])
+struct Quick
 {
-    QApplication app(argc, argv);
-    Startup::initResources();
-    QTemporaryDir store;
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
-    if (argc > 1 && QLatin1String(argv[1]) == QLatin1String("--day")) {
-        // The log as it is by default: its size per performance is one of the figures.
-        if (!TestSupport::openTestDatabase()) {
-            std::fprintf(stderr, "no database (run through scripts/bench.sh --day)\n");
-            return 1;
-        }
-        return runDay(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3000);
-    }
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
-    const int total = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 300;
-
-    ScriptedDialogs silent;
-    const int judges = 7;
-    Court court(judges);
-    if (!court.seatJudges()) {
-        std::fprintf(stderr, "judges could not be seated\n");
-        return 1;
-    }
-    Floor floor;
+    bool ok = false;
     QVector<double> latencies;
     QVector<double> floors;
     long memoryAt10 = 0;
+    long memoryAtEnd = 0;
+    double seconds = 0;
+};
+
+// `total` performances of ten-athlete categories numbered from `firstCategory`.
+Quick runQuick(Court &court, Floor &floor, int total, int firstCategory)
+{
+    Quick q;
     QElapsedTimer wall;
     wall.start();
-
     int done = 0;
-    for (int category = 1; done < total; ++category) {
+    for (int category = firstCategory; done < total; ++category) {
         QStringList names;
         for (int i = 1; i <= 10; ++i)
             names << QStringLiteral("Спортсмен %1-%2").arg(category).arg(i);
@@ -377,27 +368,159 @@ int main(int argc, char *argv[])
             court.click("start");
             const int id = court.console->performance().idvist;
             allReady(court);
-            if (!gradeAll(court, id, i, &latencies)) {
+            if (!gradeAll(court, id, i, &q.latencies)) {
                 std::fprintf(stderr, "a grade was not echoed\n");
-                return 1;
+                return q;
             }
-            for (int j = 0; j < judges; ++j)
-                floors << floor.sampleMs();
+            for (int j = 0; j < quickJudges; ++j)
+                q.floors << floor.sampleMs();
             Court::waitUntil([&] { return court.button("prinat")->isEnabled(); });
             court.click("prinat");
             if (done + 1 == 10)
-                memoryAt10 = TestSupport::residentKiB();
+                q.memoryAt10 = TestSupport::residentKiB();
         }
     }
-    const long memoryAtEnd = TestSupport::residentKiB();
+    q.memoryAtEnd = TestSupport::residentKiB();
+    q.seconds = wall.elapsed() / 1000.0;
+    q.ok = true;
+    return q;
+}
 
-    const double p50 = percentile(latencies, 0.50), p99 = percentile(latencies, 0.99);
-    const double f50 = percentile(floors, 0.50), f99 = percentile(floors, 0.99);
-    std::printf("performances: %d with %d judges, %.1f s\n", total, judges, wall.elapsed() / 1000.0);
-    std::printf("grade-to-echo latency: p50 %.3f ms, p99 %.3f ms (%d grades)\n", p50, p99, int(latencies.size()));
+void report(const Quick &q, int total, bool memory = true)
+{
+    const double p50 = percentile(q.latencies, 0.50), p99 = percentile(q.latencies, 0.99);
+    const double f50 = percentile(q.floors, 0.50), f99 = percentile(q.floors, 0.99);
+    std::printf("performances: %d with %d judges, %.1f s\n", total, quickJudges, q.seconds);
+    std::printf("grade-to-echo latency: p50 %.3f ms, p99 %.3f ms (%d grades)\n", p50, p99, int(q.latencies.size()));
     std::printf("floor (insert + select + loopback): p50 %.3f ms, p99 %.3f ms\n", f50, f99);
     std::printf("ratio to the floor: p50 %.2f, p99 %.2f (target p99 <= 3)\n", p50 / f50, p99 / f99);
-    std::printf("resident memory: %ld KiB after 10, %ld KiB after %d (%+.1f%%, target within 10%%)\n", memoryAt10,
-                memoryAtEnd, total, 100.0 * (memoryAtEnd - memoryAt10) / memoryAt10);
+    if (memory)
+        std::printf("resident memory: %ld KiB after 10, %ld KiB after %d (%+.1f%%, target within 10%%)\n",
+                    q.memoryAt10, q.memoryAtEnd, total,
+                    100.0 * (q.memoryAtEnd - q.memoryAt10) / qMax(1L, q.memoryAt10));
+}
+
+// Phones holding the results page's event stream, on a thread of their own
+// as they would be on devices of their own: they read and throw away.
+class LiveClients
+{
+public:
+    LiveClients(quint16 port, int count)
+    {
+        thread.start(QThread::IdlePriority);
+        auto *owner = new QObject;
+        owner->moveToThread(&thread);
+        QMetaObject::invokeMethod(owner, [this, owner, port, count] {
+            // These phones stand for devices of their own: on this machine they yield to the court.
+            setpriority(PRIO_PROCESS, 0, 19);
+            for (int i = 0; i < count; ++i) {
+                auto *socket = new QTcpSocket(owner);
+                QObject::connect(socket, &QTcpSocket::connected, socket, [socket] {
+                    socket->write("GET /events HTTP/1.1\r\nHost: court\r\nAccept: text/event-stream\r\n\r\n");
+                });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { bytes += socket->readAll().size(); });
+                // As a browser's event source does: a refused or dropped stream is tried again.
+                QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket, port] {
+                    socket->abort();
+                    QTimer::singleShot(200, socket, [socket, port] { socket->connectToHost(QHostAddress::LocalHost, port); });
+                });
+                // Phones arrive one after another, not in one instant.
+                QTimer::singleShot(10 * i, socket, [socket, port] { socket->connectToHost(QHostAddress::LocalHost, port); });
+            }
+        });
+        QObject::connect(&thread, &QThread::finished, owner, &QObject::deleteLater);
+    }
+    ~LiveClients()
+    {
+        thread.quit();
+        thread.wait();
+    }
+    long long received() const { return bytes.load(); }
+
+private:
+    QThread thread;
+    std::atomic<long long> bytes{0};
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    Startup::initResources();
+    QTemporaryDir store;
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
+    SettingsHelper().livePort(0); // a free port, never the hall's 8080
+    if (argc > 1 && QLatin1String(argv[1]) == QLatin1String("--day")) {
+        // The log as it is by default: its size per performance is one of the figures.
+        if (!TestSupport::openTestDatabase()) {
+            std::fprintf(stderr, "no database (run through scripts/bench.sh --day)\n");
+            return 1;
+        }
+        return runDay(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3000);
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
+    const int total = argc > 1 && argv[1][0] != '-' ? QString::fromLocal8Bit(argv[1]).toInt() : 300;
+
+    ScriptedDialogs silent;
+    Court court(quickJudges);
+    if (!court.seatJudges()) {
+        std::fprintf(stderr, "judges could not be seated\n");
+        return 1;
+    }
+    Floor floor;
+    const bool live = argc > 2 && QLatin1String(argv[1]) == QLatin1String("--live");
+    if (!live) {
+        const Quick run = runQuick(court, floor, total, 1);
+        if (!run.ok)
+            return 1;
+        report(run, total);
+        return 0;
+    }
+    // The same court with and without phones holding the results page's event
+    // stream, in alternating blocks so that both see the same machine and the
+    // same size of the day.
+    const int clients = QString::fromLocal8Bit(argv[2]).toInt();
+    const int performances = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 300;
+    const int blocks = 4;
+    Quick alone, watched;
+    long long received = 0;
+    int category = 1;
+    for (int b = 0; b < 2 * blocks; ++b) {
+        const bool withPhones = b % 2 == 1;
+        QScopedPointer<LiveClients> phones;
+        if (withPhones) {
+            phones.reset(new LiveClients(court.window->liveResults()->port(), clients));
+            if (!Court::waitUntil([&] { return court.window->liveResults()->openStreams() >= clients; }, 60000)) {
+                std::fprintf(stderr, "only %d of %d event streams opened\n",
+                             court.window->liveResults()->openStreams(), clients);
+                return 1;
+            }
+        }
+        const Quick part = runQuick(court, floor, performances / blocks, category);
+        category += (performances / blocks + 9) / 10;
+        if (!part.ok)
+            return 1;
+        Quick &sum = withPhones ? watched : alone;
+        sum.latencies += part.latencies;
+        sum.floors += part.floors;
+        sum.seconds += part.seconds;
+        sum.memoryAt10 = sum.memoryAt10 ? sum.memoryAt10 : part.memoryAt10;
+        sum.memoryAtEnd = part.memoryAtEnd;
+        if (phones) {
+            received += phones->received();
+            phones.reset();
+            Court::waitUntil([&] { return court.window->liveResults()->openStreams() == 0; }, 20000);
+        }
+    }
+    std::printf("without page clients (%d blocks):\n", blocks);
+    report(alone, performances, false);
+    std::printf("with %d clients holding /events (%d blocks, %lld bytes of events received):\n", clients, blocks,
+                received);
+    report(watched, performances, false);
+    const double ratio = percentile(watched.latencies, 0.99) / percentile(alone.latencies, 0.99);
+    std::printf("grade-to-echo p99 with clients / without: %.2f (target <= 1.2)\n", ratio);
     return 0;
 }

@@ -3,6 +3,9 @@
 #   scripts/bench.sh [performances]    (default 300)
 #   scripts/bench.sh --day [count]     a whole day: 20 000 earlier performances, then count (default 3000)
 #   scripts/bench.sh peers [count]     server memory with peers that never read (default 50)
+#   scripts/bench.sh live [clients] [performances]
+#                                      grade-to-echo without and with phones holding the results
+#                                      page's event stream (default 200 clients, 300 performances)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAVO_BUILD_DIR:-$root/build}"
@@ -12,6 +15,9 @@ source "$root/scripts/throwaway-db.sh" >/dev/null
 if [ "${1:-}" = peers ]; then
     shift
     "$build/bench/zavo-peers" "$@"
+elif [ "${1:-}" = live ]; then
+    shift
+    "$build/bench/zavo-bench" --live "${1:-200}" "${2:-300}"
 else
     "$build/bench/zavo-bench" "$@"
 fi

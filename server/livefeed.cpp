@@ -26,7 +26,9 @@ LiveFeed::LiveFeed(LiveResults *results, QObject *parent)
     , timer(new QTimer(this))
 {
     timer->setSingleShot(true);
-    timer->setInterval(0);
+    // Changes within this time go out as one snapshot: a burst of grades
+    // wakes the phones once, and never on the way of the echo to the judges.
+    timer->setInterval(400);
     connect(timer, &QTimer::timeout, this, &LiveFeed::publish);
 }
 
@@ -60,7 +62,7 @@ void LiveFeed::schedule()
 
 void LiveFeed::listChanged()
 {
-    listDirty = true;
+    queueDirty = categoriesDirty = true;
     schedule();
 }
 
@@ -77,7 +79,7 @@ void LiveFeed::started(const QJsonObject &performance)
 {
     running = performance;
     grades = QJsonObject();
-    listDirty = true; // the head of the queue left it
+    queueDirty = true; // the head of the queue left it
     schedule();
 }
 
@@ -113,7 +115,7 @@ void LiveFeed::accepted(const QJsonObject &totals)
         rankingsChanged.insert(LiveResults::rankingKey(category, round), buildRanking(category, round));
         ++rankingsVersion;
     }
-    listDirty = true;
+    queueDirty = true;
     schedule();
 }
 
@@ -189,9 +191,15 @@ QJsonObject LiveFeed::buildNow()
 
 void LiveFeed::publish()
 {
-    if (listDirty) {
-        listDirty = false;
+    const bool queueChanged = queueDirty;
+    if (queueDirty) {
+        queueDirty = false;
         queue = QJsonObject{{"next", sql->upcoming(queueShown)}};
+    }
+    // The categories are read again only when lists change: the whole day's
+    // performances are not scanned for every start.
+    if (categoriesDirty) {
+        categoriesDirty = false;
         // Categories with their rounds; a round not seen before gets its ranking.
         QJsonArray list;
         QMap<QString, QJsonArray> rounds;
@@ -223,9 +231,10 @@ void LiveFeed::publish()
     snapshot.categories = categories;
     snapshot.rankings = rankingsChanged;
     snapshot.allRankings = resetRankings;
+    snapshot.queueChanged = queueChanged;
     resetRankings = false;
     rankingsChanged.clear();
     results->publish(snapshot);
     if (!roundsToBuild.isEmpty())
-        schedule();
+        QTimer::singleShot(0, this, &LiveFeed::publish);
 }

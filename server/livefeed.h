@@ -56,7 +56,8 @@ private:
     QJsonObject running;   // identity of the performance on the terminals
     QJsonObject grades;    // its grades read last
     QJsonObject last;      // the performance accepted last
-    bool listDirty = true;
+    bool queueDirty = true;      // the queue's head moved
+    bool categoriesDirty = true; // lists were added or deleted
     QSet<QString> knownRounds;
     QList<QPair<QString, int>> roundsToBuild;
     QHash<QString, QJsonObject> rankingsChanged;

@@ -8,6 +8,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <list>
+#include <sys/resource.h>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -15,6 +17,60 @@
 
 namespace {
 const char *const jsonType = "application/json; charset=utf-8";
+
+// The page's connections are served by threads that yield to the court: a
+// hall full of phones must not slow down a judge's grade.
+class BackgroundPool : public httplib::TaskQueue
+{
+public:
+    explicit BackgroundPool(size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            threads.emplace_back([this] { work(); });
+    }
+    void enqueue(std::function<void()> fn) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            jobs.push_back(std::move(fn));
+        }
+        cond.notify_one();
+    }
+    void shutdown() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        cond.notify_all();
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+private:
+    void work()
+    {
+        setpriority(PRIO_PROCESS, 0, 10); // this thread only, on Linux
+        for (;;) {
+            std::function<void()> fn;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                cond.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (stopping && jobs.empty())
+                    return;
+                fn = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            fn();
+        }
+    }
+
+    std::vector<std::thread> threads;
+    std::list<std::function<void()>> jobs;
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool stopping = false;
+};
 
 std::string toJson(const QJsonObject &object)
 {
@@ -71,7 +127,7 @@ LiveResults::LiveResults(QObject *parent)
     httplib::Server &server = s->server;
     // Connections are served by a bounded pool: a page load is short, a
     // stream holds its thread until it ends; slow readers time out.
-    server.new_task_queue = [] { return new httplib::ThreadPool(maxClients); };
+    server.new_task_queue = [] { return new BackgroundPool(maxClients); };
     server.set_keep_alive_timeout(1);
     server.set_keep_alive_max_count(20);
     server.set_read_timeout(5);
@@ -241,10 +297,9 @@ void LiveResults::publish(const Snapshot &snapshot)
             documents->rankings = shared->documents->rankings;
         }
         documents->version = shared->documents->version + 1;
-        QJsonObject event{{"version", qint64(documents->version)},
-                          {"now", snapshot.now},
-                          {"queue", snapshot.queue},
-                          {"rankingsVersion", snapshot.now.value(QStringLiteral("rankingsVersion"))}};
+        QJsonObject event{{"version", qint64(documents->version)}, {"now", snapshot.now}};
+        if (snapshot.queueChanged)
+            event.insert(QStringLiteral("queue"), snapshot.queue);
         documents->event = toJson(event);
         shared->documents = documents;
     }

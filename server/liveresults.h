@@ -42,6 +42,7 @@ public:
         QJsonObject categories;
         QHash<QString, QJsonObject> rankings;
         bool allRankings = false;
+        bool queueChanged = true; // the event carries the queue only when it changed
     };
     // From the event-loop thread; every open stream hears of the new version.
     void publish(const Snapshot &snapshot);
