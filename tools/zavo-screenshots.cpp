@@ -17,6 +17,7 @@
 #include "screens/ekran_ocen.h"
 #include "screens/ekran_flag.h"
 #include "screens/ekran_olimpic.h"
+#include "server/liveresults.h"
 #include "server/servertcp.h"
 #include "tests/support/court.h"
 #include "tests/support/scripteddialogs.h"
@@ -36,6 +37,7 @@
 #include <QTextCodec>
 
 #include <QApplication>
+#include <cstdio>
 #include <QDir>
 #include <QJsonArray>
 #include <QSettings>
@@ -73,6 +75,7 @@ bool shootScoreScreen(const QString &folder)
 
     ekran_ocen screen;
     screen.setResolution(QRect(0, 0, 1920, 1080));
+    screen.setLiveAddress(QStringLiteral("http://192.168.1.5:8080/"));
     screen.resize(1920, 1080);
     screen.show();
     const QString athlete = QStringLiteral("Иванова Анастасия");
@@ -113,6 +116,7 @@ bool shootRankingPage(const QString &folder)
                          {"nomer", QString::number(i + 1)}, {"athlethe", names.at(i)}, {"krugNomer", "1"}});
     ekran_ocen screen;
     screen.setResolution(QRect(0, 0, 1920, 1080));
+    screen.setLiveAddress(QStringLiteral("http://192.168.1.5:8080/"));
     screen.resize(1920, 1080);
     screen.show();
     screen.recieveDataSys({{"kolPhum", 1}, {"pokaz", 1}, {"kategoria", category}, {"sportsmen", names.last()},
@@ -189,6 +193,74 @@ bool shootFlags(const QString &folder)
     court.window->show();
     QApplication::processEvents();
     return page->grab().save(folder + QStringLiteral("/flags-console.png"));
+}
+
+// The results page on a phone, rendered by a real browser (headless
+// Chromium, when it is installed): during a performance, and after a round.
+bool shootLivePage(const QString &folder)
+{
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (browser.isEmpty()) {
+        std::fprintf(stderr, "zavo-screenshots: no chromium, the results page is not rendered\n");
+        return true;
+    }
+    ScriptedDialogs silent;
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper().livePort(0);
+    SettingsHelper().competition(QStringLiteral("Кубок города по тхэквондо (пхумсэ)"));
+    for (const char *table : {"vistuplenie", "device", "rang", "ocenki", "sudgotov"})
+        QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    Court court(3);
+    if (!court.seatJudges())
+        return false;
+    const QString category = QStringLiteral("Юниоры 15-17 лет");
+    court.addAthletes(category,
+                      {QStringLiteral("Иванова Анастасия"), QStringLiteral("Пак Мин Джи"),
+                       QStringLiteral("Соколова Дарья"), QStringLiteral("О'Нил Кейт"), QStringLiteral("Ким Юна")},
+                      1, 8);
+    const QList<QPair<int, int>> plan{{38, 55}, {40, 58}, {36, 54}, {37, 57}, {39, 56}};
+    auto perform = [&](int athlete, int graded) {
+        for (TerminalClient *t : court.terminals)
+            t->clearReceived();
+        court.click("start");
+        const int id = court.console->performance().idvist;
+        for (TerminalClient *t : court.terminals)
+            t->waitForCommand(2);
+        for (int j = 0; j < graded; ++j)
+            court.terminals[j]->sendGrade(id, plan[athlete].first + j - 1, plan[athlete].second + (j % 2));
+        Court::waitUntil([&] { return court.console->gradeEdit(0, graded)->text() != QLatin1String("0.0"); });
+    };
+    auto accept = [&] {
+        Court::waitUntil([&] { return court.button("prinat")->isEnabled(); });
+        court.click("prinat");
+    };
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(court.window->liveResults()->port());
+    auto render = [&](const QString &file, int height) {
+        QTest::qWait(600); // the snapshot goes out
+        QProcess chromium;
+        chromium.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                 QStringLiteral("--disable-gpu"), QStringLiteral("--hide-scrollbars"),
+                                 QStringLiteral("--window-size=390,%1").arg(height),
+                                 QStringLiteral("--timeout=10000"),
+                                 QStringLiteral("--screenshot=") + folder + QLatin1Char('/') + file, url});
+        if (!chromium.waitForFinished(60000))
+            return false;
+        return QFile::exists(folder + QLatin1Char('/') + file);
+    };
+    for (int a = 0; a < 2; ++a) {
+        perform(a, 3);
+        accept();
+    }
+    perform(2, 2);
+    if (!render(QStringLiteral("live-running.png"), 1500))
+        return false;
+    court.terminals[2]->sendGrade(court.console->performance().idvist, 36, 55);
+    accept();
+    for (int a = 3; a < 5; ++a) {
+        perform(a, 3);
+        accept();
+    }
+    return render(QStringLiteral("live-round.png"), 1500);
 }
 
 // The hapkido page with two of three judges seated and the performance
@@ -426,7 +498,7 @@ int main(int argc, char *argv[])
     }
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder)
         || !shootImportSummary(folder) || !shootProtocols(folder) || !shootSideBySide(folder)
-        || !shootHapkido(folder) || !shootFlags(folder))
+        || !shootHapkido(folder) || !shootFlags(folder) || !shootLivePage(folder))
         return 1;
     return 0;
 }

@@ -31,6 +31,7 @@ private slots:
     void countdowns();
     void runningLine();
     void windowBehaviour();
+    void resultsPageCode();
     void computedSizesAreStored();
 
 private:
@@ -366,6 +367,26 @@ void TestEkranOcen::computedSizesAreStored()
     }
     QCOMPARE(screen->findChild<QWidget *>("widget")->styleSheet(), QStringLiteral("background-color: black;"));
     QCOMPARE(screen->findChild<QWidget *>("lCourt")->styleSheet(), QStringLiteral("color: yellow;"));
+}
+
+// The results page's QR code: in a corner between performances only.
+void TestEkranOcen::resultsPageCode()
+{
+    make(3);
+    screen->resize(1920, 1080);
+    screen->show();
+    screen->setLiveAddress(QStringLiteral("http://192.168.1.5:8080/"));
+    QLabel *code = screen->liveQr();
+    QVERIFY(code->isVisible());
+    QVERIFY(!code->pixmap()->isNull());
+    QVERIFY(code->geometry().right() < 1920 && code->geometry().bottom() < 1080);
+    QVERIFY(code->geometry().left() > 1600);
+    screen->recieveDataSys({{"kolPhum", 1}, {"pokaz", 1}, {"kategoria", "K"}, {"sportsmen", "A"}, {"idvist", 1}});
+    QVERIFY(!code->isVisible());
+    screen->recieveOcenSys({{"tempCalc", 9000}});
+    QVERIFY(code->isVisible());
+    screen->setLiveAddress(QString()); // the setting is off
+    QVERIFY(!code->isVisible());
 }
 
 QTEST_MAIN(TestEkranOcen)
