@@ -2,6 +2,7 @@
 
 #include "console/operatordialogs.h"
 #include "db/mytablemodel.h"
+#include "db/sqlrequest.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -49,5 +50,36 @@ bool PerformanceTables::queueEmpty(QWidget *parent) const
         return false;
     dialogs().information(parent, QStringLiteral("Старт"),
                           QStringLiteral("Очередь пуста: добавьте выступления на вкладке «Настройки»."));
+    return true;
+}
+
+int PerformanceTables::selectedWaiting(QWidget *parent, const QString &what) const
+{
+    const QModelIndex current = active->currentIndex();
+    if (!current.isValid()) {
+        dialogs().information(parent, QStringLiteral("Удаление"), QStringLiteral("Выберите %1 в таблице.").arg(what));
+        return 0;
+    }
+    return active->model()->index(current.row(), 0).data().toInt();
+}
+
+void PerformanceTables::editSelectedOrder()
+{
+    const QModelIndex current = active->currentIndex();
+    if (!current.isValid())
+        return;
+    const QModelIndex sortCell = active->model()->index(current.row(), 4); // the ordering key
+    active->setCurrentIndex(sortCell);
+    active->edit(sortCell);
+}
+
+bool PerformanceTables::deleteAllConfirmed(QWidget *parent)
+{
+    if (!dialogs().confirm(parent, QStringLiteral("Подтверждение"),
+                           QStringLiteral("Удалить все выступления всех категорий (%1)? Это нельзя отменить.")
+                               .arg(allModel->rowCount())))
+        return false;
+    SqlRequest().delAllPerfomance();
+    reload();
     return true;
 }

@@ -24,6 +24,13 @@ public:
 
     // Tells the operator when nothing waits in the queue; true then.
     bool queueEmpty(QWidget *parent) const;
+    // The performance selected in the waiting list; 0 (and a word to the
+    // operator naming `what` to choose) when none is.
+    int selectedWaiting(QWidget *parent, const QString &what) const;
+    // Opens the selected row's place in the queue for editing.
+    void editSelectedOrder();
+    // Every performance of every category goes, after a «Да»; true then.
+    bool deleteAllConfirmed(QWidget *parent);
 
 signals:
     // The lists were read again (something was added, deleted or reordered).

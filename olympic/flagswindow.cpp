@@ -78,11 +78,11 @@ FlagsWindow::FlagsWindow(QWidget *parent)
     connect(ui->delFlags, &QPushButton::clicked, this, &FlagsWindow::deleteSelected);
     connect(ui->updateFlags, &QPushButton::clicked, tables, &PerformanceTables::reload);
     connect(ui->updFlags, &QPushButton::clicked, tables, &PerformanceTables::reload);
-    connect(ui->readFlags, &QPushButton::clicked, this, [this] { editOrder(activeView); });
+    connect(ui->readFlags, &QPushButton::clicked, tables, &PerformanceTables::editSelectedOrder);
     connect(ui->readFlags_2, &QPushButton::clicked, this, [this] {
         // The order is edited in the waiting list.
         ui->tabFlags->setCurrentWidget(ui->flags);
-        editOrder(activeView);
+        tables->editSelectedOrder();
     });
     connect(ui->startFlags, &QPushButton::clicked, this, &FlagsWindow::startClicked);
     connect(ui->prinatFlags, &QPushButton::clicked, this, &FlagsWindow::acceptBout);
@@ -330,40 +330,22 @@ void FlagsWindow::addBouts()
 
 void FlagsWindow::deleteAll()
 {
-    if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
-                           QStringLiteral("Удалить все выступления всех категорий (%1)? Это нельзя отменить.")
-                               .arg(allView->model()->rowCount())))
-        return;
-    sql->delAllPerfomance();
-    tables->reload();
-    loadResults();
+    if (tables->deleteAllConfirmed(this))
+        loadResults();
 }
 
 void FlagsWindow::deleteSelected()
 {
-    const QModelIndex current = activeView->currentIndex();
-    if (!current.isValid()) {
-        dialogs().information(this, QStringLiteral("Удаление"), QStringLiteral("Выберите бой в таблице."));
+    const int id = tables->selectedWaiting(this, QStringLiteral("бой"));
+    if (id == 0)
         return;
-    }
-    const int id = activeView->model()->index(current.row(), 0).data().toInt();
     if (sql->performanceRunning(id)) {
         dialogs().information(this, QStringLiteral("Удаление"), QStringLiteral("Идёт бой: сначала остановите его."));
         return;
     }
-    const QString bout = describeBout(activeView->model()->index(current.row(), 6).data().toString());
+    const QString bout = describeBout(activeView->model()->index(activeView->currentIndex().row(), 6).data().toString());
     if (!dialogs().confirm(this, QStringLiteral("Удаление"), QStringLiteral("Удалить бой «%1»?").arg(bout)))
         return;
     sql->delPerfomance(id);
     tables->reload();
-}
-
-void FlagsWindow::editOrder(QTableView *view)
-{
-    const QModelIndex current = view->currentIndex();
-    if (!current.isValid())
-        return;
-    const QModelIndex sortCell = view->model()->index(current.row(), 4);
-    view->setCurrentIndex(sortCell);
-    view->edit(sortCell);
 }

@@ -75,7 +75,6 @@ private:
     void addBouts();
     void deleteAll();
     void deleteSelected();
-    void editOrder(QTableView *view);
     void showVotes(const QJsonObject &grades);
     void resetVotes();
 

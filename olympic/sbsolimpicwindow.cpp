@@ -79,7 +79,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(QWidget *parent)
     connect(ui->update_2, &QPushButton::clicked, tables, &PerformanceTables::reload);
     connect(ui->upd1, &QPushButton::clicked, tables, &PerformanceTables::reload);
     connect(ui->del1, &QPushButton::clicked, this, &SBSOlimpicWindow::deleteSelected);
-    connect(ui->read1, &QPushButton::clicked, this, &SBSOlimpicWindow::editOrder);
+    connect(ui->read1, &QPushButton::clicked, tables, &PerformanceTables::editSelectedOrder);
     connect(ui->add1, &QPushButton::clicked, this, [this] { ui->tabWidget->setCurrentWidget(ui->tabSettings); });
     connect(activeView->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &index) {
         // The whole bout moves with the performance whose place was edited.

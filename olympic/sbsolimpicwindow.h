@@ -96,7 +96,6 @@ private:
     void chooseCsvFile();
     void deleteSelected();
     void deleteAll();
-    void editOrder();
     void showBout(const QString &category, int round, int nomer);
     void showRound(const QString &category, int round);
     void refereeDecision(bool blueWins);

@@ -105,25 +105,16 @@ void SBSOlimpicWindow::processCSVFile(const QString &path)
 
 void SBSOlimpicWindow::deleteAll()
 {
-    const int total = allView->model()->rowCount();
-    if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
-                           QStringLiteral("Удалить все выступления всех категорий (%1)? Это нельзя отменить.")
-                               .arg(total)))
-        return;
-    sql->delAllPerfomance();
-    tables->reload();
-    loadBouts();
+    if (tables->deleteAllConfirmed(this))
+        loadBouts();
 }
 
 void SBSOlimpicWindow::deleteSelected()
 {
-    const QModelIndex current = activeView->currentIndex();
-    if (!current.isValid()) {
-        dialogs().information(this, QStringLiteral("Удаление"), QStringLiteral("Выберите выступление в таблице."));
+    const int id = tables->selectedWaiting(this, QStringLiteral("выступление"));
+    if (id == 0)
         return;
-    }
-    const int id = activeView->model()->index(current.row(), 0).data().toInt();
-    const QString athlete = activeView->model()->index(current.row(), 6).data().toString();
+    const QString athlete = activeView->model()->index(activeView->currentIndex().row(), 6).data().toString();
     if (sql->performanceRunning(id)) {
         dialogs().information(this, QStringLiteral("Удаление"),
                               QStringLiteral("Идёт выступление: сначала остановите его."));
@@ -135,15 +126,4 @@ void SBSOlimpicWindow::deleteSelected()
     sql->deleteWaitingAthlete(id);
     tables->reload();
     loadBouts();
-}
-
-void SBSOlimpicWindow::editOrder()
-{
-    const QModelIndex current = activeView->currentIndex();
-    if (!current.isValid())
-        return;
-    // The ordering key: the bout follows whatever place is typed here.
-    const QModelIndex sortCell = activeView->model()->index(current.row(), 4);
-    activeView->setCurrentIndex(sortCell);
-    activeView->edit(sortCell);
 }
