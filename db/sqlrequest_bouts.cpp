@@ -70,8 +70,11 @@ bool SqlRequest::setRefereeDecision(const QString &category, int round, int bout
 
 QJsonArray SqlRequest::boutRounds()
 {
+    // Grouped on the category-round indexes: a whole day's rows are not read.
     run(QStringLiteral("SELECT vistuplenie_kategoria, vistuplenie_krugNomer FROM vistuplenie "
-                       "UNION SELECT rang_category, rang_tekKrug FROM rang ORDER BY 1, 2"));
+                       "GROUP BY vistuplenie_kategoria, vistuplenie_krugNomer "
+                       "UNION SELECT rang_category, rang_tekKrug FROM rang GROUP BY rang_category, rang_tekKrug "
+                       "ORDER BY 1, 2"));
     QJsonArray rounds;
     while (query.next())
         rounds.append(QJsonObject{{"category", query.value(0).toString()}, {"round", query.value(1).toInt()}});

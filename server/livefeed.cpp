@@ -68,6 +68,13 @@ void LiveFeed::listChanged()
 
 void LiveFeed::refreshAll()
 {
+    SettingsHelper settings;
+    system = settings.systInt();
+    judges = qBound(0, settings.ksudInt(), 7);
+    court = QJsonObject{{"court", settings.kortInt()},
+                        {"competition", settings.competitionString()},
+                        {"system", system},
+                        {"judges", judges}};
     knownRounds.clear();
     roundsToBuild.clear();
     rankingsChanged.clear();
@@ -122,7 +129,7 @@ void LiveFeed::accepted(const QJsonObject &totals)
 QJsonObject LiveFeed::buildRanking(const QString &category, int round)
 {
     const QJsonArray rows = sql->protocolRows(category, round);
-    const bool cutOff = SettingsHelper().systInt() == 1;
+    const bool cutOff = system == 1;
     const int advance = cutOff ? Scoring::advanceCount(round, rows.size()) : 0;
     QJsonArray out;
     for (int i = 0; i < rows.size(); ++i) {
@@ -140,16 +147,11 @@ QJsonObject LiveFeed::buildRanking(const QString &category, int round)
 
 QJsonObject LiveFeed::buildNow()
 {
-    SettingsHelper settings;
-    const int judges = qBound(0, settings.ksudInt(), 7);
-    QJsonObject now{{"court", settings.kortInt()},
-                    {"competition", settings.competitionString()},
-                    {"system", settings.systInt()},
-                    {"judges", judges},
-                    {"updated", QDateTime::currentDateTime().toString(Qt::ISODate)},
-                    {"rankingsVersion", rankingsVersion},
-                    {"running", QJsonValue::Null},
-                    {"last", last.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(last)}};
+    QJsonObject now = court;
+    now.insert(QStringLiteral("updated"), QDateTime::currentDateTime().toString(Qt::ISODate));
+    now.insert(QStringLiteral("rankingsVersion"), rankingsVersion);
+    now.insert(QStringLiteral("running"), QJsonValue::Null);
+    now.insert(QStringLiteral("last"), last.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(last));
     if (!run || !run->isRunning())
         return now;
     const ZAVO::PerformanceData &p = run->data();
@@ -179,11 +181,11 @@ QJsonObject LiveFeed::buildNow()
                   {"formName", running.value(Payload::phumse)},
                   {"grades", list},
                   {"complete", run->state() == ZAVO::PerformanceRun::GradesComplete}};
-    if (settings.systInt() == 3)
+    if (system == 3)
         r.insert(QStringLiteral("flags"), QJsonObject{{"blue", blue}, {"red", red}});
-    else if (settings.systInt() == 2)
+    else if (system == 2)
         r.insert(QStringLiteral("corner"), p.nomer % 2 == 1 ? QStringLiteral("blue") : QStringLiteral("red"));
-    if (run->state() == ZAVO::PerformanceRun::GradesComplete && settings.systInt() != 3)
+    if (run->state() == ZAVO::PerformanceRun::GradesComplete && system != 3)
         r.insert(QStringLiteral("score"), score(p.formScore.value(p.pokaz)));
     now.insert(QStringLiteral("running"), r);
     return now;

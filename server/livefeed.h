@@ -63,4 +63,8 @@ private:
     QHash<QString, QJsonObject> rankingsChanged;
     bool resetRankings = true;
     int rankingsVersion = 0;
+    // The court's settings, read when the feed is (re)started, not per snapshot.
+    QJsonObject court;
+    int system = 0;
+    int judges = 0;
 };
