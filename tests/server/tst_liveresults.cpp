@@ -192,6 +192,9 @@ void TestLiveResults::stopsWithStreamsOpen()
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!court->window->liveResults()->isListening());
     qDeleteAll(streams);
+    // Started again (a new port chosen on the settings page): it serves again.
+    QVERIFY(court->window->liveResults()->start(0));
+    QCOMPARE(get("/api/now").status, 200);
 }
 
 QTEST_MAIN(TestLiveResults)
