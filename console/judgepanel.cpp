@@ -286,7 +286,6 @@ void JudgePanel::lookUpCardHolders()
         if (!button || holders.value(it.key()) == it.value() || button->property("click").toInt() != 1)
             continue;
         holders.insert(it.key(), it.value());
-        button->setText(tr("Judges ") + QString::number(it.key()) + QLatin1Char('\n')
-                        + seatedDevice.value(it.key()) + QLatin1Char('\n') + it.value());
+        markAssigned(it.key(), seatedDevice.value(it.key()));
     }
 }

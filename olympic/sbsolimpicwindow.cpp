@@ -90,7 +90,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(QWidget *parent)
     connect(ui->start, &QPushButton::clicked, this, &SBSOlimpicWindow::startClicked);
     connect(ui->stopBtn_2, &QPushButton::clicked, this, &SBSOlimpicWindow::stopPerformance);
     connect(ui->prinat_2, &QPushButton::clicked, this, &SBSOlimpicWindow::acceptPerformance);
-    connect(ui->btnOlimpic03, &QPushButton::clicked, this, &SBSOlimpicWindow::deduct);
+    connect(ui->btnOlimpic03, &QPushButton::clicked, run, &ZAVO::PerformanceRun::deduct);
     connect(ui->btnTimerOlimp, &QPushButton::clicked, this, [this] {
         if (perfTimer->isActive())
             return;
@@ -341,12 +341,6 @@ void SBSOlimpicWindow::perfomanceJudges(QJsonObject obj)
 void SBSOlimpicWindow::readOcenki()
 {
     run->readGrades();
-}
-
-void SBSOlimpicWindow::deduct()
-{
-    if (run->deduct() < 0)
-        return;
 }
 
 void SBSOlimpicWindow::stopPerformance()

@@ -89,7 +89,6 @@ private:
     void startPerformance();
     void stopPerformance();
     void acceptPerformance();
-    void deduct();
     void addPairs();
     bool storePairs(const QStringList &blue, const QStringList &red, const QString &category, bool askByes = true);
     QJsonObject formChoice() const;
