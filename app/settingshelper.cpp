@@ -97,6 +97,31 @@ int SettingsHelper::livePortInt() const
     const int port = read(QStringLiteral("SETTING_LIVE_PORT")).toInt(&ok);
     return ok && port >= 0 && port < 65536 ? port : 8080;
 }
+void SettingsHelper::screenOpen(bool value)
+{
+    write(QStringLiteral("SETTING_SCREEN_OPEN"), value);
+}
+bool SettingsHelper::screenOpenBool() const
+{
+    return read(QStringLiteral("SETTING_SCREEN_OPEN")).toBool();
+}
+void SettingsHelper::autoAccept(bool value)
+{
+    write(QStringLiteral("SETTING_AUTO_ACCEPT"), value);
+}
+bool SettingsHelper::autoAcceptBool() const
+{
+    return read(QStringLiteral("SETTING_AUTO_ACCEPT")).toBool();
+}
+void SettingsHelper::autoSeconds(int value)
+{
+    write(QStringLiteral("SETTING_AUTO_SECONDS"), value);
+}
+int SettingsHelper::autoSecondsInt() const
+{
+    const QVariant v = read(QStringLiteral("SETTING_AUTO_SECONDS"));
+    return v.isValid() ? v.toInt() : -1;
+}
 void SettingsHelper::liveQr(bool value)
 {
     write(QStringLiteral("SETTING_LIVE_QR"), value);

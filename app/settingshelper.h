@@ -44,6 +44,15 @@ public:
     int livePortInt() const;
     void liveQr(bool value);
     bool liveQrBool() const;
+    // The audience screen was on show: it opens again after a restart.
+    void screenOpen(bool value);
+    bool screenOpenBool() const;
+    // The cut-off console's automatic acceptance and start («Авто»).
+    void autoAccept(bool value);
+    bool autoAcceptBool() const;
+    // Its countdown in seconds; -1 when never set.
+    void autoSeconds(int value);
+    int autoSecondsInt() const;
     void scrennSize(const QJsonObject &value);
     QJsonObject objScreenSize() const;
 

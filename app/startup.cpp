@@ -54,6 +54,11 @@ void prepareCommandLine(QCommandLineParser &parser)
         QCoreApplication::translate("main", "Sports referee server for competitions"));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("terminal-port"),
+        QCoreApplication::translate("main", "TCP port the judge terminals connect to (default 2323; 0: any free "
+                                            "port, written to the log)."),
+        QStringLiteral("port")));
 }
 
 QString loadStyleSheet()
@@ -62,6 +67,15 @@ QString loadStyleSheet()
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
+}
+
+int terminalPort(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("terminal-port")))
+        return defaultTerminalPort;
+    bool ok = false;
+    const int port = parser.value(QStringLiteral("terminal-port")).toInt(&ok);
+    return ok && port >= 0 && port <= 65535 ? port : -1;
 }
 
 } // namespace Startup

@@ -24,6 +24,10 @@ void nameApplication();
 // Description and the standard --help/--version options.
 void prepareCommandLine(QCommandLineParser &parser);
 
+// The port of --terminal-port, the default without it, -1 when it is not a port.
+constexpr int defaultTerminalPort = 2323;
+int terminalPort(const QCommandLineParser &parser);
+
 // The embedded style sheet; empty when the resource cannot be read.
 QString loadStyleSheet();
 

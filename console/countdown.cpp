@@ -18,6 +18,13 @@ void Countdown::start(int seconds)
     emit changed(left, text());
 }
 
+void Countdown::reset(int seconds)
+{
+    timer->stop();
+    left = seconds;
+    emit changed(left, text());
+}
+
 void Countdown::stop()
 {
     timer->stop();

@@ -16,9 +16,11 @@ public:
 
     void start(int seconds);
     void stop();
+    // Stopped and showing `seconds` again, as before a start.
+    void reset(int seconds);
     bool isActive() const;
     int seconds() const { return left; }
-    // "m:ss" of the seconds left.
+    // "mm:ss" of the seconds left.
     QString text() const;
     // The count at which it stops and reports finished().
     void setFloor(int seconds) { floor = seconds; }

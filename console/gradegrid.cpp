@@ -87,6 +87,12 @@ void GradeGrid::resetJudge(int firstRow, int judge)
     }
 }
 
+void GradeGrid::resetPair(int firstRow)
+{
+    for (int n = 1; n <= judgeCount; ++n)
+        resetJudge(firstRow, n);
+}
+
 void GradeGrid::strikeExtremes(const QJsonObject &grades, int firstRow)
 {
     const Scoring::Extremes struck = Scoring::extremes(grades, judgeCount);

@@ -33,6 +33,8 @@ public:
     void setJudgeReady(int firstRow, int judge);
     // A cancelled judge: waiting again (disabled, "0.0").
     void resetJudge(int firstRow, int judge);
+    // Every judge of a form back to the waiting look (a stopped performance).
+    void resetPair(int firstRow);
     // Strikes out the extreme grades of the pair (more than three judges).
     void strikeExtremes(const QJsonObject &grades, int firstRow);
 

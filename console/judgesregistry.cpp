@@ -117,12 +117,14 @@ void JudgesRegistry::saveJudge()
             return;
         }
     }
-    const QJsonObject judge{{"command", 51},
-                            {"socket", nfcWriterSocket},
-                            {"fioLabel", name},
-                            {"idSudi", id},
-                            {"idNFC", card}};
-    if (sql->addTableJudges(judge)) {
+    QJsonObject judge{{"command", 51},
+                      {"socket", nfcWriterSocket},
+                      {"fioLabel", name},
+                      {"idSudi", id},
+                      {"idNFC", card}};
+    if (const int saved = sql->saveJudge(judge)) {
+        // The card terminal learns the judge's id, a new judge's too.
+        judge.insert(QStringLiteral("idSudi"), saved);
         if (nfcWriterSocket > 0)
             emit sendSaveJudges(judge);
         selectJudges();

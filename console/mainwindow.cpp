@@ -109,15 +109,16 @@ MainWindow::MainWindow(QWidget *parent, quint16 terminalPort)
     connect(server, &ServerTCP::terminalLeft, this, &MainWindow::terminalLeft);
     wireHapkido();
 
-    if (settingsHelper.ksudInt() != 0) {
-        startTerminalServer();
+    // A court another copy of the program serves is not mounted here.
+    if (settingsHelper.ksudInt() != 0 && startTerminalServer())
         loadWidget();
-    }
 }
 
 MainWindow::~MainWindow()
 {
     dropConsole();
+    if (claimedCourt != 0)
+        sql->releaseCourt(claimedCourt);
     delete server;
     delete sql;
     delete ui;
@@ -169,14 +170,30 @@ void MainWindow::showLiveAddress()
         cutOff->scoreScreen()->setLiveAddress(settingsHelper.liveQrBool() ? liveAddress() : QString());
 }
 
-void MainWindow::startTerminalServer()
+bool MainWindow::startTerminalServer()
 {
+    const int court = settingsHelper.kortInt();
+    if (court != claimedCourt) {
+        if (claimedCourt != 0)
+            sql->releaseCourt(claimedCourt);
+        claimedCourt = sql->claimCourt(court) ? court : 0;
+    }
+    if (claimedCourt == 0) {
+        // Two copies of a court would both take judges, both answer the phones.
+        ui->btnTCP->setStyleSheet(QStringLiteral("border-radius: 10px; background-color: red"));
+        dialogs().warning(this, tr("Корт"),
+                          tr("Корт %1 уже обслуживает другая копия программы (на этом или другом компьютере) с "
+                             "той же базой данных. Пульты и страница результатов не запущены: закройте другую "
+                             "копию или выберите другой корт и нажмите «Отправить».")
+                              .arg(court));
+        return false;
+    }
     startLiveResults();
     if (!server->isListening())
         server->startServer();
     if (server->isListening()) {
         markGreen(ui->btnTCP);
-        return;
+        return true;
     }
     // Without the port no terminal can reach the court: say so, and why.
     ui->btnTCP->setStyleSheet(QStringLiteral("border-radius: 10px; background-color: red"));
@@ -186,6 +203,7 @@ void MainWindow::startTerminalServer()
                          "ещё раз.")
                           .arg(server->configuredPort())
                           .arg(server->errorString()));
+    return true;
 }
 
 void MainWindow::markGreen(QPushButton *button)
@@ -260,7 +278,8 @@ void MainWindow::on_send_clicked()
     settingsHelper.ksud(judgesCount);
 
     if (vidChoice && kortChoice && systChoice && judgesChoice) {
-        startTerminalServer();
+        if (!startTerminalServer())
+            return;
         addBase();
     } else {
         proverka();
@@ -323,6 +342,9 @@ void wireConsole(MainWindow *window, ServerTCP *server, QShortcut *ctrlJ, Consol
     QObject::connect(console, &Console::stopVistup, server, &ServerTCP::SendToCLient);
     QObject::connect(console, &Console::ocenkiSelect, server, &ServerTCP::SendToCLient);
     QObject::connect(console, &Console::connectCountJudges, server, &ServerTCP::SendToCLient);
+    // Everything listens now: the performance running when the program
+    // stopped is taken up again, before the terminals are seated anew.
+    console->performanceRun()->resume();
 }
 } // namespace
 
@@ -452,7 +474,7 @@ void MainWindow::slotShortcutCtrlS()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     settingsHelper.windowGeometry(saveGeometry());
-    qWarning() << "Close main";
+    qInfo() << "Close main";
     emit closeScreenMain();
     sql->discDB();
     event->accept();
@@ -602,7 +624,7 @@ void MainWindow::connectTimekeeper(int idDevice)
 
 void MainWindow::connectParticipants(int idDevice)
 {
-    qWarning() << "idDevice = " << idDevice;
+    qDebug() << "idDevice = " << idDevice;
     participantsSent = 0;
     participantsSocket = sql->deviceSelect(idDevice).value(QStringLiteral("device_socketConn")).toInt();
     // A display that connects once the category is known shows it at once.

@@ -142,7 +142,7 @@ private:
     void mountFlags();
     static int checkedChoice(QWidget *container);
     void markGreen(QPushButton *button);
-    void startTerminalServer();
+    bool startTerminalServer();
     void startLiveResults();
     void showLiveAddress();
     void wireHapkido();
@@ -160,6 +160,7 @@ private:
     int vidChoice = 0;
     int kortChoice = 0;
     int systChoice = 0;
+    int claimedCourt = 0; // the court this program holds, 0: none
     int judgesChoice = 0;
     int judgesCount = 0;
     QPointer<QMainWindow> activeConsole;

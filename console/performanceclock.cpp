@@ -20,6 +20,12 @@ void PerformanceClock::startRest()
     pause->start(restSeconds);
 }
 
+void PerformanceClock::reset()
+{
+    pause->reset(restSeconds);
+    perf->reset(performanceSeconds);
+}
+
 void PerformanceClock::toggle()
 {
     if (perf->isActive()) {

@@ -24,6 +24,8 @@ public:
     // One button for both: starts the performance, or, while it runs, stops it
     // and starts the rest.
     void toggle();
+    // A new performance: both stopped, the performance's full time on show.
+    void reset();
 
 private:
     Countdown *perf;

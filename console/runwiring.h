@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/judgepanel.h"
+#include "console/operatordialogs.h"
 #include "cutoff/performancerun.h"
 
 #include <QJsonObject>
@@ -22,4 +23,16 @@ void connectRunToTerminals(ZAVO::PerformanceRun *run, Console *console, JudgePan
         emit console->reconnectDevice(join);
         panel->setJudgeButtonsEnabled(false);
     });
+}
+
+// «Старт» on a performance that already has grades (it was stopped) makes the
+// judges grade it anew, which deletes them: asked first.
+inline bool confirmRegrade(QWidget *parent, ZAVO::PerformanceRun *run)
+{
+    const int graded = run->gradesOfNext();
+    return graded == 0
+           || dialogs().confirm(parent, QStringLiteral("Подтверждение"),
+                                QStringLiteral("У следующего выступления уже есть оценки судей: %1. При старте "
+                                               "судьи оценят его заново, эти оценки будут удалены. Начать?")
+                                    .arg(graded));
 }

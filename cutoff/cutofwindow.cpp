@@ -93,6 +93,13 @@ CutOfWindow::CutOfWindow(QWidget *parent)
         autoAction = 0;
         ui->checkBox->setChecked(false);
     });
+    // «Автостарт» and its countdown stay as the secretary left them, restarts included.
+    ui->checkBox->setChecked(settings.autoAcceptBool());
+    if (settings.autoSecondsInt() >= 0)
+        ui->spinBoxStart->setValue(settings.autoSecondsInt());
+    connect(ui->checkBox, &QCheckBox::toggled, this, [this](bool on) { settings.autoAccept(on); });
+    connect(ui->spinBoxStart, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int seconds) { settings.autoSeconds(seconds); });
     connect(ui->checkBoxTest, &QCheckBox::toggled, run, &ZAVO::PerformanceRun::setTestMode);
     connect(ui->checkBoxNFC, &QCheckBox::toggled, run, &ZAVO::PerformanceRun::setNfcMode);
     connectTimers();
@@ -104,6 +111,7 @@ CutOfWindow::CutOfWindow(QWidget *parent)
     ui->btnStartRelax->hide();
     ui->btnStopRelax->hide();
     applyRunState();
+    ScreenHelpers::reopenAfterRestart(ekran);
 }
 
 CutOfWindow::~CutOfWindow()
@@ -202,6 +210,19 @@ void CutOfWindow::connectRun()
     connectRunToTerminals(run, this, panel);
     connect(run, &Run::cancelMessage, this, &CutOfWindow::deleteGradesJudges);
     connect(run, &Run::started, this, &CutOfWindow::sendDataSys);
+    // Started by «Старт» or taken up again after a restart: the same view.
+    connect(run, &Run::started, this, [this] {
+        const ZAVO::PerformanceData &p = run->data();
+        clock->reset();
+        ui->btnStopTimer->setEnabled(false);
+        ui->btnStartTimer->setEnabled(true);
+        if (p.pokaz == 1) {
+            for (QLineEdit *e : {ui->total1, ui->total2, ui->total})
+                e->setStyleSheet(QStringLiteral("color:red"));
+        }
+        grid->setPairEnabled(p.lineBase, false);
+        tables->refresh(p.idvist);
+    });
     connect(run, &Run::accepted, this, &CutOfWindow::sendOcenSys);
     connect(run, &Run::gradesRead, this, [this](const QJsonObject &grades) {
         grid->showGrades(grades, run->data().lineBase);
@@ -318,22 +339,16 @@ void CutOfWindow::closeScreen()
 
 void CutOfWindow::startPerfomance(QTableView *active, QTableView *all)
 {
-    if (run->isRunning() || !databaseAnswers(this) || !run->start())
-        return;
-    ui->btnStartTimer->setEnabled(true);
-    if (run->data().pokaz == 1) {
-        for (QLineEdit *e : {ui->total1, ui->total2, ui->total})
-            e->setStyleSheet(QStringLiteral("color:red"));
-    }
-    grid->setPairEnabled(run->data().lineBase, false);
     Q_UNUSED(active)
     Q_UNUSED(all)
-    tables->refresh(run->data().idvist);
+    if (run->isRunning() || !databaseAnswers(this))
+        return;
+    run->start();
 }
 
 void CutOfWindow::startClicked()
 {
-    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this))
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run))
         return;
     startPerfomance(activeView, allView);
 }
@@ -361,7 +376,8 @@ void CutOfWindow::stopPerformance()
     const int form = run->data().pokaz;
     const int id = run->data().idvist;
     run->stop();
-    grid->setPairEnabled(2 * (form - 1), true);
+    // The stored grades stay in the database; the boxes must not read as zeros.
+    grid->resetPair(2 * (form - 1));
     tables->refresh(id);
 }
 
@@ -416,10 +432,22 @@ void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
         if (!ui->checkBoxTest->isChecked())
             autoAction = 0;
         ui->range->setEnabled(true);
-        // The protocol to sign, beside the ranking files.
+        // The protocol to sign, beside the ranking files; never skipped unsaid.
         const QStringList written = writeProtocols(done.category, done.round, false);
         if (!written.isEmpty())
             statusBar()->showMessage(QStringLiteral("Протокол записан: ") + written.join(QStringLiteral(", ")), 30000);
+        else
+            dialogs().warning(this, QStringLiteral("Протокол"),
+                              settings.directoryString().isEmpty()
+                                  ? QStringLiteral("Круг %1 категории «%2» завершён, но протокол не записан: не "
+                                                   "выбрана папка для файлов. Выберите её кнопкой «Выбор каталога "
+                                                   "сохранения категорий» и нажмите «Протокол круга (PDF)».")
+                                        .arg(done.round)
+                                        .arg(done.category)
+                                  : QStringLiteral("Круг %1 категории «%2» завершён, но протокол не записан в папку "
+                                                   "%3: проверьте, что она доступна для записи.")
+                                        .arg(done.round)
+                                        .arg(done.category, settings.directoryString()));
     }
     startAutoTimer();
 }

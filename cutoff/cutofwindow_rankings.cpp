@@ -90,7 +90,7 @@ void CutOfWindow::openDirectory()
 void CutOfWindow::showRanking()
 {
     emit readRange();
-    qWarning() << "range";
+    qDebug() << "range";
     ui->range->setEnabled(false);
     // Старт follows the run: the ranking on the screen does not end a performance.
     startAutoTimer();

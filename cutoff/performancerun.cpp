@@ -59,11 +59,67 @@ bool PerformanceRun::start()
     QJsonObject start = sql->startVistup(settings.systInt());
     if (start.isEmpty())
         return false;
-    perf.idvist = start.value(Payload::idvist).toInt();
+    take(start);
     start.insert(QStringLiteral("countJudges"), judges());
     start = withFlags(start);
     perf.countAthlethe = start.value(QStringLiteral("countAthlethe")).toInt();
+    setState(Started);
 
+    emit startMessage(start);
+    emit started(start);
+    if (perf.idvistpred != 0 && perf.formScore.value(perf.pokaz - 1) == 0)
+        restoreFirstForm();
+    return true;
+}
+
+bool PerformanceRun::resume()
+{
+    if (isRunning())
+        return false;
+    const int id = sql->runningPerformance();
+    if (id == 0)
+        return false;
+    QJsonObject start = sql->performancePayload(id, settings.systInt());
+    if (start.isEmpty())
+        return false;
+    take(start);
+    start.insert(QStringLiteral("countJudges"), judges());
+    start = withFlags(start);
+    perf.countAthlethe = start.value(QStringLiteral("countAthlethe")).toInt();
+    setState(sql->countJudgesPerfomance(id) == judges() ? AllReady : Started);
+    emit started(start);
+    if (perf.idvistpred != 0)
+        restoreFirstForm();
+    // The grades given before the stop, as they were; their judges keep them
+    // when their terminals come back (a join would wipe them).
+    const QJsonObject grades = sql->ocenkiSelect(id);
+    gradedBeforeRestart.clear();
+    for (const QJsonValue &v : grades.value(Payload::ocenki).toArray())
+        gradedBeforeRestart.insert(v.toObject().value(Payload::ocenkiNomsud).toInt());
+    emit gradesRead(grades);
+    if (grades.value(Payload::ocenkiCount).toInt() == judges()) {
+        scoreForm(perf.pokaz);
+        setState(GradesComplete);
+        emit gradesComplete(grades);
+    }
+    if (perf.formDeductions.value(perf.pokaz) > 0)
+        emit deducted(perf.formDeductions.value(perf.pokaz), perf.formScore.value(perf.pokaz));
+    return true;
+}
+
+int PerformanceRun::gradesOfNext()
+{
+    if (isRunning())
+        return 0;
+    const QJsonObject next = sql->upcoming(1).first().toObject();
+    return next.isEmpty() ? 0 : sql->gradesStored(next.value(QStringLiteral("id")).toInt());
+}
+
+void PerformanceRun::take(const QJsonObject &start)
+{
+    payload = start;
+    gradedBeforeRestart.clear();
+    perf.idvist = start.value(Payload::idvist).toInt();
     const int pokaz = start.value(Payload::pokaz).toInt();
     const int firstForm = start.value(QStringLiteral("idvistpred")).toInt();
     // The scores held must be this athlete's: a first form, or a second form
@@ -86,13 +142,6 @@ bool PerformanceRun::start()
     perf.sportsmen = start.value(Payload::sportsmen).toString();
     // A performance started again after a restart keeps its deductions.
     perf.formDeductions[pokaz] = sql->deductionOf(perf.idvist);
-    setState(Started);
-
-    emit startMessage(start);
-    emit started(start);
-    if (firstForm != 0 && perf.formScore.value(pokaz - 1) == 0)
-        restoreFirstForm();
-    return true;
 }
 
 void PerformanceRun::judgeJoined()
@@ -286,11 +335,21 @@ PerformanceRun::Acceptance PerformanceRun::finish()
 
 void PerformanceRun::join(int judge, int socket)
 {
-    QJsonObject join = sql->startVistup(settings.systInt());
+    // The running performance, not the head of the queue: they differ once
+    // the secretary has moved a waiting one before it.
+    if (!isRunning() || payload.isEmpty())
+        return;
+    if (gradedBeforeRestart.remove(judge)) {
+        // Back after the program's restart with its grade stored: the terminals
+        // hear the grades again, and nobody has to grade twice.
+        emit gradesEcho(sql->ocenkiSelect(perf.idvist));
+        return;
+    }
+    QJsonObject join = payload;
     join.insert(QStringLiteral("socket"), socket);
     join.insert(QStringLiteral("countJudges"), judges());
     join.insert(QStringLiteral("nomersud"), judge);
-    if (sql->countJudgesPerfomance(join.value(Payload::idvist).toInt()) == judges()) {
+    if (sql->countJudgesPerfomance(perf.idvist) == judges()) {
         join.insert(QStringLiteral("command"), 7);
         emit joinedAllReady(join);
         return;

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 class SqlRequest;
 
@@ -55,6 +56,15 @@ public:
 
     // Starts the next performance of the queue; false when the queue is empty.
     bool start();
+    // Takes up the performance that was running when the program stopped, with
+    // its stored grades and deductions; the terminals are not told (they are
+    // brought in as they are seated again). False when none was running.
+    bool resume();
+    // Judges' grades already stored for the performance «Старт» would start
+    // (a stopped one): starting it again makes the judges grade anew.
+    int gradesOfNext();
+    // The start message of the running performance (empty when none).
+    const QJsonObject &startPayload() const { return payload; }
     // A judge joined: when every judge is ready the terminals are told.
     void judgeJoined();
     // Reads the running performance's grades again; empty when nothing runs.
@@ -107,6 +117,7 @@ private:
     void setState(State state);
     QJsonObject withFlags(QJsonObject start) const;
     void applyDeductions(int form);
+    void take(const QJsonObject &start);
 
     SqlRequest *sql;
     SettingsHelper settings;
@@ -114,6 +125,8 @@ private:
     State current = Idle;
     bool testMode = false;
     bool nfcMode = false;
+    QJsonObject payload;
+    QSet<int> gradedBeforeRestart;
 };
 
 } // namespace ZAVO

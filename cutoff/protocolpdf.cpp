@@ -11,6 +11,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -54,20 +55,27 @@ QString gradesCell(const Protocol::Form &form, int judges)
 
 bool print(QTextDocument &document, const QString &path, bool landscape)
 {
-    QPdfWriter writer(path);
-    if (!writer.setPageSize(QPageSize(QPageSize::A4)))
+    // Written beside the old file and put in its place only when whole: a
+    // failed rewrite never leaves an older protocol that looks like the new one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
-    writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("ZAVO " ZAVO_VERSION));
-    writer.setTitle(document.metaInformation(QTextDocument::DocumentTitle));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(landscape ? 8 : 9);
-    document.setDefaultFont(font);
-    // Page numbers come with the document's own pagination.
-    document.print(&writer);
-    return QFile::exists(path);
+    {
+        QPdfWriter writer(&file);
+        if (!writer.setPageSize(QPageSize(QPageSize::A4)))
+            return false;
+        writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("ZAVO " ZAVO_VERSION));
+        writer.setTitle(document.metaInformation(QTextDocument::DocumentTitle));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(landscape ? 8 : 9);
+        document.setDefaultFont(font);
+        // Page numbers come with the document's own pagination.
+        document.print(&writer);
+    }
+    return file.commit();
 }
 
 const char *const style = "<style>table { border-collapse: collapse; } td, th { border: 1px solid #888; "

@@ -93,7 +93,7 @@ bool MyTableModel::setData(const QModelIndex &index, const QVariant &value, int 
     qCDebug(lcTableModel) << "Old value:" << old;
     row[sortColumn] = value.toString();
 
-    qWarning() << "index.row() " << index.row() << " m_recordIds.size() " << m_recordIds.size();
+    qCDebug(lcTableModel) << "index.row() " << index.row() << " m_recordIds.size() " << m_recordIds.size();
     if (index.row() < m_recordIds.size()) {
         const int id = m_recordIds.at(index.row());
         qCDebug(lcTableModel) << "m_recordIds[index.row()] " << id;

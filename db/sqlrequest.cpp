@@ -13,10 +13,7 @@
 
 using namespace SqlText;
 
-SqlRequest::SqlRequest()
-    : query(unopened)
-{
-}
+SqlRequest::SqlRequest() = default;
 
 SqlRequest::~SqlRequest()
 {
@@ -28,7 +25,6 @@ void SqlRequest::connectDB()
     if (!database)
         database = new Database;
     database->connDataPult();
-    query = QSqlQuery(unopened);
     connected = true;
 }
 
@@ -45,9 +41,17 @@ bool SqlRequest::isConnected() const
                   .isOpen();
 }
 
+void SqlRequest::freshQuery()
+{
+    // A query is tied to the connection that exists when it is made. Requests
+    // are often created before the window opens the database (the results
+    // page's feed is), so every statement takes the connection open now.
+    query = QSqlQuery(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+}
+
 bool SqlRequest::run(const QString &sql, const QVariantList &binds)
 {
-    query.clear();
+    freshQuery();
     failed = !execStatement(query, sql, binds);
     return !failed;
 }

@@ -64,14 +64,27 @@ public:
     int settingsAdd(const QMap<QString, QString> &map);
     QJsonObject selectJudgesTable();
     bool addTableJudges(const QJsonObject &object);
+    // Stores a new judge ("idSudi" 0) or updates one; the judge's id, 0 on failure.
+    int saveJudge(const QJsonObject &object);
     bool delJudges(const QJsonObject &object);
     // The judge holding a card: "idsudi", "sudi_fio"; empty when none.
     QJsonObject judgeOfCard(const QString &card);
     // Judge number -> registered name, for the grades of a performance sent with a known card.
     QMap<int, QString> cardHolders(int idPerformance);
 
+    // One program per court: true when this program holds the court (or now
+    // does), false while another copy against the same database serves it.
+    bool claimCourt(int court);
+    void releaseCourt(int court);
+
     // Performance queue
     QJsonObject startVistup(int system);
+    // The start message of one performance, whatever its state; empty when it is gone.
+    QJsonObject performancePayload(int id, int system);
+    // The performance marked running and not finished (it survives a restart); 0: none.
+    int runningPerformance();
+    // How many judges' grades are stored for a performance.
+    int gradesStored(int id);
     void stopVistup(const QJsonObject &object);
     QPair<int, int> numberRound(const QString &category, const int &round);
     QJsonObject selectParticipants(const QString &category, int round);
@@ -130,6 +143,8 @@ public:
     // Side-by-side bouts.
     // The 0.3 deductions given to a performance.
     void setDeduction(int id, int count);
+    // The accepted forms of one bout (its two start numbers): "id", "nomer", "pokaz", "deductions".
+    QJsonArray acceptedFormsOfBout(const QString &category, int round, int bout);
     int deductionOf(int id);
     // The bouts of a round in bout order: "bout" and the corners "blue" and
     // "red" (absent for a bye), each with "nomer", "name" and, once its
@@ -160,6 +175,7 @@ public:
     static QString traditionalFormsQuery();
 
 private:
+    void freshQuery();
     bool run(const QString &sql, const QVariantList &binds = {});
     int firstInt(const char *column);
     int insertedId();
@@ -170,8 +186,6 @@ private:
     bool connected = false;
     bool failed = false;
     Database *database = nullptr;
-    // Never opened: queries built on it fall back to the default connection.
-    QSqlDatabase unopened;
     QSqlQuery query;
     // The grades of the most recent ocenkiSelect, which total() sums up.
     QJsonObject lastGrades;

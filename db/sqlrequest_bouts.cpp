@@ -141,3 +141,18 @@ QJsonArray SqlRequest::flagResults()
                                    {"red", query.value(4).toInt()}});
     return results;
 }
+
+QJsonArray SqlRequest::acceptedFormsOfBout(const QString &category, int round, int bout)
+{
+    run(QStringLiteral("SELECT idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_deduction FROM "
+                       "vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? AND "
+                       "vistuplenie_nomer IN (?, ?) AND vistuplenie_zaversheno = 1 ORDER BY idvistuplenie"),
+        {category, round, 2 * bout - 1, 2 * bout});
+    QJsonArray forms;
+    while (query.next())
+        forms.append(QJsonObject{{"id", query.value(0).toInt()},
+                                 {"nomer", query.value(1).toInt()},
+                                 {"pokaz", query.value(2).toInt()},
+                                 {"deductions", query.value(3).toInt()}});
+    return forms;
+}

@@ -224,14 +224,21 @@ QJsonObject SqlRequest::selectJudgesTable()
 
 bool SqlRequest::addTableJudges(const QJsonObject &object)
 {
+    return saveJudge(object) != 0;
+}
+
+int SqlRequest::saveJudge(const QJsonObject &object)
+{
     const int id = object.value(QStringLiteral("idSudi")).toInt();
     const QString name = object.value(QStringLiteral("fioLabel")).toString();
     const QString card = object.value(QStringLiteral("idNFC")).toString();
     if (id == 0)
-        return run(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES (?, ?)"),
-                   {name, card});
-    return run(QStringLiteral("UPDATE sudi SET sudi_fio = ?, sudi_karta = ? WHERE idsudi = ?"),
-               {name, card, id});
+        return run(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES (?, ?)"), {name, card})
+                   ? insertedId()
+                   : 0;
+    return run(QStringLiteral("UPDATE sudi SET sudi_fio = ?, sudi_karta = ? WHERE idsudi = ?"), {name, card, id})
+               ? id
+               : 0;
 }
 
 bool SqlRequest::delJudges(const QJsonObject &object)
@@ -259,4 +266,27 @@ QMap<int, QString> SqlRequest::cardHolders(int idPerformance)
     while (query.next())
         names.insert(query.value(0).toInt(), query.value(1).toString());
     return names;
+}
+
+namespace {
+QString courtLock(int court)
+{
+    return QStringLiteral("zavo_court_%1").arg(court);
+}
+} // namespace
+
+bool SqlRequest::claimCourt(int court)
+{
+    // The lock lives as long as this program's database session: a copy that
+    // was killed leaves nothing behind.
+    run(QStringLiteral("SELECT IS_USED_LOCK(?) = CONNECTION_ID()"), {courtLock(court)});
+    if (query.next() && query.value(0).toInt() == 1)
+        return true;
+    run(QStringLiteral("SELECT GET_LOCK(?, 0)"), {courtLock(court)});
+    return query.next() && query.value(0).toInt() == 1;
+}
+
+void SqlRequest::releaseCourt(int court)
+{
+    run(QStringLiteral("SELECT RELEASE_LOCK(?)"), {courtLock(court)});
 }

@@ -100,7 +100,7 @@ QJsonObject SqlRequest::total() const
 
 bool SqlRequest::btnKerugiAdd(const QJsonObject &message)
 {
-    qWarning() << "SqlRequest::btnKerugiAdd(QJsonObject json) btnKerugiAdd";
+    qDebug() << "SqlRequest::btnKerugiAdd(QJsonObject json) btnKerugiAdd";
     QJsonObject withoutCard = message;
     withoutCard.remove(QStringLiteral("sudi_karta"));
     storeGrade(withoutCard, "idvistuplenie", "ocenkiT", "ocenkiP");

@@ -29,7 +29,7 @@ bool SqlRequest::phumseServer(const QJsonObject &list)
     const QString category = list.value(QStringLiteral("cat")).toString();
     const int formIds[2] = {list.value(QStringLiteral("phum1")).toInt(),
                             list.value(QStringLiteral("phum2")).toInt()};
-    qWarning() << "SqlRequest::phumseServer(QJsonObject krugNomerSetting) " << round;
+    qDebug() << "SqlRequest::phumseServer(QJsonObject krugNomerSetting) " << round;
     if (forms < 1 || forms > 2) {
         qWarning() << "SqlRequest::phumseServer: a performance has 1 or 2 forms, not" << forms;
         return false;
@@ -168,7 +168,7 @@ bool SqlRequest::flagsServer(const QJsonObject &list)
     for (int i = 0; i < lines.size(); ++i) {
         if (lines.at(i).trimmed().isEmpty())
             continue;
-        qWarning() << "addChelVist = " << rowInsert;
+        qDebug() << "addChelVist = " << rowInsert;
         // Each bout is one performance of one form: its form number is 1.
         const bool ok = run(rowInsert, {i + 1, 1, 0, 0, lines.at(i) + forms, 17, category, 0, 1, 1});
         qWarning() << "ERROR = " << query.lastError().text();

@@ -16,13 +16,38 @@ using namespace SqlText;
 
 QJsonObject SqlRequest::startVistup(int system)
 {
-    run(performanceColumns
-        + QStringLiteral(" where (vistuplenie_activno=0 or vistuplenie_activno=1) and "
-                         "vistuplenie_zaversheno=0 order by vistuplenie_sort, idvistuplenie limit 1"));
+    run(QStringLiteral("select idvistuplenie from vistuplenie where (vistuplenie_activno=0 or "
+                       "vistuplenie_activno=1) and vistuplenie_zaversheno=0 order by vistuplenie_sort, "
+                       "idvistuplenie limit 1"));
+    const int id = firstInt("idvistuplenie");
+    if (id == 0)
+        return {};
+    const QJsonObject result = performancePayload(id, system);
+    if (!result.isEmpty())
+        run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno=1 WHERE idvistuplenie=?"), {id});
+    return result;
+}
+
+int SqlRequest::runningPerformance()
+{
+    // The newest, should an old fault have left more than one marked.
+    run(QStringLiteral("select idvistuplenie from vistuplenie where vistuplenie_activno=1 and "
+                       "vistuplenie_zaversheno=0 order by idvistuplenie desc limit 1"));
+    return firstInt("idvistuplenie");
+}
+
+int SqlRequest::gradesStored(int id)
+{
+    run(QStringLiteral("select count(*) as graded from ocenki where vistuplenie_idvistuplenie = ?"), {id});
+    return firstInt("graded");
+}
+
+QJsonObject SqlRequest::performancePayload(int id, int system)
+{
+    run(performanceColumns + QStringLiteral(" where idvistuplenie = ?"), {id});
     if (!query.next())
         return {};
 
-    const int id = query.value(QStringLiteral("idvistuplenie")).toInt();
     const QString formName = query.value(QStringLiteral("phumse_name")).toString();
     QJsonObject result;
     if (system >= 1 && system <= 4) {
@@ -60,7 +85,6 @@ QJsonObject SqlRequest::startVistup(int system)
             result.insert(QStringLiteral("phumse"), QStringLiteral("1: ") + first + QStringLiteral(" | 2: ") + second);
         }
     }
-    run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno=1 WHERE idvistuplenie=?"), {id});
     return result;
 }
 
@@ -74,7 +98,7 @@ void SqlRequest::stopVistup(const QJsonObject &object)
 QPair<int, int> SqlRequest::numberRound(const QString &category, const int &round)
 {
     auto count = [&](const QString &sql, const char *failure, int *result) {
-        query.clear();
+        freshQuery();
         if (!query.prepare(sql)) {
             qWarning() << failure << query.lastError().text();
             return false;

@@ -91,6 +91,7 @@ FlagsWindow::FlagsWindow(QWidget *parent)
     connectRun();
     applyRunState();
     loadResults();
+    ScreenHelpers::reopenAfterRestart(screen);
 }
 
 FlagsWindow::~FlagsWindow()
@@ -146,7 +147,13 @@ void FlagsWindow::connectRun()
     using Run = ZAVO::PerformanceRun;
     connect(run, &Run::stateChanged, this, &FlagsWindow::applyRunState);
     connectRunToTerminals(run, this, panel);
+    // Started by «Старт» or taken up again after a restart: the same view.
     connect(run, &Run::started, this, [this](const QJsonObject &start) {
+        resetVotes();
+        ui->lFlagsResult->clear();
+        ui->lFlagsBout->setText(QStringLiteral("Бой: %1. %2.")
+                                    .arg(describeBout(run->data().sportsmen), run->data().kategoria));
+        tables->refresh(run->data().idvist);
         emit sendDataFlags(QJsonObject{{Payload::sportsmen, start.value(Payload::sportsmen)},
                                        {Payload::kategoria, start.value(Payload::kategoria)}});
     });
@@ -191,15 +198,11 @@ void FlagsWindow::showVotes(const QJsonObject &grades)
 
 void FlagsWindow::startClicked()
 {
-    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this))
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run))
         return;
-    if (run->isRunning() || !databaseAnswers(this) || !run->start())
+    if (run->isRunning() || !databaseAnswers(this))
         return;
-    resetVotes();
-    ui->lFlagsResult->clear();
-    ui->lFlagsBout->setText(QStringLiteral("Бой: %1. %2.")
-                                .arg(describeBout(run->data().sportsmen), run->data().kategoria));
-    tables->refresh(run->data().idvist);
+    run->start();
 }
 
 void FlagsWindow::perfomanceJudges(QJsonObject obj)

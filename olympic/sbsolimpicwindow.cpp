@@ -8,6 +8,7 @@
 #include "console/performancetables.h"
 #include "console/runwiring.h"
 #include "cutoff/performancerun.h"
+#include "cutoff/scoring.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_olimpic.h"
@@ -117,6 +118,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(QWidget *parent)
     connectRun();
     applyRunState();
     loadBouts();
+    ScreenHelpers::reopenAfterRestart(screen);
 }
 
 SBSOlimpicWindow::~SBSOlimpicWindow()
@@ -192,7 +194,7 @@ void SBSOlimpicWindow::createComboBox()
 
 void SBSOlimpicWindow::onButtonClicked(QAbstractButton *button)
 {
-    qWarning() << "Click";
+    qDebug() << "Click";
     if (!button || !button->group() || button->group()->property("lineNumber").toInt() != 0)
         return;
     if (panel->seatSelected(qobject_cast<QPushButton *>(button)))
@@ -227,7 +229,9 @@ void SBSOlimpicWindow::connectRun()
     using Run = ZAVO::PerformanceRun;
     connect(run, &Run::stateChanged, this, &SBSOlimpicWindow::applyRunState);
     connectRunToTerminals(run, this, panel);
+    // Started by «Старт» or taken up again after a restart: the same view.
     connect(run, &Run::started, this, [this](const QJsonObject &start) {
+        showStarted();
         emit sendDataSysOlimp(QJsonObject{{Payload::idvist, start.value(Payload::idvist)},
                                           {Payload::kategoria, start.value(Payload::kategoria)},
                                           {Payload::pokaz, start.value(Payload::pokaz)},
@@ -277,20 +281,28 @@ void SBSOlimpicWindow::applyRunState()
 
 void SBSOlimpicWindow::startClicked()
 {
-    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this))
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run))
         return;
     startPerformance();
 }
 
 void SBSOlimpicWindow::startPerformance()
 {
-    if (run->isRunning() || !databaseAnswers(this) || !run->start())
+    if (run->isRunning() || !databaseAnswers(this))
         return;
+    run->start();
+}
+
+void SBSOlimpicWindow::showStarted()
+{
     const ZAVO::PerformanceData &p = run->data();
+    perfTimer->reset(PerformanceClock::performanceSeconds);
     // A new pair, or the first performance seen since the program started.
     const QString bout = QStringLiteral("%1/%2/%3").arg(p.kategoria).arg(p.krugNomer).arg((p.nomer + 1) / 2);
-    if ((p.pokaz == 1 && !isRed(p.nomer)) || bout != shownBout)
+    if ((p.pokaz == 1 && !isRed(p.nomer)) || bout != shownBout) {
         resetBoutView();
+        showBoutSoFar();
+    }
     shownBout = bout;
     gridOf(p.nomer)->setPairEnabled(2 * (p.pokaz - 1), false);
     formBox(p.nomer, p.pokaz)->setStyleSheet(QStringLiteral("color:red"));
@@ -327,6 +339,37 @@ void SBSOlimpicWindow::resetBoutView()
                                                    : QStringLiteral("Красный угол — ") + names.value(1));
 }
 
+void SBSOlimpicWindow::showBoutSoFar()
+{
+    // After a restart mid-bout the forms accepted before it show again.
+    const ZAVO::PerformanceData &p = run->data();
+    QMap<int, QMap<int, int>> scores; // start number -> form -> score
+    for (const QJsonValue &v : sql->acceptedFormsOfBout(p.kategoria, p.krugNomer, (p.nomer + 1) / 2)) {
+        const QJsonObject form = v.toObject();
+        const int nomer = form.value(QStringLiteral("nomer")).toInt();
+        const int pokaz = form.value(QStringLiteral("pokaz")).toInt();
+        if (pokaz < 1 || pokaz > 2)
+            continue;
+        const QJsonObject grades = sql->ocenkiSelect(form.value(QStringLiteral("id")).toInt());
+        GradeGrid *grid = gridOf(nomer);
+        grid->showGrades(grades, 2 * (pokaz - 1));
+        grid->enableGraded(grades, 2 * (pokaz - 1));
+        grid->strikeExtremes(grades, 2 * (pokaz - 1));
+        const int graded = Scoring::form(Scoring::totals(grades), run->judges()).score;
+        const int score = qMax(0, graded - ZAVO::PerformanceRun::deductionPoints
+                                              * form.value(QStringLiteral("deductions")).toInt());
+        formBox(nomer, pokaz)->setText(Payload::scoreText(score));
+        scores[nomer][pokaz] = score;
+        if (pokaz == p.kolPhum)
+            overallBox(nomer)->setText(Payload::scoreText(
+                p.kolPhum == 2 ? Scoring::twoFormTotal(scores[nomer].value(1), score) : score));
+    }
+    for (auto it = scores.cbegin(); it != scores.cend(); ++it) {
+        for (int score : it.value())
+            cornerSum[isRed(it.key()) ? 1 : 0] += score;
+    }
+}
+
 void SBSOlimpicWindow::perfomanceJudges(QJsonObject obj)
 {
     const ZAVO::PerformanceData &p = run->data();
@@ -354,7 +397,8 @@ void SBSOlimpicWindow::stopPerformance()
     GradeGrid *grid = gridOf(p.nomer);
     const int row = 2 * (p.pokaz - 1);
     run->stop();
-    grid->setPairEnabled(row, true);
+    // The stored grades stay in the database; the boxes must not read as zeros.
+    grid->resetPair(row);
     ui->lCurrent->setText(QStringLiteral("Выступление остановлено."));
     tables->refresh(id);
 }

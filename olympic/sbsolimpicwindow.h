@@ -101,6 +101,8 @@ private:
     void buildNextRound();
     void exportRanking();
     void resetBoutView();
+    void showStarted();
+    void showBoutSoFar();
     GradeGrid *gridOf(int nomer) const;
     QLineEdit *formBox(int nomer, int form) const;
     QLineEdit *overallBox(int nomer) const;

@@ -96,7 +96,7 @@ ekran_ocen::ekran_ocen(QWidget *parent)
     relaxTimer = clock->rest();
     connect(timer, &Countdown::changed, ui->lTimer, [this](int, const QString &text) { ui->lTimer->setText(text); });
     connect(relaxTimer, &Countdown::changed, ui->lTimer, [this](int seconds, const QString &text) {
-        ui->lTimer->setText(seconds <= 0 ? QStringLiteral("0:00") : text);
+        ui->lTimer->setText(seconds <= 0 ? QStringLiteral("00:00") : text);
     });
     lineTimer = new QTimer(this);
     lineTimer->setInterval(1000);
@@ -261,7 +261,7 @@ void ekran_ocen::applyTheme(bool white)
 
 void ekran_ocen::setBackground(int code)
 {
-    qWarning() << "setBackground " << code;
+    qDebug() << "setBackground " << code;
     // Each press sets the theme outright: black always comes back.
     applyTheme(code == 1);
 }
@@ -333,6 +333,9 @@ void ekran_ocen::placeQr()
 void ekran_ocen::recieveDataSys(QJsonObject json)
 {
     performing = true;
+    // Every performance starts from the full time, never from the last one's.
+    clock->reset();
+    ui->lPerfomance->setText(QStringLiteral("Выступление"));
     placeQr();
     ui->gradesTotalFrame->hide();
     ui->listWidget->hide();

@@ -2,6 +2,7 @@
 
 #include "app/settingshelper.h"
 #include "console/countdown.h"
+#include "console/performanceclock.h"
 #include "db/sqlrequest.h"
 #include "screens/payloads.h"
 #include "screens/screenhelpers.h"
@@ -140,6 +141,7 @@ void Ekran_olimpic::recieveDataSys(QJsonObject json)
     ui->sport2->show();
     ui->catOli->show();
     idvist = json.value(Payload::idvist).toInt();
+    timer->reset(PerformanceClock::performanceSeconds);
     const QString pair = sql->selectOlimpicVistup(idvist);
     kategoria = json.value(Payload::kategoria).toString();
     pokaz = json.value(Payload::pokaz).toInt();
@@ -182,7 +184,7 @@ void Ekran_olimpic::showPair(const QString &pair)
 
 void Ekran_olimpic::showJudgesOcen(QJsonObject json)
 {
-    qWarning() << "showJudgesOcen json = " << json;
+    qDebug() << "showJudgesOcen json = " << json;
     if (json.value(Payload::ocenkiCount).toInt() == countJudges)
         judgesGrades = json;
 }

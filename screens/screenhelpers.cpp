@@ -1,5 +1,9 @@
 #include "screens/screenhelpers.h"
 
+#include "app/settingshelper.h"
+
+#include <QCloseEvent>
+
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QScreen>
@@ -18,6 +22,33 @@ void showOnAudienceMonitor(QWidget *screen)
     }
     screen->move(screens.at(1)->geometry().topLeft());
     screen->showFullScreen();
+}
+
+namespace {
+// Remembers whether the audience screen is on show. Only the operator closing
+// the window forgets it; the program closing it on the way out does not.
+class OpenTracker : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            SettingsHelper().screenOpen(true);
+        else if (event->type() == QEvent::Close && event->spontaneous())
+            SettingsHelper().screenOpen(false);
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+void reopenAfterRestart(QWidget *screen)
+{
+    screen->installEventFilter(new OpenTracker(screen));
+    if (SettingsHelper().screenOpenBool())
+        showOnAudienceMonitor(screen);
 }
 
 QShortcut *addFullScreenToggle(QWidget *screen)

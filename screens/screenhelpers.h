@@ -16,6 +16,10 @@ namespace ScreenHelpers {
 // an ordinary window when the operator has only one monitor.
 void showOnAudienceMonitor(QWidget *screen);
 
+// Shows `screen` again when it was on show as the program last ran, and from
+// now on remembers whether it is.
+void reopenAfterRestart(QWidget *screen);
+
 // Ctrl+F on `screen` toggles between full screen and maximised.
 QShortcut *addFullScreenToggle(QWidget *screen);
 

@@ -43,6 +43,8 @@ void LiveFeed::attach(ZAVO::PerformanceRun *newRun)
         disconnect(run, nullptr, this, nullptr);
     run = newRun;
     running = grades = QJsonObject();
+    if (run && run->isRunning())
+        running = run->startPayload();
     if (run) {
         using Run = ZAVO::PerformanceRun;
         connect(run, &Run::started, this, &LiveFeed::started);

@@ -128,6 +128,13 @@ LiveResults::LiveResults(QObject *parent)
     // Connections are served by a bounded pool: a page load is short, a
     // stream holds its thread until it ends; slow readers time out.
     server.new_task_queue = [] { return new BackgroundPool(maxClients); };
+    // The library's default shares the port (SO_REUSEPORT): a second copy of
+    // the program would serve 8080 as well and the phones would get either.
+    // Address reuse only, so a busy port is refused.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<void *>(&yes), sizeof(yes));
+    });
     server.set_keep_alive_timeout(1);
     server.set_keep_alive_max_count(20);
     server.set_read_timeout(5);

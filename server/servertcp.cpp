@@ -65,7 +65,7 @@ void ServerTCP::startServer()
     running = true;
     sweepTimer->start(qBound(50, registrationTimeoutMs / 4, 1000));
     retryTimer->start(5000);
-    qWarning() << "startServer Start!";
+    qInfo().noquote() << QStringLiteral("ServerTCP: terminals on port %1").arg(serverPort());
 }
 
 void ServerTCP::stopServer()
@@ -289,7 +289,7 @@ void ServerTCP::updateTime()
 {
     if (milliseconds <= 999) {
         milliseconds += 100;
-        qWarning() << "ServerTCP::updateTime() milliseconds " << milliseconds;
+        qDebug() << "ServerTCP::updateTime() milliseconds " << milliseconds;
         return;
     }
     if (timer) {

@@ -31,15 +31,15 @@ void ServerTCP::handleMessage(QTcpSocket *socket, const QJsonObject &message)
             const int descriptor = int(socket->socketDescriptor());
             for (QTcpSocket *client : qAsConst(clients)) {
                 if (client->socketDescriptor() == descriptor)
-                    qWarning() << "SClient[i]->socketDescriptor() " << descriptor;
+                    qDebug() << "SClient[i]->socketDescriptor() " << descriptor;
             }
-            qWarning() << "countSocket " << countSocket;
+            qDebug() << "countSocket " << countSocket;
             const int clickBtn = message.value(QStringLiteral("clickBtn")).toInt();
             if (countSocket > 1 && milliseconds == 0)
                 firstClickBtn = clickBtn;
             else if (milliseconds >= 1 && milliseconds <= 999 && firstClickBtn >= 1
                      && firstClickBtn == clickBtn)
-                qWarning() << "ServerTCP::slotReadyRead() clickBtn " << clickBtn;
+                qDebug() << "ServerTCP::slotReadyRead() clickBtn " << clickBtn;
         }
         return;
     }

@@ -190,6 +190,18 @@ void TestJudgesRegistry::cardsFromACardTerminal()
     QCOMPARE(saved.value("idNFC").toString(), QStringLiteral("04A1B2"));
     QCOMPARE(count("SELECT COUNT(*) FROM sudi WHERE sudi_karta = '04A1B2'"), 1);
 
+    // A new judge: the card terminal is told the id the judge was given, not 0.
+    click("addRecording");
+    table()->item(1, 1)->setText("Пак Мин Джи");
+    cards.sendCardRead("04C3D4");
+    QTRY_COMPARE(table()->item(1, 2) ? table()->item(1, 2)->text() : QString(), QStringLiteral("04C3D4"));
+    const int before = cards.received().size();
+    click("addJudges");
+    const QJsonObject added = cards.waitForCommand(51, 5000, before);
+    QCOMPARE(added.value("fioLabel").toString(), QStringLiteral("Пак Мин Джи"));
+    QCOMPARE(added.value("idSudi").toInt(), count("SELECT idsudi FROM sudi WHERE sudi_karta = '04C3D4'"));
+    QVERIFY(added.value("idSudi").toInt() > 3);
+
     cards.disconnectFromServer();
     QTRY_COMPARE(registry->cardTerminal(), 0);
 }

@@ -262,7 +262,7 @@ void TestMainWindow::hapkidoTerminals()
     QScopedPointer<TerminalClient> main(new TerminalClient("glavny"));
     for (auto *device : {timer.data(), display.data(), main.data()})
         QVERIFY(device->connectToServer("127.0.0.1", port));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^idDevice = "));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^idDevice = "));
     timer->announceDevice(20);
     display->announceDevice(30);
     main->announceDevice(40);
@@ -331,7 +331,7 @@ void TestMainWindow::ctrlSStopsTheCourt()
     QVERIFY(!window->terminalServer()->isListening());
 
     // The next start waits on the settings page.
-    QTest::ignoreMessage(QtWarningMsg, "Close main");
+    QTest::ignoreMessage(QtInfoMsg, "Close main");
     window->close();
     delete window;
     open();
@@ -396,7 +396,7 @@ void TestMainWindow::fitsACourtLaptopAndKeepsItsSize()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const QSize chosen = window->size();
-    QTest::ignoreMessage(QtWarningMsg, "Close main");
+    QTest::ignoreMessage(QtInfoMsg, "Close main");
     window->close();
     delete window;
     window = new MainWindow(nullptr, 0);

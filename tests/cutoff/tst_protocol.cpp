@@ -21,6 +21,7 @@ private slots:
     void advancing();
     void judgesConsistency();
     void pdfsOfARound();
+    void failedWriteIsNoSuccess();
 
 private:
     static QJsonObject grades(const QList<QPair<int, int>> &byJudge, int skipJudge = 0);
@@ -168,6 +169,20 @@ void TestProtocol::pdfsOfARound()
     const QString judges = text(report);
     QVERIFY(judges.contains(QStringLiteral("Согласованность судей")));
     QVERIFY(judges.contains(QStringLiteral("Кадеты, круг 1")));
+}
+
+void TestProtocol::failedWriteIsNoSuccess()
+{
+    // Something that cannot be replaced stands at the protocol's name: the
+    // write fails and must say so, whatever is already there.
+    QTemporaryDir folder;
+    const QString path = ProtocolPdf::resultsPath(folder.path(), QStringLiteral("Кадеты"), 1);
+    QVERIFY(QDir().mkpath(path));
+    ProtocolPdf::Round round;
+    round.category = QStringLiteral("Кадеты");
+    round.round = 1;
+    QVERIFY(!ProtocolPdf::writeResults(path, round));
+    QVERIFY(!ProtocolPdf::writeConsistency(path, QStringLiteral("Кадеты, круг 1"), {}, 3));
 }
 
 QTEST_MAIN(TestProtocol)

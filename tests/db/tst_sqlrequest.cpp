@@ -512,13 +512,13 @@ void TestSqlRequest::listBuilderIsAllOrNothing()
 {
     SqlRequest sql;
     // The second name is too long to store: the first must not be left alone in the queue.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SqlRequest::phumseServer"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^SqlRequest::phumseServer"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("performance row not stored"));
     QVERIFY(!sql.phumseServer({{"cat", "K"}, {"str", "A\n" + QString(300, 'x')}, {"krugNomerSetting", 1},
                                {"kolPhumse", 2}, {"phum1", 1}, {"phum2", 2}}));
     QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie"), (QList<QVariantList>{{0}}));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SqlRequest::phumseServer"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^SqlRequest::phumseServer"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 or 2 forms"));
     QVERIFY(!sql.phumseServer({{"cat", "K"}, {"str", "A"}, {"krugNomerSetting", 1}, {"kolPhumse", 3}}));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no opponent"));

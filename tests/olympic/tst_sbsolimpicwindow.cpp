@@ -230,10 +230,18 @@ bool TestSbsOlimpicWindow::runPerformance(const QString &athlete, int accuracy, 
         late->disconnectFromServer();
         if (!Court::waitUntil([&] { return court->panel()->judgeButton(3)->property("click").toInt() == 0; }))
             return false;
+        const int before = late->received().size();
         if (!late->connectToServer("127.0.0.1", court->server->serverPort()))
             return false;
         late->announceReconnect(3);
         if (!Court::waitUntil([&] { return court->panel()->judgeButton(3)->property("click").toInt() == 1; }))
+            return false;
+        // A terminal grades once it is told every judge is ready, as a real
+        // one does: a grade sent before its join would be wiped by the join.
+        if (late->waitFor([](const QJsonObject &m) {
+                    const int command = m.value("command").toInt();
+                    return command == 2 || command == 7;
+                }, 5000, before).isEmpty())
             return false;
         late->sendGrade(id, accuracy, presentation);
     }
@@ -273,7 +281,7 @@ void TestSbsOlimpicWindow::competition()
         {{"Соколова", 35, 55, 0}, {"Морозова", 35, 55, 0}},
         {{"Ахмедова", 36, 55, 1}, {"Смирнова", 35, 55, 0}},
     };
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^showJudgesOcen json = "));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^showJudgesOcen json = "));
     for (int b = 0; b < bouts.size(); ++b) {
         for (int form = 1; form <= 2; ++form) {
             for (int side = 0; side < 2; ++side) {

@@ -362,7 +362,7 @@ void TestEkranOcen::computedSizesAreStored()
     // Dark text on the white background, and black always comes back, however often white was chosen.
     QCOMPARE(screen->findChild<QWidget *>("sportek")->styleSheet(), QStringLiteral("color: black;"));
     for (int code : {0, 1, 1, 0}) {
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("setBackground  %1").arg(code)));
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("setBackground  %1").arg(code)));
         screen->setBackground(code);
     }
     QCOMPARE(screen->findChild<QWidget *>("widget")->styleSheet(), QStringLiteral("background-color: black;"));

@@ -108,7 +108,7 @@ void TestEkranOlimpic::announce(int id, int nomer, int pokaz, int kolPhum)
 
 void TestEkranOlimpic::accept(const QList<QPair<int, int>> &grades, int tempCalc, int totalFirst, int totalSecond)
 {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^showJudgesOcen json = "));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^showJudgesOcen json = "));
     screen->showJudgesOcen(gradesOf(grades));
     screen->recieveOcenSys(resultOf(grades, tempCalc, totalFirst, totalSecond));
 }
@@ -228,7 +228,7 @@ void TestEkranOlimpic::boutLifecycle()
     screen->showDecision({{"winner", 2}});
     QVERIFY(!screen->findChild<QLabel *>("winRed")->isHidden());
     QVERIFY(screen->findChild<QLabel *>("winBlue")->isHidden());
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^showJudgesOcen json = "));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^showJudgesOcen json = "));
     screen->showJudgesOcen(gradesOf(blue1.mid(1)));
 
     // The next pair's first announcement starts from a clean screen.

@@ -28,6 +28,7 @@ private slots:
     void badRequests();
     void followsTheCompetition();
     void stopsWithStreamsOpen();
+    void portHeldByAnotherCopy();
 
 private:
     struct Answer
@@ -195,6 +196,15 @@ void TestLiveResults::stopsWithStreamsOpen()
     // Started again (a new port chosen on the settings page): it serves again.
     QVERIFY(court->window->liveResults()->start(0));
     QCOMPARE(get("/api/now").status, 200);
+}
+
+void TestLiveResults::portHeldByAnotherCopy()
+{
+    // A second copy of the program on the same port must be told, not share it.
+    LiveResults other;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is not free"));
+    QVERIFY(!other.start(court->window->liveResults()->port()));
+    QVERIFY(!other.isListening());
 }
 
 QTEST_MAIN(TestLiveResults)

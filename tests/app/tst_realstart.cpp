@@ -1,0 +1,210 @@
+#include "app/settingshelper.h"
+#include "console/mainwindow.h"
+#include "cutoff/cutofwindow.h"
+#include "server/servertcp.h"
+#include "tests/support/court.h"
+#include "tests/support/fixture.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QtTest>
+
+// The real zavo-server executable, started as the run script starts it: its
+// own start-up order, the settings store the secretary left, the database.
+// The program goes down mid-form (killed, or stopped) and comes back; the
+// judges' terminals find it again, and the results page tells the hall what
+// happens.
+class TestRealStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void killedMidFormAndBack();
+
+private:
+    // Starts the executable and waits for its two ports.
+    bool startServer();
+    QJsonDocument get(const QString &path);
+    static int storedGrades(int id);
+
+    TestSupport::Fixture fixture;
+    QTemporaryDir data;
+    QProcess server;
+    QString output;
+    quint16 terminalPort = 0;
+    quint16 livePort = 0;
+    QNetworkAccessManager network;
+};
+
+void TestRealStart::initTestCase()
+{
+    if (!fixture.open())
+        QSKIP("no test database server (run through scripts/test.sh)");
+    QVERIFY(QFileInfo(QStringLiteral(ZAVO_SERVER_EXE)).isExecutable());
+}
+
+void TestRealStart::cleanup()
+{
+    if (server.state() != QProcess::NotRunning) {
+        server.kill();
+        server.waitForFinished();
+    }
+    fixture.close();
+}
+
+bool TestRealStart::startServer()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The store this test's court wrote, and a log of this run only.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), fixture.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    output.clear();
+    terminalPort = livePort = 0;
+    server.start(QStringLiteral(ZAVO_SERVER_EXE), {QStringLiteral("--terminal-port"), QStringLiteral("0")});
+    if (!server.waitForStarted())
+        return false;
+    const QRegularExpression terminals(QStringLiteral("terminals on port (\\d+)"));
+    const QRegularExpression page(QStringLiteral("results page on port (\\d+)"));
+    return Court::waitUntil(
+        [&] {
+            output += QString::fromLocal8Bit(server.readAll());
+            terminalPort = quint16(terminals.match(output).captured(1).toInt());
+            livePort = quint16(page.match(output).captured(1).toInt());
+            return terminalPort != 0 && livePort != 0;
+        },
+        15000);
+}
+
+QJsonDocument TestRealStart::get(const QString &path)
+{
+    QNetworkReply *reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(livePort).arg(path))));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        done.wait(5000);
+    const QJsonDocument json = QJsonDocument::fromJson(reply->readAll());
+    reply->deleteLater();
+    return json;
+}
+
+int TestRealStart::storedGrades(int id)
+{
+    QSqlQuery q;
+    q.exec(QStringLiteral("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie = %1").arg(id));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+void TestRealStart::killedMidFormAndBack()
+{
+    ScriptedDialogs *answers = fixture.reset();
+    QList<TerminalClient *> judges;
+    int first = 0;
+    {
+        // The secretary's morning: judges seated, three athletes, «Автостарт»
+        // on without a countdown, the first athlete performing, two grades in.
+        Court court(3);
+        QVERIFY(court.seatJudges());
+        court.addAthletes("Юниоры", {"Иванова Анна", "Пак Мин Джи", "Ким Юна"}, 1);
+        court.console->findChild<QSpinBox *>("spinBoxStart")->setValue(0);
+        court.console->findChild<QCheckBox *>("checkBox")->setChecked(true);
+        court.click("start");
+        first = court.console->performance().idvist;
+        for (TerminalClient *t : court.terminals)
+            QVERIFY(!t->waitForCommand(2).isEmpty());
+        court.terminals[0]->sendGrade(first, 38, 55);
+        court.terminals[1]->sendGrade(first, 37, 56);
+        QTRY_COMPARE(storedGrades(first), 2);
+        // The program dies here; the terminals stay in the judges' hands.
+        judges = court.terminals;
+        court.terminals.clear();
+    }
+    const QScopeGuard dropJudges([&] { qDeleteAll(judges); });
+    for (TerminalClient *t : judges)
+        QTRY_VERIFY(!t->isConnected());
+
+    QVERIFY2(startServer(), qPrintable(output));
+
+    // The results page of a real start: the running athlete, the queue, the categories.
+    QTRY_COMPARE(get("/api/now").object().value("running").toObject().value("athlete").toString(),
+                 QStringLiteral("Иванова Анна"));
+    const QJsonArray next = get("/api/queue").object().value("next").toArray();
+    QCOMPARE(next.size(), 2);
+    QCOMPARE(next.at(0).toObject().value("athlete").toString(), QStringLiteral("Пак Мин Джи"));
+    QCOMPARE(get("/api/categories").object().value("categories").toArray().first().toObject().value("category").toString(),
+             QStringLiteral("Юниоры"));
+
+    // The judges' terminals come back to their seats; the two grades stay.
+    for (int n = 1; n <= 3; ++n) {
+        TerminalClient *t = judges[n - 1];
+        t->clearReceived();
+        QVERIFY(t->connectToServer(QStringLiteral("127.0.0.1"), terminalPort));
+        t->announceReconnect(n);
+    }
+    QVERIFY(!judges[2]->waitForCommand(7).isEmpty());
+    QCOMPARE(judges[2]->performance(), first);
+    QVERIFY(!judges[0]->waitForCommand(3).isEmpty());
+    QCOMPARE(storedGrades(first), 2);
+
+    // The last grade: «Автостарт» accepts and starts the next athlete by itself.
+    judges[2]->sendGrade(first, 36, 56);
+    QTRY_VERIFY_WITH_TIMEOUT(!get("/api/ranking?category=%D0%AE%D0%BD%D0%B8%D0%BE%D1%80%D1%8B&round=1")
+                                  .object()
+                                  .value("rows")
+                                  .toArray()
+                                  .isEmpty(),
+                             10000);
+    const QJsonObject row = get("/api/ranking?category=%D0%AE%D0%BD%D0%B8%D0%BE%D1%80%D1%8B&round=1")
+                                .object()
+                                .value("rows")
+                                .toArray()
+                                .first()
+                                .toObject();
+    QCOMPARE(row.value("athlete").toString(), QStringLiteral("Иванова Анна"));
+    QCOMPARE(row.value("total").toString(), QStringLiteral("9.266"));
+    QTRY_COMPARE(get("/api/now").object().value("running").toObject().value("athlete").toString(),
+                 QStringLiteral("Пак Мин Джи"));
+    QCOMPARE(get("/api/queue").object().value("next").toArray().size(), 1);
+
+    // Stopped politely mid-form this time: back where it was again.
+    QTRY_VERIFY(judges[0]->performance() != first);
+    const int second = judges[0]->performance();
+    judges[0]->sendGrade(second, 35, 55);
+    QTRY_COMPARE(storedGrades(second), 1);
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+    QVERIFY2(startServer(), qPrintable(output));
+    QTRY_COMPARE(get("/api/now").object().value("running").toObject().value("athlete").toString(),
+                 QStringLiteral("Пак Мин Джи"));
+    QCOMPARE(get("/api/now").object().value("running").toObject().value("grades").toArray().size(), 1);
+    QCOMPARE(storedGrades(second), 1);
+
+    // A second copy for the same court, here, is refused: it neither takes
+    // terminals nor opens the court's console.
+    {
+        MainWindow second(nullptr, 0);
+        QVERIFY(answers->texts().join("\n").contains("уже обслуживает другая копия программы"));
+        QVERIFY(!second.console());
+        QVERIFY(!second.terminalServer()->isListening());
+    }
+
+    // A quiet log: a few lines per performance, not every grade.
+    const QFileInfo log(data.path() + QStringLiteral("/ZAVO/zavo-server.log"));
+    QVERIFY(log.exists());
+    QVERIFY2(log.size() < 2 * 2048, qPrintable(QString::number(log.size())));
+}
+
+QTEST_MAIN(TestRealStart)
+#include "tst_realstart.moc"
