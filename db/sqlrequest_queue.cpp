@@ -23,8 +23,7 @@ QJsonObject SqlRequest::startVistup(int system)
     if (id == 0)
         return {};
     const QJsonObject result = performancePayload(id, system);
-    if (!result.isEmpty())
-        run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno=1 WHERE idvistuplenie=?"), {id});
+    run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno=1 WHERE idvistuplenie=?"), {id});
     return result;
 }
 

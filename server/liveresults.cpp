@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <list>
 #include <sys/resource.h>
 #include <condition_variable>
@@ -106,6 +107,7 @@ struct LiveResults::Shared
     std::string page;
     httplib::Server server;
     std::thread thread;
+    std::atomic<bool> listenReturned{false};
     int port = 0;
 
     std::shared_ptr<const Documents> current()
@@ -236,7 +238,15 @@ bool LiveResults::start(quint16 port)
     }
     shared->port = bound;
     std::shared_ptr<Shared> s = shared;
-    shared->thread = std::thread([s] { s->server.listen_after_bind(); });
+    shared->listenReturned = false;
+    shared->thread = std::thread([s] {
+        s->server.listen_after_bind();
+        s->listenReturned = true;
+    });
+    // The library's stop() does nothing until its loop runs: a stop right
+    // after this start would leave the loop, and the join, waiting for ever.
+    while (!shared->server.is_running() && !shared->listenReturned)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     qWarning().noquote() << QStringLiteral("LiveResults: results page on port %1").arg(bound);
     return true;
 }

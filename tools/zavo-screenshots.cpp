@@ -473,6 +473,57 @@ bool shootProtocols(const QString &folder)
     return png(results, QStringLiteral("protocol")) && png(judges, QStringLiteral("judges-report"));
 }
 
+// The side-by-side console as the secretary finds it after the program was
+// killed mid-form: the bout's accepted forms, the running one's grades and
+// its deduction, all back from the database.
+bool shootRestoredConsole(const QString &folder)
+{
+    ScriptedDialogs silent;
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper().livePort(0);
+    for (const char *table : {"vistuplenie", "device", "rang", "ocenki", "sudgotov"})
+        QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    Court court(5, 2);
+    if (!court.sbs || !court.seatJudges())
+        return false;
+    court.sbs->findChild<QLineEdit *>(QStringLiteral("catEdit"))->setText(QStringLiteral("Юниоры 15-17 лет"));
+    QTest::mouseClick(court.sbs->findChild<QRadioButton *>(QStringLiteral("phum2")), Qt::LeftButton);
+    court.sbs->findChild<QComboBox *>(QStringLiteral("comboBoxFirstOlimpic"))->setCurrentIndex(8);
+    court.sbs->findChild<QComboBox *>(QStringLiteral("comboBoxSecondOlimpic"))->setCurrentIndex(9);
+    court.sbs->findChild<QTextEdit *>(QStringLiteral("sport1"))->setPlainText(QStringLiteral("Иванова Анастасия"));
+    court.sbs->findChild<QTextEdit *>(QStringLiteral("sport2"))->setPlainText(QStringLiteral("Соколова Дарья"));
+    court.click("OK");
+    auto perform = [&](int base, int graded) {
+        for (TerminalClient *t : court.terminals)
+            t->clearReceived();
+        court.click("start");
+        const int id = court.sbs->performanceRun()->data().idvist;
+        for (TerminalClient *t : court.terminals)
+            t->waitForCommand(2);
+        for (int j = 0; j < graded; ++j)
+            court.terminals[j]->sendGrade(id, base + (j * 3) % 5 - 1, base + 18 + (j * 2) % 4);
+        QSqlQuery stored;
+        return Court::waitUntil([&] {
+            stored.exec(QStringLiteral("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie = %1").arg(id));
+            return stored.next() && stored.value(0).toInt() == graded;
+        });
+    };
+    for (int base : {37, 38}) {
+        if (!perform(base, 5) || !Court::waitUntil([&] { return court.button("prinat_2")->isEnabled(); }))
+            return false;
+        court.click("prinat_2");
+    }
+    if (!perform(36, 3))
+        return false;
+    court.click("btnOlimpic03");
+    if (!court.restart())
+        return false;
+    court.window->resize(1366, 860);
+    court.window->show();
+    QApplication::processEvents();
+    return court.sbs->grab().save(folder + QStringLiteral("/restored-console.png"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -498,7 +549,7 @@ int main(int argc, char *argv[])
     }
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder)
         || !shootImportSummary(folder) || !shootProtocols(folder) || !shootSideBySide(folder)
-        || !shootHapkido(folder) || !shootFlags(folder) || !shootLivePage(folder))
+        || !shootHapkido(folder) || !shootFlags(folder) || !shootLivePage(folder) || !shootRestoredConsole(folder))
         return 1;
     return 0;
 }

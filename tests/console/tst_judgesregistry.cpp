@@ -67,7 +67,7 @@ MainWindow *TestJudgesRegistry::openHapkido()
     settings.kort(1);
     settings.syst(1);
     settings.ksud(3);
-    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     window = new MainWindow(nullptr, 0);
     host = window->findChild<QWidget *>("judges");
     return window;

@@ -151,7 +151,7 @@ void TestMainWindow::confirmation()
     choose("kort3");
     choose(qPrintable(system));
     choose("sud5");
-    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     send();
 
     SettingsHelper settings;
@@ -195,7 +195,7 @@ void TestMainWindow::hapkidoPage()
     settings.syst(1);
     settings.ksud(judges);
     if (judges)
-        QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     open();
     if (!judges) // an unconfigured court waits on the settings page; build the page anyway
         window->loadViewHapkido();
@@ -243,7 +243,7 @@ void TestMainWindow::hapkidoTerminals()
     settings.kort(1);
     settings.syst(1);
     settings.ksud(3);
-    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     open();
     const quint16 port = window->terminalServer()->serverPort();
     QScopedPointer<TerminalClient> judge(new TerminalClient("pult1"));
@@ -262,7 +262,6 @@ void TestMainWindow::hapkidoTerminals()
     QScopedPointer<TerminalClient> main(new TerminalClient("glavny"));
     for (auto *device : {timer.data(), display.data(), main.data()})
         QVERIFY(device->connectToServer("127.0.0.1", port));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^idDevice = "));
     timer->announceDevice(20);
     display->announceDevice(30);
     main->announceDevice(40);
@@ -312,7 +311,7 @@ void TestMainWindow::ctrlSStopsTheCourt()
     settings.kort(1);
     settings.syst(3);
     settings.ksud(3);
-    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     open();
     QVERIFY(window->terminalServer()->isListening());
     QCOMPARE(tabs()->currentIndex(), 2);
@@ -344,7 +343,7 @@ void TestMainWindow::replacedConsoleIsGone()
     open();
     for (const char *radio : {"rBtnTaekwondo", "kort1", "sys_of_cut", "sud3"})
         choose(radio);
-    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     send();
     QPointer<QMainWindow> first = window->console();
     QVERIFY(first);
@@ -383,7 +382,7 @@ void TestMainWindow::fitsACourtLaptopAndKeepsItsSize()
     open();
     for (const char *radio : {"rBtnTaekwondo", "kort1", "sys_of_cut", "sud7"})
         choose(radio);
-    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     send();
     QVERIFY(window->console());
     // Everything of the console can be reached on a 1366×768 screen (less the task bar).

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -29,6 +30,7 @@ private slots:
     void cleanup();
     void cutOffMidForm();
     void startAfterStopAsksFirst();
+    void returningJudgeJoinsTheRunningPerformance();
     void sideBySideMidBout();
     void flagBoutMidVote();
 
@@ -141,6 +143,41 @@ void TestRestart::startAfterStopAsksFirst()
     court.click("start");
     QVERIFY(court.console->performanceRun()->isRunning());
     QCOMPARE(court.console->performance().idvist, id);
+}
+
+void TestRestart::returningJudgeJoinsTheRunningPerformance()
+{
+    Court court(3);
+    QVERIFY(court.seatJudges());
+    court.addAthletes("Юниоры", {"Иванова Анна", "Пак Мин Джи", "Ким Юна"}, 1);
+    court.click("start");
+    const int id = court.console->performance().idvist;
+    for (TerminalClient *t : court.terminals)
+        QVERIFY(!t->waitForCommand(2).isEmpty());
+    // The secretary moves the last athlete to the head of the queue.
+    QAbstractItemModel *model = court.console->activeTable()->model();
+    int row = -1;
+    for (int r = 0; r < model->rowCount() && row < 0; ++r) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->index(r, c).data().toString() == QStringLiteral("Ким Юна"))
+                row = r;
+        }
+    }
+    QVERIFY(row >= 0);
+    QVERIFY(model->setData(model->index(row, 4), QStringLiteral("-5"), Qt::EditRole));
+
+    // Judge 2's terminal drops and comes back: it joins the athlete performing.
+    TerminalClient *second = court.terminals[1];
+    second->disconnectFromServer();
+    QTRY_COMPARE(court.console->judgeButton(2)->property("click").toInt(), 0);
+    const int before = second->received().size();
+    QVERIFY(second->connectToServer("127.0.0.1", court.server->serverPort()));
+    second->announceReconnect(2);
+    const QJsonObject join = second->waitFor(
+        [](const QJsonObject &m) { return m.value("command").toInt() == 1 || m.value("command").toInt() == 7; },
+        5000, before);
+    QCOMPARE(join.value("idvist").toInt(), id);
+    QCOMPARE(join.value("sportsmen").toString(), QStringLiteral("Иванова Анна"));
 }
 
 void TestRestart::sideBySideMidBout()

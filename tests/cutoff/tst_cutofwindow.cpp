@@ -494,7 +494,7 @@ void TestCutOfWindow::reconfiguringTheCourt()
     for (const QString &radio : {QStringLiteral("rBtnTaekwondo"), courtButton, QStringLiteral("sys_of_cut"),
                                  QStringLiteral("sud3")})
         court->window->findChild<QRadioButton *>(radio)->setChecked(true);
-    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     QTest::mouseClick(court->window->findChild<QPushButton *>("send"), Qt::LeftButton);
     court->console = qobject_cast<CutOfWindow *>(court->window->console());
     QVERIFY(court->console);

@@ -69,7 +69,6 @@ void TestFlagsWindow::addBouts(const QString &category, const QString &lines)
 {
     court->flags->findChild<QLineEdit *>("catEditFlags")->setText(category);
     court->flags->findChild<QTextEdit *>("textEditFlags")->setPlainText(lines);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^addChelVist = "));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ERROR = "));
     court->click("OKFlags");
 }

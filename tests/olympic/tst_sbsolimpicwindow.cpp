@@ -281,7 +281,6 @@ void TestSbsOlimpicWindow::competition()
         {{"Соколова", 35, 55, 0}, {"Морозова", 35, 55, 0}},
         {{"Ахмедова", 36, 55, 1}, {"Смирнова", 35, 55, 0}},
     };
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^showJudgesOcen json = "));
     for (int b = 0; b < bouts.size(); ++b) {
         for (int form = 1; form <= 2; ++form) {
             for (int side = 0; side < 2; ++side) {

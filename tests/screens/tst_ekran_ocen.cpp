@@ -309,7 +309,7 @@ void TestEkranOcen::countdowns()
     QCOMPARE(text("lTimer"), QStringLiteral("00:30"));
     for (int i = 0; i < 30; ++i)
         screen->updateTimeRelax();
-    QCOMPARE(text("lTimer"), QStringLiteral("0:00"));
+    QCOMPARE(text("lTimer"), QStringLiteral("00:00"));
     QCOMPARE(text("lCourt"), QStringLiteral("КОРТ №3"));
 }
 

@@ -74,7 +74,7 @@ void TestServerTcp::init()
     settings.kort(2);
     settings.syst(1);
     server = new ServerTCP(nullptr, 0, QHostAddress::LocalHost);
-    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     server->startServer();
     QVERIFY(server->isListening());
 }
@@ -325,7 +325,7 @@ void TestServerTcp::staleBindingsAreClearedAtStart()
     sql.addDevice({{"device_name", "pult1"}, {"device_socketConn", "40"}});
     sql.seatJudge("pult1", 40, 1, 2);
     ServerTCP fresh(nullptr, 0, QHostAddress::LocalHost);
-    QTest::ignoreMessage(QtWarningMsg, "startServer Start!");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     fresh.startServer();
     QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_socketConn <> -1 OR device_sudNum <> 0"), 0);
     // The seat is remembered for that terminal's own reconnection.
