@@ -268,7 +268,7 @@ PerformanceRun::Acceptance PerformanceRun::accept()
     return result;
 }
 
-PerformanceRun::Acceptance PerformanceRun::finish()
+PerformanceRun::Acceptance PerformanceRun::finish(const QJsonObject &decision)
 {
     Acceptance result;
     if (!isRunning() || perf.idvist == 0)
@@ -281,12 +281,14 @@ PerformanceRun::Acceptance PerformanceRun::finish()
     result.category = perf.kategoria;
     result.round = perf.krugNomer;
     setState(Accepted);
+    emit finished(decision);
     return result;
 }
 
 void PerformanceRun::join(int judge, int socket)
 {
-    QJsonObject join = sql->startVistup(settings.systInt());
+    // The performance running here, not whatever heads the queue now.
+    QJsonObject join = sql->startVistup(settings.systInt(), perf.idvist);
     join.insert(QStringLiteral("socket"), socket);
     join.insert(QStringLiteral("countJudges"), judges());
     join.insert(QStringLiteral("nomersud"), judge);

@@ -61,6 +61,12 @@ QJsonObject SqlRequest::deleteGradesPerfomance()
             {"pokaz", query.value(QStringLiteral("vistuplenie_pokaz")).toInt()}};
 }
 
+void SqlRequest::deleteGrades(int id)
+{
+    run(QStringLiteral("DELETE FROM ocenki WHERE vistuplenie_idvistuplenie = ?"), {id});
+    run(QStringLiteral("DELETE FROM sudgotov WHERE vistuplenie_idvistuplenie = ?"), {id});
+}
+
 void SqlRequest::delOcenki(const QJsonObject &object)
 {
     run(QStringLiteral("DELETE FROM ocenki WHERE vistuplenie_idvistuplenie = ? AND ocenki_nomsud = ?"),
