@@ -100,7 +100,8 @@ QStringList CutOfWindow::writeProtocols(const QString &category, int round, bool
 {
     const QString folder = settings.directoryString();
     // A side-by-side round has its own protocol: its bouts, not a cut-off ranking.
-    if (folder.isEmpty() || sql->systemOfCategory(category) > 1)
+    const int system = sql->systemOfCategory(category);
+    if (folder.isEmpty() || (system != 0 && system != 1))
         return {};
     ProtocolPdf::Round data = ProtocolPdf::collect(*sql, category, round, judges());
     data.competition = settings.competitionString();

@@ -179,7 +179,7 @@ void PerformanceRun::cancelJudge(int judge)
 {
     if (!isRunning())
         return;
-    const QJsonObject running = sql->deleteGradesPerfomance();
+    const QJsonObject running = sql->deleteGradesPerfomance(settings.systInt());
     const int pokaz = running.value(QStringLiteral("pokaz")).toInt();
     const QJsonObject message{{"command", 5},
                               {"idvitup", running.value(QStringLiteral("idvist")).toInt()},

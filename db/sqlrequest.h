@@ -101,7 +101,8 @@ public:
     bool ocenkiAdd(const QJsonObject &message);
     // Whether the performance is the running one (started, not finished).
     bool performanceRunning(int id);
-    QJsonObject deleteGradesPerfomance();
+    // The running performance ("idvist", "pokaz") of the system (0: of any).
+    QJsonObject deleteGradesPerfomance(int system = 0);
     // Every grade and readiness of a performance.
     void deleteGrades(int id);
     void delOcenki(const QJsonObject &object);
@@ -122,7 +123,8 @@ public:
     int countRang(const QString &category, int round);
     // The ranked categories of the system (0: of every system).
     QJsonObject categoriesRang(int system = 0);
-    // The system a category's performances and results belong to; 0 when none is known.
+    // The system a category's performances and results belong to; 0 when none
+    // is known, or the name is used in more than one system.
     int systemOfCategory(const QString &category);
     QJsonObject krugCategory(const QString &category);
     QStringList nextKrug(int count, const QString &category, int round);

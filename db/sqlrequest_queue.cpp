@@ -27,11 +27,15 @@ void SqlRequest::settleSystems(int system)
     // A result takes its performance's system.
     run(QStringLiteral("UPDATE rang r JOIN vistuplenie v ON v.idvistuplenie = r.vistuplenie_idvistuplenie "
                        "SET r.rang_system = v.vistuplenie_system WHERE r.rang_system = 0 AND v.vistuplenie_system > 0"));
-    // A category whose known rows are all of one system: the rest of it is of that system too.
+    // A category whose known rows are all of one system: the rest of it is of
+    // that system too. Only the categories with rows still unknown are read.
+    const QString open = QStringLiteral("(SELECT vistuplenie_kategoria FROM vistuplenie WHERE vistuplenie_system = 0 "
+                                        "UNION SELECT rang_category FROM rang WHERE rang_system = 0)");
     const QString known = QStringLiteral(
         "(SELECT c, MIN(s) AS s FROM (SELECT vistuplenie_kategoria AS c, vistuplenie_system AS s FROM vistuplenie "
-        "WHERE vistuplenie_system > 0 UNION ALL SELECT rang_category, rang_system FROM rang WHERE rang_system > 0) "
-        "AS k GROUP BY c HAVING COUNT(DISTINCT s) = 1) AS known");
+        "WHERE vistuplenie_system > 0 AND vistuplenie_kategoria IN %1 UNION ALL SELECT rang_category, rang_system "
+        "FROM rang WHERE rang_system > 0 AND rang_category IN %1) AS k GROUP BY c HAVING COUNT(DISTINCT s) = 1) "
+        "AS known").arg(open);
     run(QStringLiteral("UPDATE vistuplenie v JOIN ") + known
         + QStringLiteral(" ON known.c = v.vistuplenie_kategoria SET v.vistuplenie_system = known.s "
                          "WHERE v.vistuplenie_system = 0"));

@@ -117,9 +117,9 @@ QJsonObject SqlRequest::categoriesRang(int system)
 
 int SqlRequest::systemOfCategory(const QString &category)
 {
-    run(QStringLiteral("SELECT MAX(s) AS s FROM (SELECT MAX(vistuplenie_system) AS s FROM vistuplenie WHERE "
-                       "vistuplenie_kategoria = ? UNION ALL SELECT MAX(rang_system) FROM rang WHERE "
-                       "rang_category = ?) AS k"),
+    run(QStringLiteral("SELECT IF(MIN(s) = MAX(s), MIN(s), 0) AS s FROM (SELECT vistuplenie_system AS s FROM "
+                       "vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_system > 0 UNION ALL SELECT "
+                       "rang_system FROM rang WHERE rang_category = ? AND rang_system > 0) AS k"),
         {category, category});
     return firstInt("s");
 }

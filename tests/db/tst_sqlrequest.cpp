@@ -376,6 +376,7 @@ void TestSqlRequest::queuePerSystem()
     QCOMPARE(sql.categoriesRang(1), QJsonObject());
     QCOMPARE(sql.systemOfCategory("M"), 2);
     QCOMPARE(sql.systemOfCategory("Нет"), 0);
+    QCOMPARE(sql.systemOfCategory("K1"), 0); // a name both a cut-off and a side-by-side list use
 
     // Deleting the queue of one system leaves the others'.
     sql.delAllPerfomance(3);
