@@ -435,7 +435,10 @@ void SBSOlimpicWindow::acceptPerformance()
             QStringLiteral("Круг %1 категории «%2» завершён: на вкладке «Пары» — победители и следующий круг.")
                     .arg(done.round)
                     .arg(done.category)
-                + (protocol.isEmpty() ? QString() : QStringLiteral(" Протокол записан: ") + protocol),
+                + (!protocol.isEmpty()                  ? QStringLiteral(" Протокол записан: ") + protocol
+                   : settings.directoryString().isEmpty() ? QStringLiteral(" Папка не выбрана: протокол — кнопкой "
+                                                                           "«Протокол (PDF)» на вкладке «Пары».")
+                                                          : QStringLiteral(" Протокол не записан: проверьте папку.")),
             30000);
     }
 }

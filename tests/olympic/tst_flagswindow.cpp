@@ -278,8 +278,15 @@ void TestFlagsWindow::eachConsoleItsOwnQueue()
     QVERIFY(page->performanceRun()->isRunning());
     QCOMPARE(page->performanceRun()->data().sportsmen.section('|', 0, 1), QStringLiteral("Ким|Ли"));
     QCOMPARE(page->flagScreen()->findChild<QLabel *>("sportRed")->text(), QStringLiteral("Ли"));
+    // A bout stopped is fought again from the start: the flags raised go down.
+    const int id = page->performanceRun()->data().idvist;
+    court->terminals[0]->sendVote(id, true);
+    QTRY_COMPARE(text("lFlagsBlue"), QStringLiteral("1"));
     answers->answers.enqueue(QMessageBox::Yes);
     court->click("stopBtnFlags");
+    QSqlQuery votes(QStringLiteral("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie = %1").arg(id));
+    QVERIFY(votes.next());
+    QCOMPARE(votes.value(0).toInt(), 0);
     // Deleting all on the flags console leaves the other systems' lists.
     answers->answers.enqueue(QMessageBox::Yes);
     court->click("delPerfomanceFlags");
