@@ -77,6 +77,15 @@ QJsonObject SettingsHelper::objScreenSize() const
     return read(QStringLiteral("SETTING_SCREEN")).toJsonObject();
 }
 
+void SettingsHelper::sideBySideForms(const QJsonObject &value)
+{
+    write(QStringLiteral("SETTING_SBS_FORMS"), value);
+}
+QJsonObject SettingsHelper::sideBySideFormsObject() const
+{
+    return read(QStringLiteral("SETTING_SBS_FORMS")).toJsonObject();
+}
+
 void SettingsHelper::liveEnabled(bool value)
 {
     write(QStringLiteral("SETTING_LIVE_ENABLED"), value);

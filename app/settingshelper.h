@@ -55,6 +55,9 @@ public:
     int autoSecondsInt() const;
     void scrennSize(const QJsonObject &value);
     QJsonObject objScreenSize() const;
+    // The side-by-side console's poomsae choice ("kolPhumse", "phum1", "phum2").
+    void sideBySideForms(const QJsonObject &value);
+    QJsonObject sideBySideFormsObject() const;
 
     static const char *const organisationName;
     static const char *const applicationName;

@@ -10,14 +10,17 @@
 #include <QTableView>
 
 PerformanceTables::PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea, const QList<int> &columns,
-                                     QWidget *owner)
+                                     int system, QWidget *owner)
     : QObject(owner)
     , columns(columns)
+    , ownSystem(system)
     , activeModel(new MyTableModel(this))
     , allModel(new MyTableModel(this))
     , active(new QTableView(owner))
     , all(new QTableView(owner))
 {
+    // Rows stored before each had its system belong somewhere before they are listed.
+    SqlRequest().settleSystems(ownSystem);
     reload();
     active->setModel(activeModel);
     active->setItemDelegate(new QStyledItemDelegate(active));
@@ -26,12 +29,18 @@ PerformanceTables::PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea
         view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     activeArea->addWidget(active);
     allArea->addWidget(all);
+    // An edit of the ordering key, not a row read again after a start or stop.
+    connect(activeModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &index, const QModelIndex &, const QVector<int> &roles) {
+                if (roles.contains(Qt::EditRole))
+                    emit orderEdited(activeModel->index(index.row(), 0).data().toInt());
+            });
 }
 
 void PerformanceTables::reload()
 {
-    activeModel->loadActivePerformances(columns);
-    allModel->loadAllPerformances(columns);
+    activeModel->loadActivePerformances(columns, ownSystem);
+    allModel->loadAllPerformances(columns, ownSystem);
     emit reloaded();
 }
 
@@ -39,9 +48,9 @@ void PerformanceTables::refresh(int id)
 {
     // One row, not the whole day's list: a late performance costs what an early one does.
     if (!activeModel->refreshPerformance(id, columns, false))
-        activeModel->loadActivePerformances(columns);
+        activeModel->loadActivePerformances(columns, ownSystem);
     if (!allModel->refreshPerformance(id, columns, true))
-        allModel->loadAllPerformances(columns);
+        allModel->loadAllPerformances(columns, ownSystem);
 }
 
 bool PerformanceTables::queueEmpty(QWidget *parent) const
@@ -79,7 +88,7 @@ bool PerformanceTables::deleteAllConfirmed(QWidget *parent)
                            QStringLiteral("Удалить все выступления всех категорий (%1)? Это нельзя отменить.")
                                .arg(allModel->rowCount())))
         return false;
-    SqlRequest().delAllPerfomance();
+    SqlRequest().delAllPerfomance(ownSystem);
     reload();
     return true;
 }

@@ -9,15 +9,19 @@ class QTableView;
 class QWidget;
 
 // The two performance lists of a console: the unfinished performances and all
-// of them, reloaded in place after every change of the queue so a long
-// competition day does not pile up models.
+// of them, of the console's own competition system, reloaded in place after
+// every change of the queue so a long competition day does not pile up models.
 class PerformanceTables : public QObject
 {
     Q_OBJECT
 
 public:
-    // `columns` index the query columns of the listings, in display order.
-    PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea, const QList<int> &columns, QWidget *owner);
+    // `columns` index the query columns of the listings, in display order;
+    // `system` is the console's (1 cut-off, 2 side-by-side, 3 flags).
+    PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea, const QList<int> &columns, int system,
+                      QWidget *owner);
+
+    int system() const { return ownSystem; }
 
     QTableView *activeView() const { return active; }
     QTableView *allView() const { return all; }
@@ -29,12 +33,14 @@ public:
     int selectedWaiting(QWidget *parent, const QString &what) const;
     // Opens the selected row's place in the queue for editing.
     void editSelectedOrder();
-    // Every performance of every category goes, after a «Да»; true then.
+    // Every performance of every category of the system goes, after a «Да»; true then.
     bool deleteAllConfirmed(QWidget *parent);
 
 signals:
     // The lists were read again (something was added, deleted or reordered).
     void reloaded();
+    // The operator edited performance `id`'s place in the queue.
+    void orderEdited(int id);
 
 public slots:
     void reload();
@@ -43,6 +49,7 @@ public slots:
 
 private:
     QList<int> columns;
+    int ownSystem;
     MyTableModel *activeModel;
     MyTableModel *allModel;
     QTableView *active;

@@ -21,6 +21,7 @@
 
 namespace {
 const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9};
+constexpr int cutOffSystem = 1;
 
 void showScore(QLineEdit *box, int thousandths)
 {
@@ -38,7 +39,7 @@ CutOfWindow::CutOfWindow(QWidget *parent)
     formsModel = new MyTableModel(this);
     sql = new SqlRequest;
     run = new ZAVO::PerformanceRun(this);
-    tables = new PerformanceTables(ui->lineVitupTable, ui->vTableWidgetEnd, performanceColumns, this);
+    tables = new PerformanceTables(ui->lineVitupTable, ui->vTableWidgetEnd, performanceColumns, cutOffSystem, this);
     activeView = tables->activeView();
     allView = tables->allView();
     loadWidget();

@@ -79,7 +79,8 @@ void CutOfWindow::addPerformances()
     QJsonObject request{{"str", ui->perfomanceText->toPlainText()},
                         {"cat", ui->catEdit->text()},
                         {"kolPhumse", formCount},
-                        {"phum1", ui->comboBoxFirst->currentIndex()}};
+                        {"phum1", ui->comboBoxFirst->currentIndex()},
+                        {"system", 1}};
     if (formCount == 2)
         request.insert(QStringLiteral("phum2"), ui->comboBoxSecond->currentIndex());
     if (ui->catEdit->text().trimmed().isEmpty() || request.value("str").toString().isEmpty()) {
@@ -117,6 +118,6 @@ void CutOfWindow::deleteAllPerformances()
                                           "ходом кругов? Это нельзя отменить.")
                                .arg(total)))
         return;
-    sql->delAllPerfomance();
+    sql->delAllPerfomance(1);
     loadPerfomance(activeView, allView);
 }

@@ -17,7 +17,7 @@
 
 void CutOfWindow::loadCategories()
 {
-    const QJsonObject categories = sql->categoriesRang();
+    const QJsonObject categories = sql->categoriesRang(1);
     QTableWidget *table = ui->tableCategory;
     table->clear();
     table->setColumnCount(1);
@@ -99,7 +99,9 @@ void CutOfWindow::showRanking()
 QStringList CutOfWindow::writeProtocols(const QString &category, int round, bool judgesReport)
 {
     const QString folder = settings.directoryString();
-    if (folder.isEmpty())
+    // A side-by-side round has its own protocol: its bouts, not a cut-off ranking.
+    const int system = sql->systemOfCategory(category);
+    if (folder.isEmpty() || (system != 0 && system != 1))
         return {};
     ProtocolPdf::Round data = ProtocolPdf::collect(*sql, category, round, judges());
     data.competition = settings.competitionString();

@@ -76,7 +76,7 @@ bool PerformanceRun::resume()
 {
     if (isRunning())
         return false;
-    const int id = sql->runningPerformance();
+    const int id = sql->runningPerformance(settings.systInt());
     if (id == 0)
         return false;
     QJsonObject start = sql->performancePayload(id, settings.systInt());
@@ -111,7 +111,7 @@ int PerformanceRun::gradesOfNext()
 {
     if (isRunning())
         return 0;
-    const QJsonObject next = sql->upcoming(1).first().toObject();
+    const QJsonObject next = sql->upcoming(1, settings.systInt()).first().toObject();
     return next.isEmpty() ? 0 : sql->gradesStored(next.value(QStringLiteral("id")).toInt());
 }
 
@@ -228,7 +228,7 @@ void PerformanceRun::cancelJudge(int judge)
 {
     if (!isRunning())
         return;
-    const QJsonObject running = sql->deleteGradesPerfomance();
+    const QJsonObject running = sql->deleteGradesPerfomance(settings.systInt());
     const int pokaz = running.value(QStringLiteral("pokaz")).toInt();
     const QJsonObject message{{"command", 5},
                               {"idvitup", running.value(QStringLiteral("idvist")).toInt()},
@@ -317,7 +317,7 @@ PerformanceRun::Acceptance PerformanceRun::accept()
     return result;
 }
 
-PerformanceRun::Acceptance PerformanceRun::finish()
+PerformanceRun::Acceptance PerformanceRun::finish(const QJsonObject &decision)
 {
     Acceptance result;
     if (!isRunning() || perf.idvist == 0)
@@ -330,6 +330,7 @@ PerformanceRun::Acceptance PerformanceRun::finish()
     result.category = perf.kategoria;
     result.round = perf.krugNomer;
     setState(Accepted);
+    emit finished(decision);
     return result;
 }
 

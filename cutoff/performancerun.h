@@ -86,8 +86,9 @@ public:
     void cancelJudge(int judge);
     void stop();
     Acceptance accept();
-    // A performance decided without scores (a flag bout): finished, no ranking entry.
-    Acceptance finish();
+    // A performance decided without scores (a flag bout): finished, no ranking
+    // entry; `decision` goes out with finished().
+    Acceptance finish(const QJsonObject &decision = {});
     // Brings a terminal seated during a running performance into it.
     void join(int judge, int socket);
 
@@ -110,6 +111,8 @@ signals:
     void firstFormGrades(const QJsonObject &grades);
     void firstFormScored(const QJsonObject &totals, int score);
     void accepted(const QJsonObject &result);
+    // A performance decided without scores (a flag bout) and its decision.
+    void finished(const QJsonObject &decision);
     // A deduction was given; `score` is the form's score with it (0 until graded).
     void deducted(int count, int score);
 

@@ -30,8 +30,15 @@ QString pointText(int tenths, bool struck)
     return struck ? QStringLiteral("<s>%1</s>").arg(text) : text;
 }
 
+const char *const style = "<style>table { border-collapse: collapse; } td, th { border: 1px solid #888; "
+                          "padding: 2px 4px; } th { background: #eee; } .small { font-size: small; }</style>";
+
+bool print(QTextDocument &document, const QString &path, bool landscape);
+
+} // namespace
+
 // One form's grades: "3.8 3.7 <s>4.0</s> ..." over two lines (technique, presentation).
-QString gradesCell(const Protocol::Form &form, int judges)
+QString gradesHtml(const Protocol::Form &form, int judges)
 {
     QMap<int, QPair<int, int>> byJudge;
     for (const QJsonValue &value : form.grades.value(Payload::ocenki).toArray()) {
@@ -52,6 +59,46 @@ QString gradesCell(const Protocol::Form &form, int judges)
     }
     return accuracy.join(QLatin1Char(' ')) + QStringLiteral("<br/>") + presentation.join(QLatin1Char(' '));
 }
+
+QString headerHtml(const Round &round, const QString &title)
+{
+    QStringList judges;
+    for (const auto &judge : round.sitting)
+        judges << (judge.second.isEmpty() ? QStringLiteral("судья %1").arg(judge.first)
+                                          : QStringLiteral("судья %1 — %2").arg(judge.first).arg(escaped(judge.second)));
+    QString html = QLatin1String(style);
+    html += QStringLiteral("<h2>%1</h2>").arg(escaped(round.competition.isEmpty() ? QStringLiteral("Соревнования")
+                                                                                  : round.competition));
+    html += QStringLiteral("<p><b>%1.</b> Корт %2. Категория: <b>%3</b>. Круг %4.<br/>"
+                           "Последнее выступление принято: %5. Судей: %6 (%7).</p>")
+                .arg(escaped(title))
+                .arg(round.court)
+                .arg(escaped(round.category))
+                .arg(round.round)
+                .arg(round.lastAccepted.isValid() ? round.lastAccepted.toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                                                  : QStringLiteral("—"))
+                .arg(round.judges)
+                .arg(judges.join(QStringLiteral(", ")));
+    return html;
+}
+
+QString signaturesHtml()
+{
+    return QStringLiteral("<br/><p>Главный судья ______________________ &nbsp;&nbsp;&nbsp; "
+                          "Секретарь ______________________</p>"
+                          "<p class=\"small\">ZAVO-сервер %1</p>")
+        .arg(QStringLiteral(ZAVO_VERSION));
+}
+
+bool printHtml(const QString &html, const QString &title, const QString &path, bool landscape)
+{
+    QTextDocument document;
+    document.setMetaInformation(QTextDocument::DocumentTitle, title);
+    document.setHtml(html);
+    return print(document, path, landscape);
+}
+
+namespace {
 
 bool print(QTextDocument &document, const QString &path, bool landscape)
 {
@@ -77,9 +124,6 @@ bool print(QTextDocument &document, const QString &path, bool landscape)
     }
     return file.commit();
 }
-
-const char *const style = "<style>table { border-collapse: collapse; } td, th { border: 1px solid #888; "
-                          "padding: 2px 4px; } th { background: #eee; } .small { font-size: small; }</style>";
 
 // The deviation of one judge form by form, as a small line chart.
 QImage chart(const QList<double> &deviations)
@@ -183,22 +227,7 @@ bool writeResults(const QString &path, const Round &round)
     int formCount = 1;
     for (const Protocol::Athlete &a : round.athletes)
         formCount = qMax(formCount, a.forms.size());
-    QStringList judges;
-    for (const auto &judge : round.sitting)
-        judges << (judge.second.isEmpty() ? QStringLiteral("судья %1").arg(judge.first)
-                                          : QStringLiteral("судья %1 — %2").arg(judge.first).arg(escaped(judge.second)));
-    QString html = QLatin1String(style);
-    html += QStringLiteral("<h2>%1</h2>").arg(escaped(round.competition.isEmpty() ? QStringLiteral("Соревнования")
-                                                                                  : round.competition));
-    html += QStringLiteral("<p><b>Протокол результатов.</b> Корт %1. Категория: <b>%2</b>. Круг %3.<br/>"
-                           "Последнее выступление принято: %4. Судей: %5 (%6).</p>")
-                .arg(round.court)
-                .arg(escaped(round.category))
-                .arg(round.round)
-                .arg(round.lastAccepted.isValid() ? round.lastAccepted.toString(QStringLiteral("dd.MM.yyyy HH:mm"))
-                                                  : QStringLiteral("—"))
-                .arg(round.judges)
-                .arg(judges.join(QStringLiteral(", ")));
+    QString html = headerHtml(round, QStringLiteral("Протокол результатов"));
     html += QStringLiteral("<table width=\"100%\"><tr><th>Место</th><th>№</th><th>Спортсмен</th>");
     for (int f = 1; f <= formCount; ++f)
         html += QStringLiteral("<th>Пхумсе %1</th><th>Оценки судей 1–%2</th>").arg(f).arg(round.judges);
@@ -217,7 +246,7 @@ bool writeResults(const QString &path, const Round &round)
             html += QStringLiteral("<td align=\"center\">%1<br/><span class=\"small\">%2 / %3</span></td>"
                                    "<td class=\"small\">%4</td>")
                         .arg(Payload::scoreText(form.score.score), Payload::scoreText(form.score.accuracy),
-                             Payload::scoreText(form.score.presentation), gradesCell(form, round.judges));
+                             Payload::scoreText(form.score.presentation), gradesHtml(form, round.judges));
         }
         QStringList notes;
         if (!a.decidedBy.isEmpty())
@@ -231,17 +260,11 @@ bool writeResults(const QString &path, const Round &round)
     }
     html += QStringLiteral("</table><p class=\"small\">Пхумсе: оценка формы, под ней техника / презентация. "
                            "Оценки судей: верхняя строка — техника, нижняя — презентация; зачёркнуты "
-                           "отброшенные крайние оценки.</p>"
-                           "<br/><p>Главный судья ______________________ &nbsp;&nbsp;&nbsp; "
-                           "Секретарь ______________________</p>"
-                           "<p class=\"small\">ZAVO-сервер %1</p>")
-                .arg(QStringLiteral(ZAVO_VERSION));
-    QTextDocument document;
-    document.setMetaInformation(QTextDocument::DocumentTitle,
-                                QStringLiteral("Протокол: %1, круг %2").arg(round.category).arg(round.round));
-    document.setHtml(html);
+                           "отброшенные крайние оценки.</p>")
+            + signaturesHtml();
     // Two forms, or seven judges, do not fit across a portrait page.
-    return print(document, path, formCount > 1 || round.judges > 5);
+    return printHtml(html, QStringLiteral("Протокол: %1, круг %2").arg(round.category).arg(round.round), path,
+                     formCount > 1 || round.judges > 5);
 }
 
 bool writeConsistency(const QString &path, const QString &title, const QList<Protocol::GradedForm> &forms,

@@ -36,6 +36,17 @@ bool writeResults(const QString &path, const Round &round);
 bool writeConsistency(const QString &path, const QString &title, const QList<Protocol::GradedForm> &forms,
                       int judges);
 
+// The pieces every signed protocol is drawn with.
+// One form's grades over two lines (technique, presentation), the dropped extremes struck out.
+QString gradesHtml(const Protocol::Form &form, int judges);
+// The competition, `title`, court, category, round, when its last performance
+// was accepted and the judges who sat; with the table style.
+QString headerHtml(const Round &round, const QString &title);
+// The chief referee's and the secretary's signature lines and the program's version.
+QString signaturesHtml();
+// Prints the page (A4 with page numbers); false when the file cannot be written.
+bool printHtml(const QString &html, const QString &title, const QString &path, bool landscape);
+
 // <folder>/<category>_krug_<n>.pdf and <folder>/<category>_krug_<n>_sudi.pdf.
 QString resultsPath(const QString &folder, const QString &category, int round);
 QString consistencyPath(const QString &folder, const QString &category, int round);

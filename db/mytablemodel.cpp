@@ -140,17 +140,18 @@ Qt::ItemFlags MyTableModel::flags(const QModelIndex &index) const
     return result;
 }
 
-void MyTableModel::loadActivePerformances(const QList<int> &columns)
+void MyTableModel::loadActivePerformances(const QList<int> &columns, int system)
 {
-    loadDataWithColumns(SqlRequest::activePerformancesQuery(), columns, 0);
+    loadDataWithColumns(SqlRequest::activePerformancesQuery(system), columns, 0, SqlRequest::listingBinds(system));
 }
 
-void MyTableModel::loadAllPerformances(const QList<int> &columns)
+void MyTableModel::loadAllPerformances(const QList<int> &columns, int system)
 {
-    loadDataWithColumns(SqlRequest::allPerformancesQuery(), columns, 1);
+    loadDataWithColumns(SqlRequest::allPerformancesQuery(system), columns, 1, SqlRequest::listingBinds(system));
 }
 
-void MyTableModel::loadDataWithColumns(const QString &query, const QList<int> &columns, int withoutIds)
+void MyTableModel::loadDataWithColumns(const QString &query, const QList<int> &columns, int withoutIds,
+                                       const QVariantList &binds)
 {
     beginResetModel();
     m_columns = columns;
@@ -158,7 +159,7 @@ void MyTableModel::loadDataWithColumns(const QString &query, const QList<int> &c
     m_recordIds.clear();
     m_rowIds.clear();
     QSqlQuery select;
-    if (!select.exec(query)) {
+    if (!execStatement(select, query, binds)) {
         qWarning() << "SQL Error:" << select.lastError().text();
         endResetModel();
         return;

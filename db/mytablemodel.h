@@ -4,6 +4,7 @@
 #include <QList>
 #include <QScopedPointer>
 #include <QString>
+#include <QVariantList>
 
 class SqlRequest;
 
@@ -24,9 +25,11 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    void loadActivePerformances(const QList<int> &columns);
-    void loadAllPerformances(const QList<int> &columns);
-    void loadDataWithColumns(const QString &query, const QList<int> &columns, int withoutIds);
+    // The performances of one competition system (0: of every system).
+    void loadActivePerformances(const QList<int> &columns, int system = 0);
+    void loadAllPerformances(const QList<int> &columns, int system = 0);
+    void loadDataWithColumns(const QString &query, const QList<int> &columns, int withoutIds,
+                             const QVariantList &binds = {});
     void loadPhumsesTraditional();
     bool updateScore(int row, const QString &value);
     // Reads performance `id` again and updates its row in place; a row that is

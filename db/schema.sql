@@ -29,6 +29,13 @@ CREATE TABLE IF NOT EXISTS vistuplenie (
 ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_finishedAt DATETIME NULL DEFAULT NULL;
 -- Deductions of 0.3 given to the performance (side-by-side bouts), 0 to 3.
 ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_deduction INT NOT NULL DEFAULT 0;
+-- The competition system the performance belongs to (1 cut-off, 2 side-by-side,
+-- 3 flags): each console shows, starts and decides only its own. 0 for rows
+-- stored before it was kept; they are settled from their category's rows when
+-- a console first uses the queue.
+ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_system INT NOT NULL DEFAULT 0;
+ALTER TABLE vistuplenie ADD INDEX IF NOT EXISTS vistuplenie_system_queue
+    (vistuplenie_system, vistuplenie_zaversheno, vistuplenie_activno, vistuplenie_sort);
 
 -- Form catalogue. Ids 0..16 are the traditional forms in list order (the
 -- consoles store a form's position in that list as its id); 17 is for flag bouts.
@@ -138,6 +145,9 @@ CREATE TABLE IF NOT EXISTS rang (
 
 -- 1: the referee gave this athlete the side-by-side bout that the scores left tied.
 ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_decision INT NOT NULL DEFAULT 0;
+-- The system of the performance the result belongs to, kept when the queue is emptied.
+ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_system INT NOT NULL DEFAULT 0;
+ALTER TABLE rang ADD INDEX IF NOT EXISTS rang_by_system (rang_system, rang_category);
 
 -- Log of judges' errors; part of the schema, not used by the server.
 CREATE TABLE IF NOT EXISTS error_phumse (

@@ -59,7 +59,8 @@ public:
     QJsonObject deviceOfName(const QString &name);
     // At start-up: no connection of an earlier run is still open.
     void clearSockets(int court);
-    QJsonObject connectJudges(const QJsonObject &object);
+    // A judge joins a performance: ready, its earlier grade deleted unless `keepGrade`.
+    QJsonObject connectJudges(const QJsonObject &object, bool keepGrade = false);
     int countJudgesPerfomance(int idPerfomance);
     int settingsAdd(const QMap<QString, QString> &map);
     QJsonObject selectJudgesTable();
@@ -77,18 +78,29 @@ public:
     bool claimCourt(int court);
     void releaseCourt(int court);
 
-    // Performance queue
-    QJsonObject startVistup(int system);
+    // Performance queue. Each performance belongs to one competition system
+    // (1 cut-off, 2 side-by-side, 3 flags); the queue of a system holds only
+    // its own. A system outside 1..3 reads the rows of every system.
+    static bool ownQueue(int system) { return system >= 1 && system <= 3; }
+    // Rows stored before the system was kept take their category's system
+    // (flag bouts are known by their form); what is left goes to `system`
+    // when that is the cut-off or side-by-side one.
+    void settleSystems(int system);
+    // The head of the system's queue, marked running; with `id`, that
+    // performance instead.
+    QJsonObject startVistup(int system, int id = 0);
     // The start message of one performance, whatever its state; empty when it is gone.
     QJsonObject performancePayload(int id, int system);
-    // The performance marked running and not finished (it survives a restart); 0: none.
-    int runningPerformance();
+    // The system's performance marked running and not finished (it survives a
+    // restart); 0: none.
+    int runningPerformance(int system);
     // How many judges' grades are stored for a performance.
     int gradesStored(int id);
     void stopVistup(const QJsonObject &object);
     QPair<int, int> numberRound(const QString &category, const int &round);
     QJsonObject selectParticipants(const QString &category, int round);
-    void delAllPerfomance();
+    // Every performance of the system (0: of every system).
+    void delAllPerfomance(int system = 0);
     int kolPhumKatek(const QJsonObject &object);
     void updatePerfomance(const QJsonObject &object);
     void delPerfomance(int id);
@@ -97,13 +109,16 @@ public:
     QJsonObject speechNextSpormen();
     // The next waiting performances in queue order ("id", "nomer", "form",
     // "forms", "athlete", "category", "round").
-    QJsonArray upcoming(int limit);
+    QJsonArray upcoming(int limit, int system = 0);
 
     // Grades and totals
     bool ocenkiAdd(const QJsonObject &message);
     // Whether the performance is the running one (started, not finished).
     bool performanceRunning(int id);
-    QJsonObject deleteGradesPerfomance();
+    // The running performance ("idvist", "pokaz") of the system (0: of any).
+    QJsonObject deleteGradesPerfomance(int system = 0);
+    // Every grade and readiness of a performance.
+    void deleteGrades(int id);
     void delOcenki(const QJsonObject &object);
     bool prynatGrades(int id);
     QJsonObject ocenkiSelect(int id);
@@ -120,7 +135,11 @@ public:
     QJsonObject selectMesto(const QString &category, int round);
     int countAthlethe(const QString &category, int round);
     int countRang(const QString &category, int round);
-    QJsonObject categoriesRang();
+    // The ranked categories of the system (0: of every system).
+    QJsonObject categoriesRang(int system = 0);
+    // The system a category's performances and results belong to; 0 when none
+    // is known, or the name is used in more than one system.
+    int systemOfCategory(const QString &category);
     QJsonObject krugCategory(const QString &category);
     QStringList nextKrug(int count, const QString &category, int round);
     int countKrugCategory(const QString &category);
@@ -135,7 +154,9 @@ public:
     QJsonArray formsOfDay(const QDate &day);
 
     // Performance list builders. They return false when the list was refused
-    // or could not be stored; nothing of it is then left behind.
+    // or could not be stored; nothing of it is then left behind. The rows
+    // belong to the list's "system", by default the builder's own (1 cut-off,
+    // 2 side-by-side, 3 flags).
     bool phumseServer(const QJsonObject &list);
     bool olimpicServer(const QJsonObject &list);
     QString selectOlimpicVistup(int id);
@@ -152,8 +173,9 @@ public:
     QJsonArray bouts(const QString &category, int round);
     // The referee gives bout `bout` to start number `winnerNomer`.
     bool setRefereeDecision(const QString &category, int round, int bout, int winnerNomer);
-    // Every category round in the queue or the results ("category", "round").
-    QJsonArray boutRounds();
+    // Every category round of the system in the queue or the results
+    // ("category", "round"); system 0: of every system.
+    QJsonArray boutRounds(int system = 0);
     // The category's highest round in the queue, 0 when it has none.
     int lastRound(const QString &category);
     // The bout of performance `id` takes that performance's place in the queue.
@@ -167,9 +189,10 @@ public:
     QJsonArray flagResults();
     bool flagsServer(const QJsonObject &list);
 
-    // Listings shown by the performance tables.
-    static QString activePerformancesQuery();
-    static QString allPerformancesQuery();
+    // Listings shown by the performance tables; the system is bound (0: every system).
+    static QString activePerformancesQuery(int system = 0);
+    static QString allPerformancesQuery(int system = 0);
+    static QVariantList listingBinds(int system);
     // One performance, by id (bound), with the listings' columns.
     static QString performanceQuery();
     static QString traditionalFormsQuery();

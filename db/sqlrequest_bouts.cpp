@@ -68,13 +68,22 @@ bool SqlRequest::setRefereeDecision(const QString &category, int round, int bout
            && query.numRowsAffected() >= 0;
 }
 
-QJsonArray SqlRequest::boutRounds()
+QJsonArray SqlRequest::boutRounds(int system)
 {
     // Grouped on the category-round indexes: a whole day's rows are not read.
-    run(QStringLiteral("SELECT vistuplenie_kategoria, vistuplenie_krugNomer FROM vistuplenie "
-                       "GROUP BY vistuplenie_kategoria, vistuplenie_krugNomer "
-                       "UNION SELECT rang_category, rang_tekKrug FROM rang GROUP BY rang_category, rang_tekKrug "
-                       "ORDER BY 1, 2"));
+    if (ownQueue(system)) {
+        settleSystems(system);
+        run(QStringLiteral("SELECT vistuplenie_kategoria, vistuplenie_krugNomer FROM vistuplenie "
+                           "WHERE vistuplenie_system = ? GROUP BY vistuplenie_kategoria, vistuplenie_krugNomer "
+                           "UNION SELECT rang_category, rang_tekKrug FROM rang WHERE rang_system = ? "
+                           "GROUP BY rang_category, rang_tekKrug ORDER BY 1, 2"),
+            {system, system});
+    } else {
+        run(QStringLiteral("SELECT vistuplenie_kategoria, vistuplenie_krugNomer FROM vistuplenie "
+                           "GROUP BY vistuplenie_kategoria, vistuplenie_krugNomer "
+                           "UNION SELECT rang_category, rang_tekKrug FROM rang GROUP BY rang_category, rang_tekKrug "
+                           "ORDER BY 1, 2"));
+    }
     QJsonArray rounds;
     while (query.next())
         rounds.append(QJsonObject{{"category", query.value(0).toString()}, {"round", query.value(1).toInt()}});

@@ -159,14 +159,15 @@ void SqlRequest::clearSockets(int court)
         {court});
 }
 
-QJsonObject SqlRequest::connectJudges(const QJsonObject &object)
+QJsonObject SqlRequest::connectJudges(const QJsonObject &object, bool keepGrade)
 {
     const int judge = object.value(QStringLiteral("judgesNum")).toInt();
     const int performance = object.value(QStringLiteral("idperfomance")).toInt();
     run(QStringLiteral("DELETE FROM sudgotov WHERE vistuplenie_idvistuplenie = ? AND  nomersud = ?"),
         {performance, judge});
-    run(QStringLiteral("DELETE FROM ocenki WHERE vistuplenie_idvistuplenie = ? AND ocenki_nomsud = ?"),
-        {performance, judge});
+    if (!keepGrade)
+        run(QStringLiteral("DELETE FROM ocenki WHERE vistuplenie_idvistuplenie = ? AND ocenki_nomsud = ?"),
+            {performance, judge});
     if (judge == 0)
         return {};
     run(QStringLiteral("INSERT INTO sudgotov (vistuplenie_idvistuplenie, nomersud) VALUES (?, ?)"),

@@ -50,15 +50,24 @@ bool SqlRequest::performanceRunning(int id)
     return firstInt("running") > 0;
 }
 
-QJsonObject SqlRequest::deleteGradesPerfomance()
+QJsonObject SqlRequest::deleteGradesPerfomance(int system)
 {
+    const bool own = ownQueue(system);
     run(QStringLiteral("select idvistuplenie, vistuplenie_pokaz from vistuplenie where "
-                       "vistuplenie_activno=1 and vistuplenie_zaversheno=0 order by vistuplenie_sort, "
-                       "idvistuplenie limit 1"));
+                       "vistuplenie_activno=1 and vistuplenie_zaversheno=0 ")
+            + (own ? QStringLiteral("and vistuplenie_system = ? ") : QString())
+            + QStringLiteral("order by vistuplenie_sort, idvistuplenie limit 1"),
+        own ? QVariantList{system} : QVariantList{});
     if (!query.next())
         return {};
     return {{"idvist", query.value(QStringLiteral("idvistuplenie")).toInt()},
             {"pokaz", query.value(QStringLiteral("vistuplenie_pokaz")).toInt()}};
+}
+
+void SqlRequest::deleteGrades(int id)
+{
+    run(QStringLiteral("DELETE FROM ocenki WHERE vistuplenie_idvistuplenie = ?"), {id});
+    run(QStringLiteral("DELETE FROM sudgotov WHERE vistuplenie_idvistuplenie = ?"), {id});
 }
 
 void SqlRequest::delOcenki(const QJsonObject &object)

@@ -25,6 +25,7 @@ bool SqlRequest::insertPerformance(const QVariantList &values)
 bool SqlRequest::phumseServer(const QJsonObject &list)
 {
     const int round = list.value(QStringLiteral("krugNomerSetting")).toInt();
+    const int system = listSystem(list, 1);
     const int forms = list.value(QStringLiteral("kolPhumse")).toInt();
     const QString category = list.value(QStringLiteral("cat")).toString();
     const int formIds[2] = {list.value(QStringLiteral("phum1")).toInt(),
@@ -50,7 +51,7 @@ bool SqlRequest::phumseServer(const QJsonObject &list)
         int firstFormId = 0;
         for (int j = 0; j < forms; ++j) {
             if (!insertPerformance({i + 1, j + 1, 0, 0, line, formIds[j], category,
-                                    j == 0 ? 0 : firstFormId, round, forms}))
+                                    j == 0 ? 0 : firstFormId, round, forms, system}))
                 return false;
             firstFormId = insertedId();
         }
@@ -61,6 +62,7 @@ bool SqlRequest::phumseServer(const QJsonObject &list)
 bool SqlRequest::olimpicServer(const QJsonObject &list)
 {
     const QString category = list.value(QStringLiteral("cat")).toString();
+    const int system = listSystem(list, 2);
     const int forms = list.value(QStringLiteral("kolPhumse")).toInt();
     const int formIds[2] = {list.value(QStringLiteral("phum1")).toInt(),
                             list.value(QStringLiteral("phum2")).toInt()};
@@ -78,10 +80,11 @@ bool SqlRequest::olimpicServer(const QJsonObject &list)
     }
 
     Transaction transaction;
-    // The list goes after the category's last round (its rows come in no particular order).
+    // The list goes after the category's last round (its rows come in no
+    // particular order); a category of the same name in another system is not this one.
     run(QStringLiteral("SELECT MAX(vistuplenie_krugNomer) AS vistuplenie_krugNomer from vistuplenie "
-                       "where vistuplenie_kategoria = ?"),
-        {category});
+                       "where vistuplenie_kategoria = ? and vistuplenie_system IN (0, ?)"),
+        {category, system});
     const int found = firstInt("vistuplenie_krugNomer");
     const int round = found > 0 ? found + 1 : 1;
 
@@ -96,14 +99,14 @@ bool SqlRequest::olimpicServer(const QJsonObject &list)
         int firstForm[2] = {0, 0};
         for (int j = 0; j < forms; ++j) {
             if (!insertPerformance({2 * i + 1, j + 1, 0, 0, first.at(i), formIds[j], category,
-                                    j == 0 ? 0 : firstForm[0], round, forms}))
+                                    j == 0 ? 0 : firstForm[0], round, forms, system}))
                 return false;
             if (j == 0)
                 firstForm[0] = insertedId();
             if (bye)
                 continue;
             if (!insertPerformance({2 * i + 2, j + 1, 0, 0, second.at(i), formIds[j], category,
-                                    j == 0 ? 0 : firstForm[1], round, forms}))
+                                    j == 0 ? 0 : firstForm[1], round, forms, system}))
                 return false;
             if (j == 0)
                 firstForm[1] = insertedId();
@@ -170,7 +173,8 @@ bool SqlRequest::flagsServer(const QJsonObject &list)
             continue;
         qDebug() << "addChelVist = " << rowInsert;
         // Each bout is one performance of one form: its form number is 1.
-        const bool ok = run(rowInsert, {i + 1, 1, 0, 0, lines.at(i) + forms, 17, category, 0, 1, 1});
+        const bool ok
+            = run(rowInsert, {i + 1, 1, 0, 0, lines.at(i) + forms, 17, category, 0, 1, 1, listSystem(list, 3)});
         qWarning() << "ERROR = " << query.lastError().text();
         if (!ok)
             return false;
@@ -178,15 +182,22 @@ bool SqlRequest::flagsServer(const QJsonObject &list)
     return transaction.commit();
 }
 
-QString SqlRequest::activePerformancesQuery()
+QString SqlRequest::activePerformancesQuery(int system)
 {
-    return performanceColumns
-           + QStringLiteral(" where vistuplenie_zaversheno=0 order by vistuplenie_sort, idvistuplenie");
+    return performanceColumns + QStringLiteral(" where vistuplenie_zaversheno=0")
+           + (ownQueue(system) ? QStringLiteral(" and vistuplenie_system = ?") : QString())
+           + QStringLiteral(" order by vistuplenie_sort, idvistuplenie");
 }
 
-QString SqlRequest::allPerformancesQuery()
+QString SqlRequest::allPerformancesQuery(int system)
 {
-    return performanceColumns + QStringLiteral(" order by vistuplenie_sort, idvistuplenie");
+    return performanceColumns + (ownQueue(system) ? QStringLiteral(" where vistuplenie_system = ?") : QString())
+           + QStringLiteral(" order by vistuplenie_sort, idvistuplenie");
+}
+
+QVariantList SqlRequest::listingBinds(int system)
+{
+    return ownQueue(system) ? QVariantList{system} : QVariantList{};
 }
 
 QString SqlRequest::performanceQuery()

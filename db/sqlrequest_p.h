@@ -2,6 +2,7 @@
 
 // Statement pieces and helpers shared by the files of SqlRequest.
 
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -16,8 +17,15 @@ inline const QString performanceColumns = QStringLiteral(
 inline const QString rowInsert = QStringLiteral(
     "INSERT INTO vistuplenie (vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_activno, "
     "vistuplenie_zaversheno, vistuplenie_sportsmen, phumse_idphumse, vistuplenie_kategoria, "
-    "vistuplenie_pred, vistuplenie_krugNomer, vistuplenie_count) "
-    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "vistuplenie_pred, vistuplenie_krugNomer, vistuplenie_count, vistuplenie_system) "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+// The system a list's rows belong to: the list's "system", else the builder's own.
+inline int listSystem(const QJsonObject &list, int builder)
+{
+    const int system = list.value(QStringLiteral("system")).toInt();
+    return system >= 1 && system <= 3 ? system : builder;
+}
 
 // Ranking order; the performance id settles full ties so that the listing,
 // the places and the next round always agree with each other.

@@ -14,12 +14,61 @@ using namespace SqlText;
 
 // Performance queue
 
-QJsonObject SqlRequest::startVistup(int system)
+void SqlRequest::settleSystems(int system)
 {
-    run(QStringLiteral("select idvistuplenie from vistuplenie where (vistuplenie_activno=0 or "
-                       "vistuplenie_activno=1) and vistuplenie_zaversheno=0 order by vistuplenie_sort, "
-                       "idvistuplenie limit 1"));
-    const int id = firstInt("idvistuplenie");
+    // Nearly always nothing to do: one look on the indexes.
+    run(QStringLiteral("SELECT EXISTS(SELECT 1 FROM vistuplenie WHERE vistuplenie_system = 0) + "
+                       "EXISTS(SELECT 1 FROM rang WHERE rang_system = 0)"));
+    if (!query.next() || query.value(0).toInt() == 0)
+        return;
+    // Flag bouts are the only rows of form 17.
+    run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_system = 3 WHERE vistuplenie_system = 0 AND "
+                       "phumse_idphumse = 17"));
+    // A result takes its performance's system.
+    run(QStringLiteral("UPDATE rang r JOIN vistuplenie v ON v.idvistuplenie = r.vistuplenie_idvistuplenie "
+                       "SET r.rang_system = v.vistuplenie_system WHERE r.rang_system = 0 AND v.vistuplenie_system > 0"));
+    // A category whose known rows are all of one system: the rest of it is of
+    // that system too. Only the categories with rows still unknown are read.
+    const QString open = QStringLiteral("(SELECT vistuplenie_kategoria FROM vistuplenie WHERE vistuplenie_system = 0 "
+                                        "UNION SELECT rang_category FROM rang WHERE rang_system = 0)");
+    const QString known = QStringLiteral(
+        "(SELECT c, MIN(s) AS s FROM (SELECT vistuplenie_kategoria AS c, vistuplenie_system AS s FROM vistuplenie "
+        "WHERE vistuplenie_system > 0 AND vistuplenie_kategoria IN %1 UNION ALL SELECT rang_category, rang_system "
+        "FROM rang WHERE rang_system > 0 AND rang_category IN %1) AS k GROUP BY c HAVING COUNT(DISTINCT s) = 1) "
+        "AS known").arg(open);
+    run(QStringLiteral("UPDATE vistuplenie v JOIN ") + known
+        + QStringLiteral(" ON known.c = v.vistuplenie_kategoria SET v.vistuplenie_system = known.s "
+                         "WHERE v.vistuplenie_system = 0"));
+    run(QStringLiteral("UPDATE rang r JOIN ") + known
+        + QStringLiteral(" ON known.c = r.rang_category SET r.rang_system = known.s WHERE r.rang_system = 0"));
+    // What is still unknown was scored, not flagged: the scoring console that
+    // first uses the database after the upgrade is the one that stored it.
+    if (system == 1 || system == 2) {
+        run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_system = ? WHERE vistuplenie_system = 0"), {system});
+        run(QStringLiteral("UPDATE rang SET rang_system = ? WHERE rang_system = 0"), {system});
+    }
+}
+
+QJsonObject SqlRequest::startVistup(int system, int id)
+{
+    QString where;
+    QVariantList binds;
+    if (id > 0) {
+        where = QStringLiteral(" where idvistuplenie = ? and vistuplenie_zaversheno=0");
+        binds << id;
+    } else {
+        if (ownQueue(system)) {
+            settleSystems(system);
+            where = QStringLiteral(" where vistuplenie_system = ? and");
+            binds << system;
+        } else {
+            where = QStringLiteral(" where");
+        }
+        where += QStringLiteral(" (vistuplenie_activno=0 or vistuplenie_activno=1) and vistuplenie_zaversheno=0 "
+                                "order by vistuplenie_sort, idvistuplenie");
+    }
+    run(QStringLiteral("select idvistuplenie from vistuplenie") + where + QStringLiteral(" limit 1"), binds);
+    id = firstInt("idvistuplenie");
     if (id == 0)
         return {};
     const QJsonObject result = performancePayload(id, system);
@@ -27,11 +76,15 @@ QJsonObject SqlRequest::startVistup(int system)
     return result;
 }
 
-int SqlRequest::runningPerformance()
+int SqlRequest::runningPerformance(int system)
 {
     // The newest, should an old fault have left more than one marked.
+    const bool own = ownQueue(system);
     run(QStringLiteral("select idvistuplenie from vistuplenie where vistuplenie_activno=1 and "
-                       "vistuplenie_zaversheno=0 order by idvistuplenie desc limit 1"));
+                       "vistuplenie_zaversheno=0 ")
+            + (own ? QStringLiteral("and vistuplenie_system = ? ") : QString())
+            + QStringLiteral("order by idvistuplenie desc limit 1"),
+        own ? QVariantList{system} : QVariantList{});
     return firstInt("idvistuplenie");
 }
 
@@ -152,9 +205,12 @@ QJsonObject SqlRequest::selectParticipants(const QString &category, int round)
     return {{"countPhumse", forms}, {"participants", participants}};
 }
 
-void SqlRequest::delAllPerfomance()
+void SqlRequest::delAllPerfomance(int system)
 {
-    run(QStringLiteral("DELETE FROM vistuplenie WHERE TRUE;"));
+    if (ownQueue(system))
+        run(QStringLiteral("DELETE FROM vistuplenie WHERE vistuplenie_system = ?"), {system});
+    else
+        run(QStringLiteral("DELETE FROM vistuplenie WHERE TRUE;"));
 }
 
 int SqlRequest::kolPhumKatek(const QJsonObject &object)
@@ -219,13 +275,15 @@ QJsonObject SqlRequest::speechNextSpormen()
             {"nextPokaz", query.value(QStringLiteral("vistuplenie_pokaz")).toInt()}};
 }
 
-QJsonArray SqlRequest::upcoming(int limit)
+QJsonArray SqlRequest::upcoming(int limit, int system)
 {
+    const bool own = ownQueue(system);
     run(QStringLiteral("select idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_count, "
                        "vistuplenie_sportsmen, vistuplenie_kategoria, vistuplenie_krugNomer from vistuplenie "
-                       "where vistuplenie_activno=0 and vistuplenie_zaversheno=0 "
-                       "order by vistuplenie_sort, idvistuplenie limit ?"),
-        {limit});
+                       "where vistuplenie_activno=0 and vistuplenie_zaversheno=0 ")
+            + (own ? QStringLiteral("and vistuplenie_system = ? ") : QString())
+            + QStringLiteral("order by vistuplenie_sort, idvistuplenie limit ?"),
+        own ? QVariantList{system, limit} : QVariantList{limit});
     QJsonArray next;
     while (query.next())
         next.append(QJsonObject{{"id", query.value(0).toInt()},

@@ -26,15 +26,16 @@ void SqlRequest::insertRange(const QMap<QString, QString> &record)
     values << record.value(QStringLiteral("sumAccuracyObsh"))
            << record.value(QStringLiteral("sumPresentationObsh")) << record.value(QStringLiteral("sumObsh"))
            << record.value(QStringLiteral("categories")) << record.value(QStringLiteral("nomer"))
-           << record.value(QStringLiteral("athlethe")) << record.value(QStringLiteral("krugNomer"));
+           << record.value(QStringLiteral("athlethe")) << record.value(QStringLiteral("krugNomer")) << id;
 
     // The earlier result of the performance is replaced, never lost without a new one.
     Transaction transaction;
     run(QStringLiteral("DELETE FROM rang WHERE vistuplenie_idvistuplenie = ?"), {id});
     if (!run(QStringLiteral("INSERT INTO rang (vistuplenie_idvistuplenie, rang_tot1, rang_tot2, rang_tot, "
                             "rang_vistplenie_pred, rang_sumteh, rang_sumpres,  rang_sumobsh, "
-                            "rang_category, rang_athlethe_nomer, rang_athlethe, rang_tekKrug) VALUES "
-                            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            "rang_category, rang_athlethe_nomer, rang_athlethe, rang_tekKrug, rang_system) VALUES "
+                            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, COALESCE((SELECT vistuplenie_system FROM "
+                            "vistuplenie WHERE idvistuplenie = ?), 0))"),
              values)) {
         qWarning() << "SqlRequest::insertRange failed:" << query.lastError().text();
         return;
@@ -95,16 +96,32 @@ int SqlRequest::countRang(const QString &category, int round)
     return firstInt("countRang");
 }
 
-QJsonObject SqlRequest::categoriesRang()
+QJsonObject SqlRequest::categoriesRang(int system)
 {
-    run(QStringLiteral("SELECT group_concat(distinct rang_category) as rang_category FROM zovazi.rang "
-                       "group by rang_category order by rang_category"));
+    if (ownQueue(system)) {
+        settleSystems(system);
+        run(QStringLiteral("SELECT rang_category FROM zovazi.rang WHERE rang_system = ? group by rang_category "
+                           "order by rang_category"),
+            {system});
+    } else {
+        run(QStringLiteral("SELECT group_concat(distinct rang_category) as rang_category FROM zovazi.rang "
+                           "group by rang_category order by rang_category"));
+    }
     QJsonObject result;
     for (int k = 1; query.next(); ++k) {
         const QJsonObject entry{{"rang_category", query.value(QStringLiteral("rang_category")).toString()}};
         result.insert(QStringLiteral("categories") + QString::number(k), QJsonArray{entry});
     }
     return result;
+}
+
+int SqlRequest::systemOfCategory(const QString &category)
+{
+    run(QStringLiteral("SELECT IF(MIN(s) = MAX(s), MIN(s), 0) AS s FROM (SELECT vistuplenie_system AS s FROM "
+                       "vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_system > 0 UNION ALL SELECT "
+                       "rang_system FROM rang WHERE rang_category = ? AND rang_system > 0) AS k"),
+        {category, category});
+    return firstInt("s");
 }
 
 QJsonObject SqlRequest::krugCategory(const QString &category)

@@ -5,9 +5,27 @@
 
 namespace Bout {
 
+Corner corner(const QJsonObject &bout, const char *side)
+{
+    const QJsonValue v = bout.value(QLatin1String(side));
+    Corner c;
+    if (!v.isObject())
+        return c;
+    const QJsonObject o = v.toObject();
+    c.present = true;
+    c.done = o.value(QStringLiteral("done")).toBool();
+    c.total = o.value(QStringLiteral("total")).toInt();
+    c.presentation = o.value(QStringLiteral("presentation")).toInt();
+    c.rawSum = o.value(QStringLiteral("rawSum")).toInt();
+    c.referee = o.value(QStringLiteral("referee")).toBool();
+    return c;
+}
+
 Result decide(const Corner &blue, const Corner &red)
 {
-    if (!blue.present || !blue.done)
+    if (!blue.present)
+        return red.present && red.done ? Result::Red : Result::Undecided;
+    if (!blue.done)
         return Result::Undecided;
     if (!red.present)
         return Result::Blue;
@@ -22,6 +40,24 @@ Result decide(const Corner &blue, const Corner &red)
     if (blue.referee != red.referee)
         return blue.referee ? Result::Blue : Result::Red;
     return Result::Tie;
+}
+
+Way decidedBy(const Corner &blue, const Corner &red)
+{
+    const Result result = decide(blue, red);
+    if (result == Result::Undecided || result == Result::Tie)
+        return Way::None;
+    if (!red.present)
+        return Way::Bye;
+    if (!blue.present)
+        return Way::Walkover;
+    if (blue.total != red.total)
+        return Way::Score;
+    if (blue.presentation != red.presentation)
+        return Way::Presentation;
+    if (blue.rawSum != red.rawSum)
+        return Way::Sum;
+    return Way::Referee;
 }
 
 QList<QPair<QString, QString>> nextPairs(const QStringList &winners)

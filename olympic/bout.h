@@ -20,13 +20,21 @@ struct Corner
     bool referee = false;  // the referee gave this athlete a tied bout
 };
 
+// A corner of a bout as SqlRequest::bouts lists it ("blue" or "red"); not
+// present when the bout has no such key.
+Corner corner(const QJsonObject &bout, const char *side);
+
 enum class Result { Undecided, Blue, Red, Tie };
 
 // Higher overall score wins; equal: higher presentation; equal: higher sum of
 // all grades; still equal: a tie for the referee, unless the referee has
 // already decided it. A bout without a red athlete goes to blue once blue has
-// performed.
+// performed; one whose blue athlete was withdrawn goes to red once red has.
 Result decide(const Corner &blue, const Corner &red);
+
+// What decided a bout (None while it is undecided or tied).
+enum class Way { None, Score, Presentation, Sum, Referee, Bye, Walkover };
+Way decidedBy(const Corner &blue, const Corner &red);
 
 // The next round's bouts from the winners in bout order: 1 against 2, 3
 // against 4, ...; an odd one out gets an empty opponent.

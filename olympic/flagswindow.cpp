@@ -20,6 +20,7 @@
 
 namespace {
 const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 7, 9};
+constexpr int flagBouts = 3;
 const char *const waitingTile = "background-color: rgb(200, 200, 200); color: black;";
 
 QString describeBout(const QString &sportsmen)
@@ -43,7 +44,7 @@ FlagsWindow::FlagsWindow(QWidget *parent)
 
     sql = new SqlRequest;
     run = new ZAVO::PerformanceRun(this);
-    tables = new PerformanceTables(ui->vTableFlags, ui->vTableWidgetEndFlags, performanceColumns, this);
+    tables = new PerformanceTables(ui->vTableFlags, ui->vTableWidgetEndFlags, performanceColumns, flagBouts, this);
     activeView = tables->activeView();
     allView = tables->allView();
 
@@ -227,6 +228,8 @@ void FlagsWindow::stopBout()
         return;
     const int id = run->data().idvist;
     run->stop();
+    // A bout stopped is fought again from the start: its flags go down.
+    sql->deleteGrades(id);
     resetVotes();
     ui->lFlagsBout->setText(QStringLiteral("Бой остановлен."));
     tables->refresh(id);
@@ -239,21 +242,26 @@ void FlagsWindow::acceptBout()
     const QString bout = describeBout(run->data().sportsmen);
     const QStringList names = run->data().sportsmen.split(QLatin1Char('|'));
     const Bout::FlagCount count = Bout::countFlags(lastGrades);
-    const ZAVO::PerformanceRun::Acceptance done = run->finish();
-    if (!done.done)
-        return;
     const Bout::Result result = Bout::decideFlags(count);
     int winner = 0;
     QString text;
+    QString decision; // for the results page
     if (result == Bout::Result::Blue) {
         winner = 1;
         text = QStringLiteral("Победа синего: %1 (%2:%3).").arg(names.value(0)).arg(count.blue).arg(count.red);
+        decision = QStringLiteral("Победа синего: ") + names.value(0);
     } else if (result == Bout::Result::Red) {
         winner = 2;
         text = QStringLiteral("Победа красного: %1 (%2:%3).").arg(names.value(1)).arg(count.red).arg(count.blue);
+        decision = QStringLiteral("Победа красного: ") + names.value(1);
     } else {
         text = QStringLiteral("Поровну (%1:%2): решение рефери, перебой.").arg(count.blue).arg(count.red);
+        decision = QStringLiteral("Поровну: решение рефери");
     }
+    const ZAVO::PerformanceRun::Acceptance done
+        = run->finish({{"winner", winner}, {"blue", count.blue}, {"red", count.red}, {"decision", decision}});
+    if (!done.done)
+        return;
     ui->lFlagsResult->setText(bout + QStringLiteral(" — ") + text);
     emit sendDecisionFlags(QJsonObject{{"winner", winner}});
     tables->refresh(done.id);
@@ -318,7 +326,7 @@ void FlagsWindow::addBouts()
         return;
     }
     QJsonObject list{{"str", ui->textEditFlags->toPlainText()}, {"cat", category},
-                     {"phum1", ui->comboBoxFirstFlags->currentText()}};
+                     {"phum1", ui->comboBoxFirstFlags->currentText()}, {"system", flagBouts}};
     if (ui->phum2Flags->isChecked())
         list.insert(QStringLiteral("phum2"), ui->comboBoxSecondFlags->currentText());
     if (!sql->flagsServer(list)) {

@@ -23,6 +23,7 @@
 
 namespace {
 const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 7, 8, 9};
+constexpr int sideBySide = 2;
 
 bool isRed(int nomer)
 {
@@ -46,10 +47,11 @@ SBSOlimpicWindow::SBSOlimpicWindow(QWidget *parent)
     ui->comboBoxFirstOlimpic->setModel(formsModel);
     ui->comboBoxSecondOlimpic->setModel(formsModel);
     ui->comboBoxSecondOlimpic->hide();
+    restoreForms();
 
     sql = new SqlRequest;
     run = new ZAVO::PerformanceRun(this);
-    tables = new PerformanceTables(ui->vTableOlimpic, ui->vTableOlimpicEnd, performanceColumns, this);
+    tables = new PerformanceTables(ui->vTableOlimpic, ui->vTableOlimpicEnd, performanceColumns, sideBySide, this);
     activeView = tables->activeView();
     allView = tables->allView();
     loadOlimpic();
@@ -69,11 +71,15 @@ SBSOlimpicWindow::SBSOlimpicWindow(QWidget *parent)
     connect(ui->phum1, &QRadioButton::clicked, this, [this] {
         ui->comboBoxSecondOlimpic->hide();
         formCount = 1;
+        rememberForms();
     });
     connect(ui->phum2, &QRadioButton::clicked, this, [this] {
         ui->comboBoxSecondOlimpic->show();
         formCount = 2;
+        rememberForms();
     });
+    for (QComboBox *box : {ui->comboBoxFirstOlimpic, ui->comboBoxSecondOlimpic})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SBSOlimpicWindow::rememberForms);
     connect(ui->OK, &QPushButton::clicked, this, &SBSOlimpicWindow::addPairs);
     connect(ui->loadCSV, &QPushButton::clicked, this, &SBSOlimpicWindow::chooseCsvFile);
     connect(ui->delAll, &QPushButton::clicked, this, &SBSOlimpicWindow::deleteAll);
@@ -82,9 +88,9 @@ SBSOlimpicWindow::SBSOlimpicWindow(QWidget *parent)
     connect(ui->del1, &QPushButton::clicked, this, &SBSOlimpicWindow::deleteSelected);
     connect(ui->read1, &QPushButton::clicked, tables, &PerformanceTables::editSelectedOrder);
     connect(ui->add1, &QPushButton::clicked, this, [this] { ui->tabWidget->setCurrentWidget(ui->tabSettings); });
-    connect(activeView->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &index) {
+    connect(tables, &PerformanceTables::orderEdited, this, [this](int id) {
         // The whole bout moves with the performance whose place was edited.
-        sql->alignBoutOrder(activeView->model()->index(index.row(), 0).data().toInt());
+        sql->alignBoutOrder(id);
         tables->reload();
     });
 
@@ -115,6 +121,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(QWidget *parent)
     connect(ui->btnRefereeRed, &QPushButton::clicked, this, [this] { refereeDecision(false); });
     connect(ui->btnNextRoundOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::buildNextRound);
     connect(ui->btnExportOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::exportRanking);
+    connect(ui->btnProtocolOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::protocolOnDemand);
     connectRun();
     applyRunState();
     loadBouts();
@@ -148,6 +155,31 @@ void SBSOlimpicWindow::loadOlimpic()
 void SBSOlimpicWindow::loadPerfomance(QTableView *, QTableView *)
 {
     tables->reload();
+}
+
+// The poomsae choice outlives the console (Ctrl+S mounts a new one): the next
+// round is built with the forms the secretary chose.
+void SBSOlimpicWindow::restoreForms()
+{
+    const QJsonObject kept = settings.sideBySideFormsObject();
+    formCount = kept.value(QStringLiteral("kolPhumse")).toInt() == 2 ? 2 : 1;
+    (formCount == 2 ? ui->phum2 : ui->phum1)->setChecked(true);
+    ui->comboBoxSecondOlimpic->setVisible(formCount == 2);
+    const int rows = formsModel->rowCount();
+    const QPair<QComboBox *, QString> boxes[] = {{ui->comboBoxFirstOlimpic, QStringLiteral("phum1")},
+                                                 {ui->comboBoxSecondOlimpic, QStringLiteral("phum2")}};
+    for (const auto &box : boxes) {
+        const int index = kept.value(box.second).toInt(-1);
+        if (index >= 0 && index < rows)
+            box.first->setCurrentIndex(index);
+    }
+}
+
+void SBSOlimpicWindow::rememberForms()
+{
+    settings.sideBySideForms({{"kolPhumse", formCount},
+                              {"phum1", ui->comboBoxFirstOlimpic->currentIndex()},
+                              {"phum2", ui->comboBoxSecondOlimpic->currentIndex()}});
 }
 
 QLineEdit *SBSOlimpicWindow::gradeEdit(bool red, int row, int judge) const
@@ -441,10 +473,16 @@ void SBSOlimpicWindow::acceptPerformance()
         showBout(done.category, done.round, before.nomer);
     if (done.roundComplete) {
         showRound(done.category, done.round);
+        // The protocol to sign, beside the ranking files.
+        const QString protocol = writeProtocol(done.category, done.round);
         statusBar()->showMessage(
             QStringLiteral("Круг %1 категории «%2» завершён: на вкладке «Пары» — победители и следующий круг.")
-                .arg(done.round)
-                .arg(done.category),
+                    .arg(done.round)
+                    .arg(done.category)
+                + (!protocol.isEmpty()                  ? QStringLiteral(" Протокол записан: ") + protocol
+                   : settings.directoryString().isEmpty() ? QStringLiteral(" Папка не выбрана: протокол — кнопкой "
+                                                                           "«Протокол (PDF)» на вкладке «Пары».")
+                                                          : QStringLiteral(" Протокол не записан: проверьте папку.")),
             30000);
     }
 }

@@ -92,6 +92,8 @@ private:
     void addPairs();
     bool storePairs(const QStringList &blue, const QStringList &red, const QString &category, bool askByes = true);
     QJsonObject formChoice() const;
+    void restoreForms();
+    void rememberForms();
     void chooseCsvFile();
     void deleteSelected();
     void deleteAll();
@@ -100,6 +102,10 @@ private:
     void refereeDecision(bool blueWins);
     void buildNextRound();
     void exportRanking();
+    // The round's protocol into the export folder; its path, empty when none was written.
+    QString writeProtocol(const QString &category, int round);
+    void protocolOnDemand();
+    bool roundComplete(const QString &category, int round);
     void resetBoutView();
     void showStarted();
     void showBoutSoFar();

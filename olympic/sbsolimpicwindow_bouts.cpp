@@ -4,9 +4,11 @@
 #include "olympic/sbsolimpicwindow.h"
 
 #include "console/operatordialogs.h"
+#include "cutoff/protocolpdf.h"
 #include "cutoff/rankingtabs.h"
 #include "db/sqlrequest.h"
 #include "olympic/bout.h"
+#include "olympic/boutprotocol.h"
 #include "screens/payloads.h"
 #include "ui_sbsolimpicwindow.h"
 
@@ -20,18 +22,7 @@ enum Column { BoutNo, BlueName, BlueScore, RedName, RedScore, Winner, Columns };
 
 Bout::Corner cornerOf(const QJsonObject &bout, const char *side)
 {
-    const QJsonValue v = bout.value(QLatin1String(side));
-    Bout::Corner c;
-    if (!v.isObject())
-        return c;
-    const QJsonObject o = v.toObject();
-    c.present = true;
-    c.done = o.value(QStringLiteral("done")).toBool();
-    c.total = o.value(QStringLiteral("total")).toInt();
-    c.presentation = o.value(QStringLiteral("presentation")).toInt();
-    c.rawSum = o.value(QStringLiteral("rawSum")).toInt();
-    c.referee = o.value(QStringLiteral("referee")).toBool();
-    return c;
+    return Bout::corner(bout, side);
 }
 
 QString nameOf(const QJsonObject &bout, const char *side)
@@ -62,7 +53,7 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
     ui->boutRound->blockSignals(true);
     ui->boutRound->clear();
     int selected = 0;
-    for (const QJsonValue &v : sql->boutRounds()) {
+    for (const QJsonValue &v : sql->boutRounds(2)) {
         const QJsonObject r = v.toObject();
         const QString c = r.value(QStringLiteral("category")).toString();
         const int n = r.value(QStringLiteral("round")).toInt();
@@ -146,6 +137,7 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
     }
     ui->btnNextRoundOlimp->setEnabled(allDecided && winners.size() >= 2 && !later);
     ui->btnExportOlimp->setEnabled(!cat.isEmpty());
+    ui->btnProtocolOlimp->setEnabled(!cat.isEmpty());
     ui->btnRefereeBlue->setEnabled(false);
     ui->btnRefereeRed->setEnabled(false);
     if (allDecided && winners.size() == 1)
@@ -176,16 +168,26 @@ void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
         if (result == Bout::Result::Undecided)
             break;
         int winner = 0;
+        QString text;
         if (result == Bout::Result::Blue) {
             winner = 1;
-            ui->lWinner->setText(QStringLiteral("Пара %1: победа синего угла — %2.").arg(number).arg(nameOf(b, "blue")));
+            text = QStringLiteral("Пара %1: победа синего угла — %2.").arg(number).arg(nameOf(b, "blue"));
         } else if (result == Bout::Result::Red) {
             winner = 2;
-            ui->lWinner->setText(QStringLiteral("Пара %1: победа красного угла — %2.").arg(number).arg(nameOf(b, "red")));
+            text = QStringLiteral("Пара %1: победа красного угла — %2.").arg(number).arg(nameOf(b, "red"));
         } else {
-            ui->lWinner->setText(QStringLiteral("Пара %1: равный счёт. Решение за рефери (вкладка «Пары»).").arg(number));
+            text = QStringLiteral("Пара %1: равный счёт. Решение за рефери (вкладка «Пары»).").arg(number);
         }
-        emit sendDecisionOlimp(QJsonObject{{"winner", winner}});
+        // The corners and the screen show one bout: a decision of another
+        // bout (a tie settled later) must not land under its athletes.
+        if (QStringLiteral("%1/%2/%3").arg(category).arg(round).arg(number) == shownBout)
+            ui->lWinner->setText(text);
+        else
+            statusBar()->showMessage(QStringLiteral("%1, круг %2. ").arg(category).arg(round) + text, 30000);
+        emit sendDecisionOlimp(QJsonObject{{"winner", winner},
+                                           {Payload::kategoria, category},
+                                           {Payload::krugNomer, round},
+                                           {"bout", number}});
         break;
     }
     showRound(category, round);
@@ -214,6 +216,48 @@ void SBSOlimpicWindow::refereeDecision(bool blueWins)
         return;
     }
     showBout(category, round, 2 * bout - 1);
+    // A protocol written when the round ended must carry the decision.
+    if (roundComplete(category, round)) {
+        const QString protocol = writeProtocol(category, round);
+        if (!protocol.isEmpty())
+            statusBar()->showMessage(QStringLiteral("Протокол записан: ") + protocol, 30000);
+    }
+}
+
+bool SBSOlimpicWindow::roundComplete(const QString &category, int round)
+{
+    const int athletes = sql->countAthlethe(category, round);
+    return athletes > 0 && athletes == sql->countRang(category, round);
+}
+
+QString SBSOlimpicWindow::writeProtocol(const QString &category, int round)
+{
+    const QString folder = settings.directoryString();
+    if (folder.isEmpty() || category.isEmpty())
+        return {};
+    BoutProtocol::Round data = BoutProtocol::collect(*sql, category, round, qBound(0, settings.ksudInt(), 7));
+    data.header.competition = settings.competitionString();
+    data.header.court = settings.kortInt();
+    const QString path = ProtocolPdf::resultsPath(folder, category, round);
+    return BoutProtocol::write(path, data) ? path : QString();
+}
+
+void SBSOlimpicWindow::protocolOnDemand()
+{
+    const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
+    const QString category = shown.value(QStringLiteral("category")).toString();
+    if (category.isEmpty())
+        return;
+    if (settings.directoryString().isEmpty())
+        settings.directory(dialogs().getExistingDirectory(nullptr, QStringLiteral("Папка для файлов ранжирования"),
+                                                          QString(), QFileDialog::ShowDirsOnly));
+    if (settings.directoryString().isEmpty())
+        return;
+    const QString path = writeProtocol(category, shown.value(QStringLiteral("round")).toInt());
+    if (path.isEmpty())
+        dialogs().warning(this, QStringLiteral("Протокол"), QStringLiteral("Файл не записан: проверьте папку."));
+    else
+        statusBar()->showMessage(QStringLiteral("Записано: ") + path, 30000);
 }
 
 void SBSOlimpicWindow::buildNextRound()

@@ -48,6 +48,7 @@ bool SBSOlimpicWindow::storePairs(const QStringList &blue, const QStringList &re
     list.insert(QStringLiteral("sport1"), blue.join(QLatin1Char('\n')));
     list.insert(QStringLiteral("sport2"), red.join(QLatin1Char('\n')));
     list.insert(QStringLiteral("cat"), category);
+    list.insert(QStringLiteral("system"), 2);
     if (!sql->olimpicServer(list)) {
         dialogs().warning(this, QStringLiteral("Добавление"),
                           QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));

@@ -297,6 +297,11 @@ void Ekran_olimpic::clearOcen()
 
 void Ekran_olimpic::showDecision(QJsonObject json)
 {
+    // Only the bout on the screen: a tie of an earlier bout settled while this
+    // one is shown names no athlete here.
+    if (json.value(Payload::kategoria).toString() != kategoria || json.value(Payload::krugNomer).toInt() != krugNomer
+        || json.value(QStringLiteral("bout")).toInt() != (nomer + 1) / 2 || nomer == 0)
+        return;
     const int winner = json.value(QStringLiteral("winner")).toInt();
     clearDecision();
     if (winner == 1) {

@@ -41,8 +41,9 @@ public slots:
     void clearOcen();
     void addOcen();
     void stopTimer();
-    // The bout's result: "winner" 1 blue, 2 red, 0 a tie for the referee;
-    // the next bout clears it.
+    // The bout's result: "winner" 1 blue, 2 red, 0 a tie for the referee, of
+    // the bout "kategoria", "krugNomer", "bout"; shown only when that bout is
+    // on the screen. The next bout clears it.
     void showDecision(QJsonObject json);
 
 private:

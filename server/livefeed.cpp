@@ -50,6 +50,7 @@ void LiveFeed::attach(ZAVO::PerformanceRun *newRun)
         connect(run, &Run::started, this, &LiveFeed::started);
         connect(run, &Run::gradesRead, this, &LiveFeed::gradesRead);
         connect(run, &Run::accepted, this, &LiveFeed::accepted);
+        connect(run, &Run::finished, this, &LiveFeed::finished);
         connect(run, &Run::stateChanged, this, &LiveFeed::schedule);
         connect(run, &Run::deducted, this, &LiveFeed::schedule);
     }
@@ -128,6 +129,20 @@ void LiveFeed::accepted(const QJsonObject &totals)
     schedule();
 }
 
+void LiveFeed::finished(const QJsonObject &decision)
+{
+    // A flag bout ends with its decision, not a score.
+    last = QJsonObject{{"id", running.value(Payload::idvist)},
+                       {"athlete", running.value(Payload::sportsmen)},
+                       {"category", running.value(Payload::kategoria)},
+                       {"round", running.value(Payload::krugNomer)},
+                       {"decision", decision.value(QStringLiteral("decision"))},
+                       {"flags", QJsonObject{{"blue", decision.value(QStringLiteral("blue"))},
+                                             {"red", decision.value(QStringLiteral("red"))}}}};
+    queueDirty = true;
+    schedule();
+}
+
 QJsonObject LiveFeed::buildRanking(const QString &category, int round)
 {
     const QJsonArray rows = sql->protocolRows(category, round);
@@ -198,7 +213,7 @@ void LiveFeed::publish()
     const bool queueChanged = queueDirty;
     if (queueDirty) {
         queueDirty = false;
-        queue = QJsonObject{{"next", sql->upcoming(queueShown)}};
+        queue = QJsonObject{{"next", sql->upcoming(queueShown, system)}};
     }
     // The categories are read again only when lists change: the whole day's
     // performances are not scanned for every start.

@@ -46,6 +46,7 @@ private:
     void started(const QJsonObject &performance);
     void gradesRead(const QJsonObject &grades);
     void accepted(const QJsonObject &totals);
+    void finished(const QJsonObject &decision);
 
     LiveResults *results;
     SqlRequest *sql;

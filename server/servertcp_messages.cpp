@@ -64,7 +64,9 @@ void ServerTCP::handleMessage(QTcpSocket *socket, const QJsonObject &message)
                                .arg(performance));
             return;
         }
-        emit perfomance_judges(sql->connectJudges(message));
+        // A flag stays raised when its judge joins the bout again (a terminal
+        // back after a drop): the vote it gave still counts.
+        emit perfomance_judges(sql->connectJudges(message, settingInt("SETTINGS_SYST") == 3));
         break;
     }
     case 2: {
@@ -204,6 +206,10 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
                    << "- its older connection" << previous << "is closed";
         QMetaObject::invokeMethod(old, &QTcpSocket::abort, Qt::QueuedConnection);
     }
+    // A flag judge must know it judges flags before it is brought into the
+    // running bout: it hears what it would have heard asking for its number.
+    if (settingInt("SETTINGS_SYST") == 3)
+        replyJudgeNumber(socket);
     emit connect_judges(id);
     QJsonObject reconnect = message;
     reconnect.insert(QStringLiteral("device_socketConn"), QString::number(descriptor));

@@ -141,7 +141,9 @@ void TerminalClient::handle(const QJsonObject &message)
             m_joined = m_performance;
             join(m_performance);
         }
-        if (m_plan.enabled && m_judgeNumber > 0)
+        if (m_flags && m_vote != Vote::None && m_judgeNumber > 0)
+            sendVote(m_performance, m_vote == Vote::Blue || (m_vote == Vote::Random && pick(0, 1) == 1));
+        else if (m_plan.enabled && m_judgeNumber > 0)
             sendGrade(m_performance, pick(m_plan.accuracyMin, m_plan.accuracyMax),
                       pick(m_plan.presentationMin, m_plan.presentationMax));
         break;

@@ -12,6 +12,7 @@
 #include "cutoff/protocolpdf.h"
 #include "cutoff/performancerun.h"
 #include "cutoff/scoring.h"
+#include "olympic/boutprotocol.h"
 #include "olympic/flagswindow.h"
 #include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_ocen.h"
@@ -524,6 +525,71 @@ bool shootRestoredConsole(const QString &folder)
     return court.sbs->grab().save(folder + QStringLiteral("/restored-console.png"));
 }
 
+// The first page of a side-by-side round's protocol: a bout won on score, a
+// tie the referee decided, and one with a deduction.
+bool shootBoutProtocol(const QString &folder)
+{
+    SettingsHelper().ksud(5);
+    for (const char *table : {"vistuplenie", "ocenki", "rang"})
+        QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    SqlRequest sql;
+    const QString category = QStringLiteral("Юниоры 15-17 лет");
+    // In start-number order: blue and red of bout 1, of bout 2, of bout 3.
+    const QStringList names{QStringLiteral("Иванова Анастасия"), QStringLiteral("Соколова Дарья"),
+                            QStringLiteral("Пак Мин Джи"),       QStringLiteral("Ким Юна"),
+                            QStringLiteral("Орлова Вера"),       QStringLiteral("Белова Ника")};
+    if (!sql.olimpicServer({{"cat", category},
+                            {"sport1", QStringList{names[0], names[2], names[4]}.join('\n')},
+                            {"sport2", QStringList{names[1], names[3], names[5]}.join('\n')},
+                            {"kolPhumse", 2},
+                            {"phum1", 8},
+                            {"phum2", 9}}))
+        return false;
+    // Per athlete (start number 1..6): accuracy base, presentation base, deductions of form 1.
+    const int base[6][3] = {{39, 57, 0}, {37, 56, 0}, {38, 56, 0}, {38, 56, 0}, {39, 57, 1}, {38, 56, 0}};
+    QMap<int, QList<int>> ids; // start number -> its rows, form 1 first
+    QSqlQuery rows(QStringLiteral("SELECT idvistuplenie, vistuplenie_nomer FROM vistuplenie ORDER BY idvistuplenie"));
+    while (rows.next())
+        ids[rows.value(1).toInt()] << rows.value(0).toInt();
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+        const int *b = base[it.key() - 1];
+        int scores[2] = {}, presentation = 0, raw = 0;
+        for (int f = 0; f < 2; ++f) {
+            const int id = it.value().at(f);
+            for (int j = 1; j <= 5; ++j)
+                sql.ocenkiAdd({{"idvistuplenie", id}, {"nomersud", j}, {"ocenkiT", b[0] + (j * 3 + f) % 4 - 1},
+                               {"ocenkiP", b[1] + (j * 2 + f) % 3 - 1}});
+            const Scoring::Form form = Scoring::form(Scoring::totals(sql.ocenkiSelect(id)), 5);
+            const int deductions = f == 0 ? b[2] : 0;
+            sql.setDeduction(id, deductions);
+            scores[f] = qMax(0, form.score - ZAVO::PerformanceRun::deductionPoints * deductions);
+            presentation += form.presentation;
+            raw += form.rawSum;
+            sql.prynatGrades(id);
+        }
+        sql.insertRange({{"idvistuplenie", QString::number(it.value().at(1))},
+                         {"idvistuplenie_pred", QString::number(it.value().at(0))},
+                         {"totalFirst", QString::number(scores[0])}, {"totalSecond", QString::number(scores[1])},
+                         {"total", QString::number(Scoring::twoFormTotal(scores[0], scores[1]))},
+                         {"sumAccuracyObsh", "0"}, {"sumPresentationObsh", QString::number(presentation / 2)},
+                         {"sumObsh", QString::number(raw)}, {"categories", category},
+                         {"nomer", QString::number(it.key())}, {"athlethe", names.at(it.key() - 1)},
+                         {"krugNomer", "1"}});
+    }
+    sql.setRefereeDecision(category, 1, 2, 4);
+    BoutProtocol::Round round = BoutProtocol::collect(sql, category, 1, 5);
+    round.header.competition = QStringLiteral("Открытый кубок города по пхумсе");
+    round.header.court = 2;
+    QTemporaryDir work;
+    const QString pdf = work.filePath(QStringLiteral("bouts.pdf"));
+    return BoutProtocol::write(pdf, round)
+           && QProcess::execute(QStringLiteral("pdftoppm"),
+                                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                 QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), pdf,
+                                 folder + QStringLiteral("/sbs-protocol")})
+                  == 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -548,8 +614,9 @@ int main(int argc, char *argv[])
             return 1;
     }
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder)
-        || !shootImportSummary(folder) || !shootProtocols(folder) || !shootSideBySide(folder)
-        || !shootHapkido(folder) || !shootFlags(folder) || !shootLivePage(folder) || !shootRestoredConsole(folder))
+        || !shootImportSummary(folder) || !shootProtocols(folder) || !shootBoutProtocol(folder)
+        || !shootSideBySide(folder) || !shootHapkido(folder) || !shootFlags(folder) || !shootLivePage(folder)
+        || !shootRestoredConsole(folder))
         return 1;
     return 0;
 }

@@ -28,6 +28,7 @@ private slots:
     void startResultBySystem();
     void roundProgressAndParticipants();
     void deletingPerformances();
+    void queuePerSystem();
 
     void gradesAndTotals();
     void repeatedGradeCountsOnce();
@@ -243,6 +244,8 @@ void TestSqlRequest::startResultBySystem()
     // A two-form athlete on rows id and id + 1.
     const int first = addRow("Ким", "K", 2, 1, 2, 0, 0, 4);
     addRow("Ким", "K", 2, 2, 2, first, 0, 8);
+    if (SqlRequest::ownQueue(system)) // rows of the queue of that system
+        QSqlQuery(QStringLiteral("UPDATE vistuplenie SET vistuplenie_system = %1").arg(system));
     const QJsonObject started = sql.startVistup(system);
     QStringList sortedKeys = keys;
     sortedKeys.sort();
@@ -302,6 +305,83 @@ void TestSqlRequest::deletingPerformances()
     Q_UNUSED(a2)
     sql.delAllPerfomance();
     QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie"), (QList<QVariantList>{{0}}));
+}
+
+void TestSqlRequest::queuePerSystem()
+{
+    SqlRequest sql;
+    // Rows of before the system was kept: a flag bout, a category with one row
+    // of the side-by-side system already, and one nobody has claimed.
+    const int flag = addRow("Ким|Ли", "F", 1, 1, 1, 0, 0, 17);
+    const int mixed = addRow("Пак", "M", 1, 1, 1, 0, 1, 3);
+    QSqlQuery(QStringLiteral("UPDATE vistuplenie SET vistuplenie_system = 2 WHERE idvistuplenie = %1").arg(mixed));
+    const int legacyM = addRow("Чен", "M", 1, 1, 1, 0, 2, 3);
+    const int legacy = addRow("Соло", "C", 1, 1, 1, 0, 3, 3);
+    QSqlQuery(QStringLiteral("INSERT INTO rang (vistuplenie_idvistuplenie, rang_category, rang_tekKrug) "
+                             "VALUES (%1, 'M', 1), (999, 'Old', 1)").arg(mixed));
+
+    // The flags console settles only what is surely flags, and starts its own.
+    QCOMPARE(sql.startVistup(3).value("idvist").toInt(), flag);
+    const auto systems = [&] {
+        return rows("SELECT vistuplenie_system FROM vistuplenie ORDER BY idvistuplenie");
+    };
+    QCOMPARE(systems(), (QList<QVariantList>{{3}, {2}, {2}, {0}}));
+    QCOMPARE(sql.startVistup(3).value("idvist").toInt(), flag); // running: picked again
+    sql.prynatGrades(flag);
+    QCOMPARE(sql.startVistup(3), QJsonObject());
+
+    // The side-by-side console: the unclaimed scored rows are the ones it made.
+    QCOMPARE(sql.startVistup(2).value("idvist").toInt(), mixed);
+    QCOMPARE(systems(), (QList<QVariantList>{{3}, {2}, {2}, {2}}));
+    QCOMPARE(rows("SELECT rang_system FROM rang ORDER BY vistuplenie_idvistuplenie"),
+             (QList<QVariantList>{{2}, {2}}));
+    QCOMPARE(sql.startVistup(1), QJsonObject());
+    QCOMPARE(sql.upcoming(10, 2).size(), 2); // Чен and Соло wait; Пак runs
+    QCOMPARE(sql.upcoming(10, 1).size(), 0);
+    QCOMPARE(sql.upcoming(10).size(), 2);
+
+    // A terminal joining is brought into the performance running, whatever heads the queue.
+    QSqlQuery(QStringLiteral("UPDATE vistuplenie SET vistuplenie_sort = -1 WHERE idvistuplenie = %1").arg(legacy));
+    QCOMPARE(sql.startVistup(2, mixed).value("idvist").toInt(), mixed);
+    QCOMPARE(rows(QStringLiteral("SELECT vistuplenie_activno FROM vistuplenie WHERE idvistuplenie = %1").arg(legacy)),
+             (QList<QVariantList>{{0}}));
+    Q_UNUSED(legacyM)
+
+    // The builders store their own system; a list may name it.
+    QVERIFY(sql.phumseServer({{"cat", "K1"}, {"str", "A"}, {"krugNomerSetting", 1}, {"kolPhumse", 1}, {"phum1", 0}}));
+    QVERIFY(sql.olimpicServer({{"cat", "K2"}, {"sport1", "A"}, {"sport2", "B"}, {"kolPhumse", 1}, {"phum1", 0}}));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^addChelVist = "));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ERROR = "));
+    QVERIFY(sql.flagsServer({{"cat", "K3"}, {"str", "A|B"}, {"phum1", "x"}}));
+    QVERIFY(sql.olimpicServer(
+        {{"cat", "K2"}, {"sport1", "C"}, {"sport2", "D"}, {"kolPhumse", 1}, {"phum1", 0}, {"system", 2}}));
+    QCOMPARE(rows("SELECT vistuplenie_kategoria, vistuplenie_system, MAX(vistuplenie_krugNomer) FROM vistuplenie "
+                  "WHERE vistuplenie_kategoria LIKE 'K_' GROUP BY 1, 2 ORDER BY 1"),
+             (QList<QVariantList>{{"K1", 1, 1}, {"K2", 2, 2}, {"K3", 3, 1}}));
+    // A side-by-side list of a name a cut-off category has too starts its own round 1.
+    QVERIFY(sql.olimpicServer({{"cat", "K1"}, {"sport1", "E"}, {"sport2", "F"}, {"kolPhumse", 1}, {"phum1", 0}}));
+    QCOMPARE(rows("SELECT MAX(vistuplenie_krugNomer) FROM vistuplenie WHERE vistuplenie_kategoria = 'K1' AND "
+                  "vistuplenie_system = 2"),
+             (QList<QVariantList>{{1}}));
+
+    // «Пары» lists the side-by-side rounds only; the results page every one.
+    auto names = [](const QJsonArray &rounds) {
+        QStringList list;
+        for (const QJsonValue &r : rounds)
+            list << r.toObject().value("category").toString();
+        return list;
+    };
+    QCOMPARE(names(sql.boutRounds(2)), (QStringList{"C", "K1", "K2", "K2", "M", "Old"}));
+    QCOMPARE(names(sql.boutRounds()), (QStringList{"C", "F", "K1", "K2", "K2", "K3", "M", "Old"}));
+    QCOMPARE(sql.categoriesRang(1), QJsonObject());
+    QCOMPARE(sql.systemOfCategory("M"), 2);
+    QCOMPARE(sql.systemOfCategory("Нет"), 0);
+    QCOMPARE(sql.systemOfCategory("K1"), 0); // a name both a cut-off and a side-by-side list use
+
+    // Deleting the queue of one system leaves the others'.
+    sql.delAllPerfomance(3);
+    QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_system = 3"), (QList<QVariantList>{{0}}));
+    QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_system = 2"), (QList<QVariantList>{{9}}));
 }
 
 // --- grades -----------------------------------------------------------------

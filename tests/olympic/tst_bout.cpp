@@ -19,6 +19,7 @@ private slots:
 
 Q_DECLARE_METATYPE(Bout::Result)
 Q_DECLARE_METATYPE(Bout::Corner)
+Q_DECLARE_METATYPE(Bout::Way)
 
 namespace {
 Bout::Corner done(int total, int presentation, int raw, bool referee = false)
@@ -38,22 +39,28 @@ void TestBout::decide_data()
     QTest::addColumn<Bout::Corner>("blue");
     QTest::addColumn<Bout::Corner>("red");
     QTest::addColumn<Bout::Result>("result");
+    QTest::addColumn<Bout::Way>("way");
     using R = Bout::Result;
     Bout::Corner absent;
     Bout::Corner waiting;
     waiting.present = true;
-    QTest::newRow("score") << done(7400, 4200, 300) << done(7390, 4500, 400) << R::Blue;
-    QTest::newRow("score red") << done(7100, 4200, 300) << done(7390, 4000, 200) << R::Red;
-    QTest::newRow("presentation") << done(7400, 4200, 300) << done(7400, 4250, 100) << R::Red;
-    QTest::newRow("raw sum") << done(7400, 4200, 301) << done(7400, 4200, 300) << R::Blue;
-    QTest::newRow("full tie") << done(7400, 4200, 300) << done(7400, 4200, 300) << R::Tie;
-    QTest::newRow("tie, referee red") << done(7400, 4200, 300) << done(7400, 4200, 300, true) << R::Red;
+    using W = Bout::Way;
+    QTest::newRow("score") << done(7400, 4200, 300) << done(7390, 4500, 400) << R::Blue << W::Score;
+    QTest::newRow("score red") << done(7100, 4200, 300) << done(7390, 4000, 200) << R::Red << W::Score;
+    QTest::newRow("presentation") << done(7400, 4200, 300) << done(7400, 4250, 100) << R::Red << W::Presentation;
+    QTest::newRow("raw sum") << done(7400, 4200, 301) << done(7400, 4200, 300) << R::Blue << W::Sum;
+    QTest::newRow("full tie") << done(7400, 4200, 300) << done(7400, 4200, 300) << R::Tie << W::None;
+    QTest::newRow("tie, referee red") << done(7400, 4200, 300) << done(7400, 4200, 300, true) << R::Red
+                                      << W::Referee;
     // A deduction is already in the stored score: 7.700 - 0.300 loses to 7.500.
-    QTest::newRow("deduction") << done(7400, 4400, 500) << done(7500, 4200, 300) << R::Red;
-    QTest::newRow("red still to perform") << done(7400, 4200, 300) << waiting << R::Undecided;
-    QTest::newRow("blue still to perform") << waiting << done(7400, 4200, 300) << R::Undecided;
-    QTest::newRow("bye, performed") << done(7000, 4000, 200) << absent << R::Blue;
-    QTest::newRow("bye, not yet") << waiting << absent << R::Undecided;
+    QTest::newRow("deduction") << done(7400, 4400, 500) << done(7500, 4200, 300) << R::Red << W::Score;
+    QTest::newRow("red still to perform") << done(7400, 4200, 300) << waiting << R::Undecided << W::None;
+    QTest::newRow("blue still to perform") << waiting << done(7400, 4200, 300) << R::Undecided << W::None;
+    QTest::newRow("bye, performed") << done(7000, 4000, 200) << absent << R::Blue << W::Bye;
+    QTest::newRow("bye, not yet") << waiting << absent << R::Undecided << W::None;
+    // The blue athlete was withdrawn: red goes on once it has performed.
+    QTest::newRow("walkover") << absent << done(7000, 4000, 200) << R::Red << W::Walkover;
+    QTest::newRow("walkover, not yet") << absent << waiting << R::Undecided << W::None;
 }
 
 void TestBout::decide()
@@ -61,7 +68,9 @@ void TestBout::decide()
     QFETCH(Bout::Corner, blue);
     QFETCH(Bout::Corner, red);
     QFETCH(Bout::Result, result);
+    QFETCH(Bout::Way, way);
     QCOMPARE(Bout::decide(blue, red), result);
+    QCOMPARE(Bout::decidedBy(blue, red), way);
 }
 
 void TestBout::nextPairs()
@@ -98,6 +107,7 @@ void TestBout::flags_data()
     QTest::addColumn<int>("blue");
     QTest::addColumn<int>("red");
     QTest::addColumn<Bout::Result>("result");
+    QTest::addColumn<Bout::Way>("way");
     using R = Bout::Result;
     QTest::newRow("3: 2 blue") << QList<int>{1, 2, 1} << 2 << 1 << R::Blue;
     QTest::newRow("5: 3 red") << QList<int>{1, 2, 2, 1, 2} << 2 << 3 << R::Red;

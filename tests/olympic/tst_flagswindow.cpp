@@ -4,11 +4,19 @@
 #include "cutoff/performancerun.h"
 #include "olympic/flagswindow.h"
 #include "screens/ekran_flag.h"
+#include "server/liveresults.h"
 #include "server/servertcp.h"
+#include "cutoff/cutofwindow.h"
+#include "db/sqlrequest.h"
+#include "olympic/sbsolimpicwindow.h"
 #include "tests/support/court.h"
 #include "tests/support/fixture.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -30,8 +38,12 @@ private slots:
     void entry();
     void bout_data();
     void bout();
+    void judgeBackMidBout();
+    void eachConsoleItsOwnQueue();
 
 private:
+    QJsonObject liveNow();
+    int tableRows(QTableView *view) const { return view->model()->rowCount(); }
     void open(int judges);
     void addBouts(const QString &category, const QString &lines);
     QString text(const char *name) const;
@@ -173,6 +185,134 @@ void TestFlagsWindow::bout()
     QVERIFY(court->restart());
     QCOMPARE(court->flags->findChild<QTextEdit *>("textEdit_2")->toPlainText(),
              QStringLiteral("Юниоры: Ким — Ли, %1, победа синего, Ким").arg(result));
+}
+
+QJsonObject TestFlagsWindow::liveNow()
+{
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/api/now").arg(court->window->liveResults()->port()))));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    done.wait(5000);
+    const QJsonObject now = QJsonDocument::fromJson(reply->readAll()).object();
+    delete reply;
+    return now;
+}
+
+// A judge terminal that drops during a flag bout and comes back (command 60,
+// a terminal that was restarted and knows nothing) must judge flags again,
+// and a flag it raised before the drop still counts.
+void TestFlagsWindow::judgeBackMidBout()
+{
+    open(3);
+    FlagsWindow *page = court->flags;
+    QVERIFY(court->seatJudges());
+    court->terminals[0]->setVote(TerminalClient::Vote::Blue);
+    court->terminals[1]->setVote(TerminalClient::Vote::Red);
+    for (TerminalClient *t : court->terminals) {
+        t->askJudgeNumber();
+        QTRY_VERIFY(t->flagBouts());
+    }
+    addBouts("Юниоры", "Ким|Ли");
+    court->click("startFlags");
+    const int id = page->performanceRun()->data().idvist;
+    QTRY_COMPARE(text("lFlagsRed"), QStringLiteral("1"));
+    QTRY_COMPARE(text("lFlagsBlue"), QStringLiteral("1"));
+    QVERIFY(!court->button("prinatFlags")->isEnabled());
+
+    // A terminal comes back as new: seated again, told it judges flags, brought into the bout.
+    auto comeBack = [&](int judge, TerminalClient::Vote vote) {
+        TerminalClient *old = court->terminals[judge - 1];
+        old->disconnectFromServer();
+        if (!Court::waitUntil([&] { return court->panel()->judgeButton(judge)->property("click").toInt() == 0; }))
+            return false;
+        auto *fresh = new TerminalClient(old->name());
+        court->terminals[judge - 1] = fresh;
+        delete old;
+        fresh->setVote(vote);
+        if (!fresh->connectToServer("127.0.0.1", court->server->serverPort()))
+            return false;
+        fresh->announceReconnect(judge);
+        return Court::waitUntil([&] { return court->panel()->judgeButton(judge)->property("click").toInt() == 1; })
+               && Court::waitUntil([&] { return fresh->flagBouts(); })
+               && !fresh->waitFor([id](const QJsonObject &m) { return m.value("idvist").toInt() == id; }).isEmpty();
+    };
+    // Judge 2 raised red before it dropped: back without a flag, it still counts.
+    QVERIFY(comeBack(2, TerminalClient::Vote::None));
+    // Judge 3 had not voted yet: back, it votes in the running bout.
+    QVERIFY(comeBack(3, TerminalClient::Vote::Blue));
+    QTRY_COMPARE(text("lFlagsBlue"), QStringLiteral("2"));
+    QCOMPARE(text("lFlagsRed"), QStringLiteral("1"));
+    QTRY_VERIFY(court->button("prinatFlags")->isEnabled());
+    court->click("prinatFlags");
+    QCOMPARE(text("lFlagsResult"), QStringLiteral("Ким — Ли — Победа синего: Ким (2:1)."));
+
+    // The results page learns of the decision and that the queue moved on.
+    QJsonObject last;
+    QTRY_VERIFY((last = liveNow().value("last").toObject()).value("id").toInt() == id);
+    QCOMPARE(last.value("decision").toString(), QStringLiteral("Победа синего: Ким"));
+    QCOMPARE(last.value("flags").toObject(), (QJsonObject{{"blue", 2}, {"red", 1}}));
+    QVERIFY(liveNow().value("running").isNull());
+}
+
+// Every console shows, starts and decides only the performances of its own
+// system, whatever the others left in the database.
+void TestFlagsWindow::eachConsoleItsOwnQueue()
+{
+    SqlRequest sql;
+    // A side-by-side bout and a cut-off list go first in the queue.
+    QVERIFY(sql.olimpicServer({{"cat", "Пары"}, {"sport1", "Синий"}, {"sport2", "Красный"}, {"kolPhumse", 1},
+                               {"phum1", 0}}));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SqlRequest::phumseServer"));
+    QVERIFY(sql.phumseServer({{"cat", "Отрезание"}, {"str", "А\nБ\nВ"}, {"krugNomerSetting", 1}, {"kolPhumse", 1},
+                              {"phum1", 0}}));
+    open(3);
+    QVERIFY(court->seatJudges());
+    FlagsWindow *page = court->flags;
+    QCOMPARE(tableRows(page->activeTable()), 0);
+    addBouts("Флажки", "Ким|Ли");
+    QCOMPARE(tableRows(page->activeTable()), 1);
+    QCOMPARE(tableRows(page->allTable()), 1);
+    court->click("startFlags");
+    QVERIFY(page->performanceRun()->isRunning());
+    QCOMPARE(page->performanceRun()->data().sportsmen.section('|', 0, 1), QStringLiteral("Ким|Ли"));
+    QCOMPARE(page->flagScreen()->findChild<QLabel *>("sportRed")->text(), QStringLiteral("Ли"));
+    // A bout stopped is fought again from the start: the flags raised go down.
+    const int id = page->performanceRun()->data().idvist;
+    court->terminals[0]->sendVote(id, true);
+    QTRY_COMPARE(text("lFlagsBlue"), QStringLiteral("1"));
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("stopBtnFlags");
+    QSqlQuery votes(QStringLiteral("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie = %1").arg(id));
+    QVERIFY(votes.next());
+    QCOMPARE(votes.value(0).toInt(), 0);
+    // Deleting all on the flags console leaves the other systems' lists.
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("delPerfomanceFlags");
+    QSqlQuery left(QStringLiteral("SELECT COUNT(*) FROM vistuplenie"));
+    QVERIFY(left.next());
+    QCOMPARE(left.value(0).toInt(), 5);
+    addBouts("Флажки", "Ким|Ли");
+    delete court;
+    court = nullptr;
+
+    // The side-by-side console: its bout only, and «Пары» offers its category only.
+    court = new Court(3, 2);
+    QCOMPARE(tableRows(court->sbs->activeTable()), 2);
+    QCOMPARE(tableRows(court->sbs->allTable()), 2);
+    auto *rounds = court->sbs->findChild<QComboBox *>("boutRound");
+    QCOMPARE(rounds->count(), 1);
+    QCOMPARE(rounds->itemText(0), QStringLiteral("Пары — круг 1"));
+    QVERIFY(court->seatJudges());
+    court->click("start");
+    QCOMPARE(court->sbs->performanceRun()->data().sportsmen, QStringLiteral("Синий"));
+    delete court;
+    court = nullptr;
+
+    // The cut-off console: its list only.
+    court = new Court(3, 1);
+    QCOMPARE(tableRows(court->console->activeTable()), 3);
+    QCOMPARE(tableRows(court->console->allTable()), 3);
 }
 
 QTEST_MAIN(TestFlagsWindow)

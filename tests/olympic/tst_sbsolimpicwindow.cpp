@@ -18,7 +18,11 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include "cutoff/cutofwindow.h"
 
 // The side-by-side console through the real program objects: the main window
 // in the olympic system, the terminal server on a free port, the database and
@@ -37,6 +41,8 @@ private slots:
     void csvImportChecks();
     void queueButtons();
     void competition();
+    void roundProtocolAndLateDecision();
+    void formChoiceOutlivesTheConsole();
 
 private:
     void open(int judges);
@@ -230,18 +236,20 @@ bool TestSbsOlimpicWindow::runPerformance(const QString &athlete, int accuracy, 
         late->disconnectFromServer();
         if (!Court::waitUntil([&] { return court->panel()->judgeButton(3)->property("click").toInt() == 0; }))
             return false;
-        const int before = late->received().size();
         if (!late->connectToServer("127.0.0.1", court->server->serverPort()))
             return false;
+        const int before = late->received().size();
         late->announceReconnect(3);
         if (!Court::waitUntil([&] { return court->panel()->judgeButton(3)->property("click").toInt() == 1; }))
             return false;
-        // A terminal grades once it is told every judge is ready, as a real
-        // one does: a grade sent before its join would be wiped by the join.
-        if (late->waitFor([](const QJsonObject &m) {
-                    const int command = m.value("command").toInt();
-                    return command == 2 || command == 7;
-                }, 5000, before).isEmpty())
+        // Brought into the running form (it joins at once): only then does its grade stay.
+        const QJsonObject brought = late->waitFor(
+            [id](const QJsonObject &m) {
+                const int command = m.value("command").toInt(-1);
+                return (command == 1 || command == 7) && m.value("idvist").toInt() == id;
+            },
+            5000, before);
+        if (brought.isEmpty())
             return false;
         late->sendGrade(id, accuracy, presentation);
     }
@@ -349,6 +357,104 @@ void TestSbsOlimpicWindow::competition()
     court->click("btnNextRoundOlimp");
     QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 3"), 2);
     QCOMPARE(boutRow(0).mid(0, 4), (QStringList{"1", "Пак", "—", "Морозова"}));
+}
+
+// The round's protocol is written when its last bout ends and again when the
+// referee settles a tie later; the decision of that tie shows only for its
+// own bout, never under the athletes of the bout on the screen.
+void TestSbsOlimpicWindow::roundProtocolAndLateDecision()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is missing (scripts/deps.sh installs poppler-utils)");
+    SettingsHelper().directory(folder.path());
+    SettingsHelper().competition("Кубок города");
+    open(3);
+    QVERIFY(court->seatJudges());
+    SBSOlimpicWindow *page = court->sbs;
+    Ekran_olimpic *screen = page->olympicScreen();
+    page->findChild<QLineEdit *>("catEdit")->setText("Дети");
+    page->findChild<QTextEdit *>("sport1")->setPlainText("Ким\nПак");
+    page->findChild<QTextEdit *>("sport2")->setPlainText("Ли\nЧен");
+    court->click("OK");
+
+    // Starting and stopping read only the rows that changed, not the whole day.
+    QSignalSpy activeReset(page->activeTable()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy allReset(page->allTable()->model(), &QAbstractItemModel::modelReset);
+    court->click("start");
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("stopBtn_2");
+    QVERIFY(!page->performanceRun()->isRunning());
+
+    // Bout 1 tied for the referee; bout 2 lost by Пак's deduction (9.300 - 0.300 against 9.100).
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^showJudgesOcen json = "));
+    QVERIFY(runPerformance("Ким", 36, 55));
+    QVERIFY(runPerformance("Ли", 36, 55));
+    QVERIFY(runPerformance("Пак", 38, 55, 1));
+    QVERIFY(runPerformance("Чен", 36, 55));
+    QCOMPARE(activeReset.count(), 0);
+    QCOMPARE(allReset.count(), 0);
+    QCOMPARE(page->activeTable()->model()->rowCount(), 0);
+
+    const QString pdf = folder.filePath(QStringLiteral("Дети_krug_1.pdf"));
+    auto text = [&] {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+    };
+    QVERIFY(QFile::exists(pdf));
+    QString protocol = text();
+    for (const char *part : {"Кубок города", "Протокол пар (олимпийская система)", "Категория: Дети. Круг 1",
+                             "Судей: 3", "Равный счёт: решение рефери не принято", "Победа красного угла: Чен",
+                             "по оценке", "оценка 9.300, вычет −0.300 (1 × 0.3)", "9.000", "Главный судья"})
+        QVERIFY2(protocol.contains(QString::fromUtf8(part)), part);
+
+    // Bout 2 is on the screen; the referee gives bout 1 to its blue corner.
+    QVERIFY(!screen->findChild<QLabel *>("winRed")->isHidden());
+    const QString corners = page->findChild<QLabel *>("lWinner")->text();
+    QCOMPARE(corners, QStringLiteral("Пара 2: победа красного угла — Чен."));
+    page->findChild<QTableWidget *>("boutTable")->setCurrentCell(0, 0);
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("btnRefereeBlue");
+    QCOMPARE(boutRow(0).last(), QStringLiteral("Ким (решение рефери)"));
+    QVERIFY(screen->findChild<QLabel *>("winBlue")->isHidden());
+    QVERIFY(!screen->findChild<QLabel *>("winRed")->isHidden());
+    QCOMPARE(screen->findChild<QLabel *>("sport1")->text(), QStringLiteral("Пак"));
+    QCOMPARE(page->findChild<QLabel *>("lWinner")->text(), corners);
+    protocol = text();
+    QVERIFY(protocol.contains(QStringLiteral("Победа синего угла: Ким")));
+    QVERIFY(protocol.contains(QStringLiteral("при полном равенстве — решение рефери")));
+
+    // On demand, for the round on show, after the file went.
+    QVERIFY(QFile::remove(pdf));
+    court->click("btnProtocolOlimp");
+    QVERIFY(QFile::exists(pdf));
+
+    // The cut-off console neither lists the olympic category nor writes its protocol.
+    delete court;
+    court = new Court(3, 1);
+    QCOMPARE(court->console->findChild<QTableWidget *>("tableCategory")->rowCount(), 0);
+}
+
+// Ctrl+S mounts a new console: the poomsae chosen stay, so the next round is
+// built with them.
+void TestSbsOlimpicWindow::formChoiceOutlivesTheConsole()
+{
+    open(3);
+    QTest::mouseClick(court->sbs->findChild<QRadioButton *>("phum2"), Qt::LeftButton);
+    court->sbs->findChild<QComboBox *>("comboBoxFirstOlimpic")->setCurrentIndex(3);
+    court->sbs->findChild<QComboBox *>("comboBoxSecondOlimpic")->setCurrentIndex(8);
+    QVERIFY(court->restart());
+    SBSOlimpicWindow *page = court->sbs;
+    QCOMPARE(page->formsPerPerformance(), 2);
+    QVERIFY(page->findChild<QRadioButton *>("phum2")->isChecked());
+    QVERIFY(!page->findChild<QComboBox *>("comboBoxSecondOlimpic")->isHidden());
+    QCOMPARE(page->findChild<QComboBox *>("comboBoxFirstOlimpic")->currentIndex(), 3);
+    QCOMPARE(page->findChild<QComboBox *>("comboBoxSecondOlimpic")->currentIndex(), 8);
+    QTest::mouseClick(page->findChild<QRadioButton *>("phum1"), Qt::LeftButton);
+    QVERIFY(court->restart());
+    QCOMPARE(court->sbs->formsPerPerformance(), 1);
+    QVERIFY(court->sbs->findChild<QComboBox *>("comboBoxSecondOlimpic")->isHidden());
 }
 
 QTEST_MAIN(TestSbsOlimpicWindow)

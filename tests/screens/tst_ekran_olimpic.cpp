@@ -224,8 +224,13 @@ void TestEkranOlimpic::boutLifecycle()
     QCOMPARE(struck(true, 2), extremes);
     QCOMPARE(struck(false, 0), extremes); // the blue panel keeps its own
 
-    // The console decides; a grades object short of judges is not kept.
-    screen->showDecision({{"winner", 2}});
+    // A decision of another bout (a tie settled later) marks nobody here.
+    screen->showDecision({{"winner", 1}, {"kategoria", "Юниоры"}, {"krugNomer", 1}, {"bout", 2}});
+    screen->showDecision({{"winner", 1}, {"kategoria", "Дети"}, {"krugNomer", 1}, {"bout", 1}});
+    QVERIFY(screen->findChild<QLabel *>("winBlue")->isHidden());
+    QVERIFY(screen->findChild<QLabel *>("winRed")->isHidden());
+    // The console decides this bout; a grades object short of judges is not kept.
+    screen->showDecision({{"winner", 2}, {"kategoria", "Юниоры"}, {"krugNomer", 1}, {"bout", 1}});
     QVERIFY(!screen->findChild<QLabel *>("winRed")->isHidden());
     QVERIFY(screen->findChild<QLabel *>("winBlue")->isHidden());
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^showJudgesOcen json = "));
@@ -272,7 +277,7 @@ void TestEkranOlimpic::oneFormBoutAndBye()
     // One form: its score is the athlete's result.
     QCOMPARE(text("total_11"), QStringLiteral("8.20"));
     QCOMPARE(text("total1"), QStringLiteral("8.200"));
-    screen->showDecision({{"winner", 0}});
+    screen->showDecision({{"winner", 0}, {"kategoria", "Юниоры"}, {"krugNomer", 1}, {"bout", 1}});
     QCOMPARE(screen->findChild<QLabel *>("lDecision")->text(), QStringLiteral("Равный счёт: решение рефери"));
 }
 

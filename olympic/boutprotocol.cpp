@@ -1,0 +1,181 @@
+#include "olympic/boutprotocol.h"
+
+#include "cutoff/performancerun.h"
+#include "db/sqlrequest.h"
+#include "screens/payloads.h"
+
+#include <QJsonArray>
+#include <QMap>
+
+namespace BoutProtocol {
+
+namespace {
+
+Athlete athleteOf(SqlRequest &sql, const QJsonObject &bout, const char *side, const QMap<int, QJsonObject> &results,
+                  int judges)
+{
+    Athlete a;
+    a.corner = Bout::corner(bout, side);
+    const QJsonObject o = bout.value(QLatin1String(side)).toObject();
+    a.nomer = o.value(QStringLiteral("nomer")).toInt();
+    a.name = o.value(QStringLiteral("name")).toString().trimmed();
+    if (!results.contains(a.nomer))
+        return a;
+    // The forms of the athlete's result: the last one, and the first of two.
+    const QJsonObject r = results.value(a.nomer);
+    const int pred = r.value(QStringLiteral("pred")).toInt();
+    const int id = r.value(QStringLiteral("id")).toInt();
+    QList<QPair<int, int>> forms;
+    if (pred > 0)
+        forms << qMakePair(pred, 1);
+    forms << qMakePair(id, pred > 0 ? 2 : 1);
+    for (const auto &f : forms) {
+        FormResult form;
+        form.form = Protocol::form(f.first, f.second, sql.ocenkiSelect(f.first), judges);
+        form.deductions = sql.deductionOf(f.first);
+        form.score = qMax(0, form.form.score.score - ZAVO::PerformanceRun::deductionPoints * form.deductions);
+        a.forms << form;
+    }
+    return a;
+}
+
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString formCell(const FormResult &f)
+{
+    QString cell = QStringLiteral("<b>%1</b><br/><span class=\"small\">%2 / %3</span>")
+                       .arg(Payload::scoreText(f.score), Payload::scoreText(f.form.score.accuracy),
+                            Payload::scoreText(f.form.score.presentation));
+    if (f.deductions > 0)
+        cell += QStringLiteral("<br/><span class=\"small\">оценка %1, вычет −%2 (%3 × 0.3)</span>")
+                    .arg(Payload::scoreText(f.form.score.score),
+                         Payload::scoreText(f.deductions * ZAVO::PerformanceRun::deductionPoints))
+                    .arg(f.deductions);
+    return cell;
+}
+
+QString resultCell(const Pair &p)
+{
+    switch (p.result) {
+    case Bout::Result::Blue:
+        return QStringLiteral("Победа синего угла: <b>%1</b><br/>%2").arg(escaped(p.blue.name), wayText(p.way));
+    case Bout::Result::Red:
+        return QStringLiteral("Победа красного угла: <b>%1</b><br/>%2").arg(escaped(p.red.name), wayText(p.way));
+    case Bout::Result::Tie:
+        return QStringLiteral("Равный счёт: решение рефери не принято");
+    case Bout::Result::Undecided:
+        break;
+    }
+    return QStringLiteral("Пара не завершена");
+}
+
+} // namespace
+
+QString wayText(Bout::Way way)
+{
+    switch (way) {
+    case Bout::Way::Score:
+        return QStringLiteral("по оценке");
+    case Bout::Way::Presentation:
+        return QStringLiteral("при равной оценке — по презентации");
+    case Bout::Way::Sum:
+        return QStringLiteral("при равной оценке и презентации — по сумме оценок");
+    case Bout::Way::Referee:
+        return QStringLiteral("при полном равенстве — решение рефери");
+    case Bout::Way::Bye:
+        return QStringLiteral("без соперника");
+    case Bout::Way::Walkover:
+        return QStringLiteral("соперник снят (неявка)");
+    case Bout::Way::None:
+        break;
+    }
+    return QString();
+}
+
+Round collect(SqlRequest &sql, const QString &category, int round, int judges)
+{
+    Round result;
+    result.header.category = category;
+    result.header.round = round;
+    result.header.judges = judges;
+    result.header.lastAccepted = sql.lastAccepted(category, round);
+    for (const QJsonValue &value : sql.judgesOfRound(category, round)) {
+        const QJsonObject judge = value.toObject();
+        result.header.sitting << qMakePair(judge.value(QStringLiteral("judge")).toInt(),
+                                           judge.value(QStringLiteral("name")).toString());
+    }
+    QMap<int, QJsonObject> results; // start number -> its result row
+    for (const QJsonValue &value : sql.protocolRows(category, round))
+        results.insert(value.toObject().value(QStringLiteral("nomer")).toInt(), value.toObject());
+    for (const QJsonValue &value : sql.bouts(category, round)) {
+        const QJsonObject b = value.toObject();
+        Pair pair;
+        pair.number = b.value(QStringLiteral("bout")).toInt();
+        pair.blue = athleteOf(sql, b, "blue", results, judges);
+        pair.red = athleteOf(sql, b, "red", results, judges);
+        pair.result = Bout::decide(pair.blue.corner, pair.red.corner);
+        pair.way = Bout::decidedBy(pair.blue.corner, pair.red.corner);
+        result.forms = qMax(result.forms, qMax(pair.blue.forms.size(), pair.red.forms.size()));
+        result.pairs << pair;
+    }
+    return result;
+}
+
+bool write(const QString &path, const Round &round)
+{
+    const int judges = round.header.judges;
+    QString html = ProtocolPdf::headerHtml(round.header, QStringLiteral("Протокол пар (олимпийская система)"));
+    html += QStringLiteral("<table width=\"100%\"><tr><th>Пара</th><th>Угол</th><th>№</th><th>Спортсмен</th>");
+    for (int f = 1; f <= round.forms; ++f)
+        html += QStringLiteral("<th>Пхумсе %1</th><th>Оценки судей 1–%2</th>").arg(f).arg(judges);
+    html += QStringLiteral("<th>Итог</th><th>Результат пары</th></tr>");
+    for (const Pair &p : round.pairs) {
+        const bool blueWon = p.result == Bout::Result::Blue;
+        const bool redWon = p.result == Bout::Result::Red;
+        for (int side = 0; side < 2; ++side) {
+            const Athlete &a = side == 0 ? p.blue : p.red;
+            const bool won = side == 0 ? blueWon : redWon;
+            html += QStringLiteral("<tr>");
+            if (side == 0)
+                html += QStringLiteral("<td rowspan=\"2\" align=\"center\"><b>%1</b></td>").arg(p.number);
+            html += QStringLiteral("<td>%1</td>").arg(side == 0 ? QStringLiteral("синий") : QStringLiteral("красный"));
+            if (!a.corner.present) {
+                html += QStringLiteral("<td></td><td><i>%1</i></td>")
+                            .arg(side == 1 ? QStringLiteral("без соперника") : QStringLiteral("снят"));
+            } else {
+                html += QStringLiteral("<td align=\"center\">%1</td><td>%2</td>")
+                            .arg(a.nomer)
+                            .arg(won ? QStringLiteral("<b>%1</b>").arg(escaped(a.name)) : escaped(a.name));
+            }
+            for (int f = 0; f < round.forms; ++f) {
+                if (f >= a.forms.size()) {
+                    html += QStringLiteral("<td></td><td></td>");
+                    continue;
+                }
+                html += QStringLiteral("<td align=\"center\">%1</td><td class=\"small\">%2</td>")
+                            .arg(formCell(a.forms.at(f)), ProtocolPdf::gradesHtml(a.forms.at(f).form, judges));
+            }
+            html += QStringLiteral("<td align=\"center\">%1</td>")
+                        .arg(a.corner.done ? QStringLiteral("<b>%1</b>").arg(Payload::scoreText(a.corner.total))
+                                           : QStringLiteral("—"));
+            if (side == 0)
+                html += QStringLiteral("<td rowspan=\"2\">%1</td>").arg(resultCell(p));
+            html += QStringLiteral("</tr>");
+        }
+    }
+    html += QStringLiteral("</table><p class=\"small\">Пхумсе: оценка формы с вычетами, под ней техника / "
+                           "презентация. Оценки судей: верхняя строка — техника, нижняя — презентация; зачёркнуты "
+                           "отброшенные крайние оценки. Пару выигрывает больший итог; при равенстве — большая "
+                           "презентация, затем большая сумма всех оценок, затем решение рефери.</p>")
+            + ProtocolPdf::signaturesHtml();
+    return ProtocolPdf::printHtml(html,
+                                  QStringLiteral("Протокол пар: %1, круг %2")
+                                      .arg(round.header.category)
+                                      .arg(round.header.round),
+                                  path, true); // two corners side by side need the width
+}
+
+} // namespace BoutProtocol
