@@ -263,7 +263,6 @@ void TestFlagsWindow::eachConsoleItsOwnQueue()
     // A side-by-side bout and a cut-off list go first in the queue.
     QVERIFY(sql.olimpicServer({{"cat", "Пары"}, {"sport1", "Синий"}, {"sport2", "Красный"}, {"kolPhumse", 1},
                                {"phum1", 0}}));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SqlRequest::phumseServer"));
     QVERIFY(sql.phumseServer({{"cat", "Отрезание"}, {"str", "А\nБ\nВ"}, {"krugNomerSetting", 1}, {"kolPhumse", 1},
                               {"phum1", 0}}));
     open(3);

@@ -386,7 +386,6 @@ void TestSbsOlimpicWindow::roundProtocolAndLateDecision()
     QVERIFY(!page->performanceRun()->isRunning());
 
     // Bout 1 tied for the referee; bout 2 lost by Пак's deduction (9.300 - 0.300 against 9.100).
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^showJudgesOcen json = "));
     QVERIFY(runPerformance("Ким", 36, 55));
     QVERIFY(runPerformance("Ли", 36, 55));
     QVERIFY(runPerformance("Пак", 38, 55, 1));
