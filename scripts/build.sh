@@ -4,7 +4,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAVO_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+# ZAVO_CMAKE_ARGS: further cache settings, e.g. -DZAVO_SANITIZE=ON.
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" ${ZAVO_CMAKE_ARGS:-} >/dev/null
 targets=()
 for t in "$@"; do
     targets+=(--target "$t")

@@ -378,7 +378,7 @@ void TestEkranOcen::resultsPageCode()
     screen->setLiveAddress(QStringLiteral("http://192.168.1.5:8080/"));
     QLabel *code = screen->liveQr();
     QVERIFY(code->isVisible());
-    QVERIFY(!code->pixmap()->isNull());
+    QVERIFY(!code->pixmap(Qt::ReturnByValue).isNull());
     QVERIFY(code->geometry().right() < 1920 && code->geometry().bottom() < 1080);
     QVERIFY(code->geometry().left() > 1600);
     screen->recieveDataSys({{"kolPhum", 1}, {"pokaz", 1}, {"kategoria", "K"}, {"sportsmen", "A"}, {"idvist", 1}});
