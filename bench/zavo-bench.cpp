@@ -7,6 +7,7 @@
 // after 300 performances. Run it through scripts/bench.sh.
 
 #include "app/logging.h"
+#include "server/protocol.h"
 #include "app/settingshelper.h"
 #include "app/startup.h"
 #include "console/mainwindow.h"
@@ -110,7 +111,7 @@ bool gradeAll(Court &court, int id, int seed, QVector<double> *latencies)
         t->sendGrade(id, 30 + (seed + j) % 10, 50 + (seed * j) % 10);
         const QJsonObject echo = t->waitFor(
             [judge](const QJsonObject &m) {
-                if (m.value("command").toInt() != 3)
+                if (m.value(Protocol::command).toInt() != Protocol::Out::GradesEcho)
                     return false;
                 for (const QJsonValue &g : m.value("ocenki").toArray()) {
                     if (g.toObject().value("ocenki_nomsud").toInt() == judge)

@@ -6,6 +6,7 @@
 // before, at its highest, and after. Run it through scripts/bench.sh peers.
 
 #include "app/startup.h"
+#include "server/protocol.h"
 #include "server/servertcp.h"
 #include "tests/support/testsupport.h"
 
@@ -68,7 +69,7 @@ int main(int argc, char *argv[])
         app.processEvents(QEventLoop::AllEvents, 50);
     const long before = TestSupport::residentKiB();
     long highest = before;
-    const QJsonObject message{{"command", 3}, {"text", QString(64 * 1024, QLatin1Char('x'))}};
+    const QJsonObject message{{Protocol::command, Protocol::Out::GradesEcho}, {"text", QString(64 * 1024, QLatin1Char('x'))}};
     for (int round = 0; round < 400; ++round) {
         server.SendToCLient(message);
         app.processEvents(QEventLoop::AllEvents, 5);

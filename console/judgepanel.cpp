@@ -1,4 +1,5 @@
 #include "console/judgepanel.h"
+#include "server/protocol.h"
 
 #include "console/operatordialogs.h"
 #include "console/qcomboboxmodel.h"
@@ -155,7 +156,7 @@ bool JudgePanel::assignSelected(QPushButton *button, int *socket)
                                      : tr("Пульт «%1» больше не подключён: выберите другой пульт.").arg(device));
         return false;
     }
-    emit assignment(QJsonObject{{"command", 0}, {"nomersud", n}, {"socket", seated}});
+    emit assignment(QJsonObject{{Protocol::command, Protocol::Out::AssignJudge}, {Protocol::nomersud, n}, {Protocol::socket, seated}});
     model->deleteRow(index);
     if (pendingList->isEmpty())
         combo->hide();
@@ -169,7 +170,7 @@ void JudgePanel::seat(int n, const QString &device, int socket, bool announceNum
 {
     store(n, device, socket);
     if (announceNumber)
-        emit assignment(QJsonObject{{"command", 0}, {"nomersud", n}, {"socket", socket}});
+        emit assignment(QJsonObject{{Protocol::command, Protocol::Out::AssignJudge}, {Protocol::nomersud, n}, {Protocol::socket, socket}});
     removePending(device);
     markAssigned(n, device);
 }

@@ -1,4 +1,5 @@
 #include "console/judgesregistry.h"
+#include "server/protocol.h"
 
 #include "console/operatordialogs.h"
 #include "db/sqlrequest.h"
@@ -117,7 +118,7 @@ void JudgesRegistry::saveJudge()
             return;
         }
     }
-    QJsonObject judge{{"command", 51},
+    QJsonObject judge{{Protocol::command, Protocol::Out::JudgeSaved},
                       {"socket", nfcWriterSocket},
                       {"fioLabel", name},
                       {"idSudi", id},
@@ -163,7 +164,7 @@ void JudgesRegistry::writeCard()
                               QStringLiteral("Пульт записи карт не подключён."));
         return;
     }
-    emit sendNFCLable(QJsonObject{{"command", 50}, {"socket", nfcWriterSocket}, {"fioJudgesLabel", nfcJudgeName}});
+    emit sendNFCLable(QJsonObject{{Protocol::command, Protocol::Out::WriteCard}, {Protocol::socket, nfcWriterSocket}, {"fioJudgesLabel", nfcJudgeName}});
 }
 
 void JudgesRegistry::updateLabelJudges(QJsonObject obj)

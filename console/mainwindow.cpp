@@ -1,4 +1,5 @@
 #include "console/mainwindow.h"
+#include "server/protocol.h"
 
 #include "app/ipmonitor.h"
 #include "console/countdown.h"
@@ -467,7 +468,7 @@ void MainWindow::slotShortcutCtrlS()
     settingsHelper.ksud(0);
     ui->tabWidget->setCurrentIndex(0);
     server->stopServer();
-    emit stopServer(QJsonObject{{"command", 404}});
+    emit stopServer(QJsonObject{{Protocol::command, Protocol::Out::ServerStopped}});
     emit closeScreenMain();
 }
 
@@ -575,7 +576,7 @@ void MainWindow::on_btnTimer_clicked()
     (hapkidoClock->performance()->isActive() ? ui->lTimerRelax : ui->lTimerPerfomance)->show();
     hapkidoClock->toggle();
     if (mainJudgeSocket > 0)
-        emit startPerfomance(QJsonObject{{"command", 8}, {"socket", mainJudgeSocket}});
+        emit startPerfomance(QJsonObject{{Protocol::command, Protocol::Out::MainJudgeTimer}, {Protocol::socket, mainJudgeSocket}});
 }
 
 void MainWindow::updateTimePerfomance()
@@ -606,10 +607,10 @@ void MainWindow::sendParticipants()
     QJsonObject message;
     if (participantsSent == 0) {
         message = sql->selectParticipants(hapkidoCategory, hapkidoRound);
-        message.insert(QStringLiteral("command"), 30);
+        message.insert(Protocol::command, Protocol::Out::ParticipantsList);
         message.insert(QStringLiteral("categoria"), hapkidoCategory);
     } else {
-        message.insert(QStringLiteral("command"), 31);
+        message.insert(Protocol::command, Protocol::Out::ParticipantsNext);
         message.insert(QStringLiteral("nomer"), hapkidoNumber);
     }
     message.insert(QStringLiteral("socket"), participantsSocket);

@@ -1,6 +1,7 @@
 // Judge terminals: pending, seated, back after a drop, sent away.
 
 #include "cutoff/cutofwindow.h"
+#include "server/protocol.h"
 
 #include "console/judgepanel.h"
 #include "console/operatordialogs.h"
@@ -53,7 +54,7 @@ void CutOfWindow::disconnectAll()
     if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
                            QStringLiteral("Вы уверены, что хотите отключить пульты?")))
         return;
-    emit exitPulti(QJsonObject{{"command", 900}});
+    emit exitPulti(QJsonObject{{Protocol::command, Protocol::Out::DisconnectAll}});
     panel->resetAll(tr("Judges № "));
     // Every terminal goes, so none of them is pending any more.
     panel->clearPending();

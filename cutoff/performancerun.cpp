@@ -1,4 +1,5 @@
 #include "cutoff/performancerun.h"
+#include "server/protocol.h"
 
 #include "cutoff/scoring.h"
 #include "db/sqlrequest.h"
@@ -45,7 +46,7 @@ QList<int> PerformanceRun::readyJudges(const QJsonObject &message)
 
 QJsonObject PerformanceRun::withFlags(QJsonObject start) const
 {
-    start.insert(QStringLiteral("command"), 1);
+    start.insert(Protocol::command, Protocol::Out::Start);
     start.insert(QStringLiteral("testClick"), testMode ? 1 : 0);
     start.insert(QStringLiteral("nfcClick"), nfcMode ? 1 : 0);
     start.insert(QStringLiteral("countAthlethe"),
@@ -150,7 +151,7 @@ void PerformanceRun::judgeJoined()
         return;
     if (current == Started)
         setState(AllReady);
-    emit allJudgesReady(QJsonObject{{"command", 2}});
+    emit allJudgesReady(QJsonObject{{Protocol::command, Protocol::Out::AllReady}});
 }
 
 QJsonObject PerformanceRun::readGrades()
@@ -230,7 +231,7 @@ void PerformanceRun::cancelJudge(int judge)
         return;
     const QJsonObject running = sql->deleteGradesPerfomance(settings.systInt());
     const int pokaz = running.value(QStringLiteral("pokaz")).toInt();
-    const QJsonObject message{{"command", 5},
+    const QJsonObject message{{Protocol::command, Protocol::Out::CancelJudge},
                               {"idvitup", running.value(QStringLiteral("idvist")).toInt()},
                               {"delNomerSud", judge}};
     sql->delOcenki(message);
@@ -246,7 +247,7 @@ void PerformanceRun::stop()
 {
     if (!isRunning())
         return;
-    const QJsonObject message{{"command", 4}, {"idvitup", perf.idvist}};
+    const QJsonObject message{{Protocol::command, Protocol::Out::Stop}, {Protocol::idvitup, perf.idvist}};
     sql->stopVistup(message);
     setState(Idle);
     emit stopMessage(message);
@@ -351,7 +352,7 @@ void PerformanceRun::join(int judge, int socket)
     join.insert(QStringLiteral("countJudges"), judges());
     join.insert(QStringLiteral("nomersud"), judge);
     if (sql->countJudgesPerfomance(perf.idvist) == judges()) {
-        join.insert(QStringLiteral("command"), 7);
+        join.insert(Protocol::command, Protocol::Out::JoinAllReady);
         emit joinedAllReady(join);
         return;
     }

@@ -1,4 +1,5 @@
 #include "db/sqlrequest.h"
+#include "server/protocol.h"
 
 #include "cutoff/scoring.h"
 #include "db/sqlrequest_p.h"
@@ -86,7 +87,7 @@ bool SqlRequest::prynatGrades(int id)
 
 QJsonObject SqlRequest::ocenkiSelect(int id)
 {
-    QJsonObject result{{"command", 3}};
+    QJsonObject result{{Protocol::command, Protocol::Out::GradesEcho}};
     run(QStringLiteral("SELECT * FROM ocenki WHERE vistuplenie_idvistuplenie = ?"), {id});
     QJsonArray grades;
     while (query.next()) {

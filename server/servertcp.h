@@ -107,7 +107,18 @@ private:
     void handleMessage(QTcpSocket *socket, const QJsonObject &message);
     int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record,
                          const QJsonObject &message);
+    // One handler per command of the terminals.
     void registerJudge(QTcpSocket *socket, const QJsonObject &message);
+    void onJoin(QTcpSocket *socket, const QJsonObject &message);
+    void onGrade(QTcpSocket *socket, const QJsonObject &message);
+    void onRegisterTimer(QTcpSocket *socket, const QJsonObject &message);
+    void onTimerButton(QTcpSocket *socket, const QJsonObject &message);
+    void onRegisterParticipants(QTcpSocket *socket, const QJsonObject &message);
+    void onRegisterMainJudge(QTcpSocket *socket, const QJsonObject &message);
+    void onRegisterCardTerminal(QTcpSocket *socket, const QJsonObject &message);
+    void onCardRead(QTcpSocket *socket, const QJsonObject &message);
+    void onRefreshPerformance(QTcpSocket *socket, const QJsonObject &message);
+    void onButtonPress(QTcpSocket *socket, const QJsonObject &message);
     void reconnectJudge(QTcpSocket *socket, const QJsonObject &message);
     void registerDevice(QTcpSocket *socket, const QJsonObject &message, int command);
     void replyJudgeNumber(QTcpSocket *socket);

@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/sqlrequest.h"
 #include "server/framing.h"
+#include "server/protocol.h"
 
 #include <QDebug>
 #include <QTcpSocket>
@@ -23,126 +24,154 @@ constexpr int maxWaitingGrades = 20000;
 
 void ServerTCP::handleMessage(QTcpSocket *socket, const QJsonObject &message)
 {
-    const int command = message.value(QStringLiteral("command")).toInt();
-    if (command > 60) {
-        if (command == 100) {
-            emit updatePerfomance();
-        } else if (command == 300) {
-            const int descriptor = int(socket->socketDescriptor());
-            for (QTcpSocket *client : qAsConst(clients)) {
-                if (client->socketDescriptor() == descriptor)
-                    qDebug() << "SClient[i]->socketDescriptor() " << descriptor;
-            }
-            qDebug() << "countSocket " << countSocket;
-            const int clickBtn = message.value(QStringLiteral("clickBtn")).toInt();
-            if (countSocket > 1 && milliseconds == 0)
-                firstClickBtn = clickBtn;
-            else if (milliseconds >= 1 && milliseconds <= 999 && firstClickBtn >= 1
-                     && firstClickBtn == clickBtn)
-                qDebug() << "ServerTCP::slotReadyRead() clickBtn " << clickBtn;
-        }
+    using Handler = void (ServerTCP::*)(QTcpSocket *, const QJsonObject &);
+    using namespace Protocol::In;
+    static const QHash<int, Handler> handlers{
+        {RegisterJudge, &ServerTCP::registerJudge},
+        {Join, &ServerTCP::onJoin},
+        {Grade, &ServerTCP::onGrade},
+        {RegisterTimer, &ServerTCP::onRegisterTimer},
+        {TimerButton, &ServerTCP::onTimerButton},
+        {RegisterParticipants, &ServerTCP::onRegisterParticipants},
+        {RegisterMainJudge, &ServerTCP::onRegisterMainJudge},
+        {RegisterCardTerminal, &ServerTCP::onRegisterCardTerminal},
+        {CardRead, &ServerTCP::onCardRead},
+        {ReconnectJudge, &ServerTCP::reconnectJudge},
+        {RefreshPerformance, &ServerTCP::onRefreshPerformance},
+        {ButtonPress, &ServerTCP::onButtonPress},
+    };
+    const Handler handler = handlers.value(message.value(Protocol::command).toInt(), nullptr);
+    // Every command but these two needs the database; unknown ones are ignored.
+    if (!handler || (!sql && handler != &ServerTCP::onRefreshPerformance && handler != &ServerTCP::onButtonPress))
         return;
-    }
-    if (!sql)
-        return;
+    (this->*handler)(socket, message);
+}
 
-    switch (command) {
-    case 0:
-        registerJudge(socket, message);
-        break;
-    case 1: {
-        const int judge = message.value(QStringLiteral("judgesNum")).toInt();
-        if (!judgeIsBound(socket, judge, "join"))
-            return;
-        // Joining deletes the judge's grade of that performance: only the
-        // running one may be joined.
-        const int performance = message.value(QStringLiteral("idperfomance")).toInt();
-        if (!sql->performanceRunning(performance)) {
-            refuse(socket, QStringLiteral("ServerTCP: join of judge %1 for performance %2 refused: it is not "
-                                          "the running performance")
-                               .arg(judge)
-                               .arg(performance));
-            return;
-        }
-        // A flag stays raised when its judge joins the bout again (a terminal
-        // back after a drop): the vote it gave still counts.
-        emit perfomance_judges(sql->connectJudges(message, settingInt("SETTINGS_SYST") == 3));
-        break;
+void ServerTCP::onRefreshPerformance(QTcpSocket *, const QJsonObject &)
+{
+    emit updatePerfomance();
+}
+
+void ServerTCP::onButtonPress(QTcpSocket *socket, const QJsonObject &message)
+{
+    const int descriptor = int(socket->socketDescriptor());
+    for (QTcpSocket *client : qAsConst(clients)) {
+        if (client->socketDescriptor() == descriptor)
+            qDebug() << "SClient[i]->socketDescriptor() " << descriptor;
     }
-    case 2: {
-        const int judge = message.value(QStringLiteral("nomersud")).toInt();
-        if (judge == 0) {
-            replyJudgeNumber(socket);
-            return;
-        }
-        const QJsonValue accuracy = message.value(QStringLiteral("ocenkiT"));
-        const QJsonValue presentation = message.value(QStringLiteral("ocenkiP"));
-        if (!isGrade(accuracy) || !isGrade(presentation)) {
-            refuse(socket, QStringLiteral("ServerTCP: grade refused, not a whole number from 0 to 100: judge %1 "
-                                          "ocenkiT %2 ocenkiP %3")
-                               .arg(judge)
-                               .arg(accuracy.toVariant().toString(), presentation.toVariant().toString()));
-            return;
-        }
-        // A flag bout's vote is one flag: blue (ocenkiT 1) or red (ocenkiP 1).
-        if (settingInt("SETTINGS_SYST") == 3 && accuracy.toInt() + presentation.toInt() != 1) {
-            refuse(socket, QStringLiteral("ServerTCP: flag vote of judge %1 refused: one flag, blue or red, not "
-                                          "ocenkiT %2 ocenkiP %3")
-                               .arg(judge)
-                               .arg(accuracy.toInt())
-                               .arg(presentation.toInt()));
-            return;
-        }
-        const int descriptor = descriptorOf(socket);
-        if (peers.value(socket).name.isEmpty()) {
-            // Not even registered: it holds no seat, whatever the database says.
-            refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from descriptor %2 refused: that "
-                                          "connection is not registered")
-                               .arg(judge)
-                               .arg(descriptor));
-            return;
-        }
-        if (gradeQueue.size() >= maxWaitingGrades) {
-            refuse(socket, QStringLiteral("ServerTCP: grade of judge %1 dropped: %2 grades already wait for the "
-                                          "database")
-                               .arg(judge)
-                               .arg(gradeQueue.size()));
-            return;
-        }
-        // Grades keep their order: while some wait, a new one waits behind them.
-        const Stored stored = gradeQueue.isEmpty() && databaseAnswering ? storeGrade(socket, descriptor, message)
-                                                                        : Stored::Later;
-        if (stored == Stored::Yes) {
-            emit read_ocenki();
-        } else if (stored == Stored::Later) {
-            gradeQueue.append({message, socket, descriptor});
-            qWarning().noquote() << QStringLiteral("ServerTCP: grade of judge %1 for performance %2 kept until the "
-                                                   "database answers (%3 waiting)")
-                                        .arg(judge)
-                                        .arg(message.value(QStringLiteral("idvistuplenie")).toInt())
-                                        .arg(gradeQueue.size());
-            setDatabaseAnswering(false, sql->lastError());
-        }
-        break;
+    qDebug() << "countSocket " << countSocket;
+    const int clickBtn = message.value(Protocol::clickBtn).toInt();
+    if (countSocket > 1 && milliseconds == 0)
+        firstClickBtn = clickBtn;
+    else if (milliseconds >= 1 && milliseconds <= 999 && firstClickBtn >= 1 && firstClickBtn == clickBtn)
+        qDebug() << "ServerTCP::slotReadyRead() clickBtn " << clickBtn;
+}
+
+void ServerTCP::onJoin(QTcpSocket *socket, const QJsonObject &message)
+{
+    const int judge = message.value(Protocol::judgesNum).toInt();
+    if (!judgeIsBound(socket, judge, "join"))
+        return;
+    // Joining deletes the judge's grade of that performance: only the
+    // running one may be joined.
+    const int performance = message.value(Protocol::idperfomance).toInt();
+    if (!sql->performanceRunning(performance)) {
+        refuse(socket, QStringLiteral("ServerTCP: join of judge %1 for performance %2 refused: it is not "
+                                      "the running performance")
+                           .arg(judge)
+                           .arg(performance));
+        return;
     }
-    case 20:
-    case 30:
-    case 40:
-    case 50:
-        registerDevice(socket, message, command);
-        break;
-    case 21:
-        emit start_stop_timer();
-        break;
-    case 51:
-        emit send_nfc_label(message);
-        break;
-    case 60:
-        reconnectJudge(socket, message);
-        break;
-    default:
-        break;
+    // A flag stays raised when its judge joins the bout again (a terminal
+    // back after a drop): the vote it gave still counts.
+    emit perfomance_judges(sql->connectJudges(message, settingInt("SETTINGS_SYST") == 3));
+}
+
+void ServerTCP::onGrade(QTcpSocket *socket, const QJsonObject &message)
+{
+    const int judge = message.value(Protocol::nomersud).toInt();
+    if (judge == 0) {
+        replyJudgeNumber(socket);
+        return;
     }
+    const QJsonValue accuracy = message.value(Protocol::ocenkiT);
+    const QJsonValue presentation = message.value(Protocol::ocenkiP);
+    if (!isGrade(accuracy) || !isGrade(presentation)) {
+        refuse(socket, QStringLiteral("ServerTCP: grade refused, not a whole number from 0 to 100: judge %1 "
+                                      "ocenkiT %2 ocenkiP %3")
+                           .arg(judge)
+                           .arg(accuracy.toVariant().toString(), presentation.toVariant().toString()));
+        return;
+    }
+    // A flag bout's vote is one flag: blue (ocenkiT 1) or red (ocenkiP 1).
+    if (settingInt("SETTINGS_SYST") == 3 && accuracy.toInt() + presentation.toInt() != 1) {
+        refuse(socket, QStringLiteral("ServerTCP: flag vote of judge %1 refused: one flag, blue or red, not "
+                                      "ocenkiT %2 ocenkiP %3")
+                           .arg(judge)
+                           .arg(accuracy.toInt())
+                           .arg(presentation.toInt()));
+        return;
+    }
+    const int descriptor = descriptorOf(socket);
+    if (peers.value(socket).name.isEmpty()) {
+        // Not even registered: it holds no seat, whatever the database says.
+        refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from descriptor %2 refused: that "
+                                      "connection is not registered")
+                           .arg(judge)
+                           .arg(descriptor));
+        return;
+    }
+    if (gradeQueue.size() >= maxWaitingGrades) {
+        refuse(socket, QStringLiteral("ServerTCP: grade of judge %1 dropped: %2 grades already wait for the "
+                                      "database")
+                           .arg(judge)
+                           .arg(gradeQueue.size()));
+        return;
+    }
+    // Grades keep their order: while some wait, a new one waits behind them.
+    const Stored stored = gradeQueue.isEmpty() && databaseAnswering ? storeGrade(socket, descriptor, message)
+                                                                    : Stored::Later;
+    if (stored == Stored::Yes) {
+        emit read_ocenki();
+    } else if (stored == Stored::Later) {
+        gradeQueue.append({message, socket, descriptor});
+        qWarning().noquote() << QStringLiteral("ServerTCP: grade of judge %1 for performance %2 kept until the "
+                                               "database answers (%3 waiting)")
+                                    .arg(judge)
+                                    .arg(message.value(Protocol::idvistuplenie).toInt())
+                                    .arg(gradeQueue.size());
+        setDatabaseAnswering(false, sql->lastError());
+    }
+}
+
+void ServerTCP::onTimerButton(QTcpSocket *, const QJsonObject &)
+{
+    emit start_stop_timer();
+}
+
+void ServerTCP::onCardRead(QTcpSocket *, const QJsonObject &message)
+{
+    emit send_nfc_label(message);
+}
+
+void ServerTCP::onRegisterTimer(QTcpSocket *socket, const QJsonObject &message)
+{
+    registerDevice(socket, message, Protocol::In::RegisterTimer);
+}
+
+void ServerTCP::onRegisterParticipants(QTcpSocket *socket, const QJsonObject &message)
+{
+    registerDevice(socket, message, Protocol::In::RegisterParticipants);
+}
+
+void ServerTCP::onRegisterMainJudge(QTcpSocket *socket, const QJsonObject &message)
+{
+    registerDevice(socket, message, Protocol::In::RegisterMainJudge);
+}
+
+void ServerTCP::onRegisterCardTerminal(QTcpSocket *socket, const QJsonObject &message)
+{
+    registerDevice(socket, message, Protocol::In::RegisterCardTerminal);
 }
 
 int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record,
@@ -234,7 +263,7 @@ void ServerTCP::reannounceTerminals()
             continue;
         emit connect_judges(id);
         if (judge >= 1 && judge <= judges && device.value(QStringLiteral("device_courtNum")).toInt() == court) {
-            emit reconnectJudges({{"command", 60},
+            emit reconnectJudges({{Protocol::command, Protocol::In::ReconnectJudge},
                                   {"deviceName", device.value(QStringLiteral("device_name"))},
                                   {"nomersud", judge},
                                   {"device_socketConn", QString::number(descriptor)}});
@@ -249,22 +278,22 @@ void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, i
     const int descriptor = descriptorOf(socket);
     int id = 0;
     switch (command) {
-    case 20:
+    case Protocol::In::RegisterTimer:
         timekeeperSocket = descriptor;
         id = registerTerminal(socket, timekeeperRecord, message);
         emit connect_timekeeper(id);
         break;
-    case 30:
+    case Protocol::In::RegisterParticipants:
         participantsSocket = descriptor;
         id = registerTerminal(socket, participantsRecord, message);
         emit connect_participants(id);
         break;
-    case 40:
+    case Protocol::In::RegisterMainJudge:
         mainJudgeSocket = descriptor;
         id = registerTerminal(socket, mainJudgeRecord, message);
         emit connect_main_judges(id);
         break;
-    case 50:
+    case Protocol::In::RegisterCardTerminal:
         addJudgesSocket = descriptor;
         id = registerTerminal(socket, addJudgesRecord, message);
         emit connect_add_judges(id);
@@ -281,9 +310,9 @@ void ServerTCP::replyJudgeNumber(QTcpSocket *socket)
     QJsonObject reply;
     const int system = settingInt("SETTINGS_SYST");
     if (system == 3)
-        reply.insert(QStringLiteral("comand"), 6);
+        reply.insert(Protocol::comand, Protocol::Out::Flags);
     else if (system == 1 || system == 2)
-        reply.insert(QStringLiteral("comand"), 2);
+        reply.insert(Protocol::comand, Protocol::Out::Grades);
     // Only the asker hears the answer, and asking keeps its assignment.
     reply.insert(QStringLiteral("numSud"), sql->numSudOfSocket(descriptorOf(socket)));
     if (write(socket, Framing::encode(reply)))

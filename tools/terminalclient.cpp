@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include "server/framing.h"
+#include "server/protocol.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,13 +49,13 @@ void TerminalClient::sendRaw(const QByteArray &bytes)
 
 void TerminalClient::announceJudge()
 {
-    send({{"command", 0}, {"deviceName", m_name}});
+    send({{Protocol::command, Protocol::In::RegisterJudge}, {Protocol::deviceName, m_name}});
 }
 
 void TerminalClient::announceReconnect(int judgeNumber)
 {
     m_judgeNumber = judgeNumber;
-    send({{"command", 60}, {"deviceName", m_name}, {"nomersud", judgeNumber}});
+    send({{Protocol::command, Protocol::In::ReconnectJudge}, {Protocol::deviceName, m_name}, {Protocol::nomersud, judgeNumber}});
 }
 
 void TerminalClient::sendVote(int idPerformance, bool blue)
@@ -64,28 +65,29 @@ void TerminalClient::sendVote(int idPerformance, bool blue)
 
 void TerminalClient::sendCardRead(const QString &card)
 {
-    send({{"command", 51}, {"deviceName", m_name}, {"idLabel", card}});
+    send({{Protocol::command, Protocol::In::CardRead}, {Protocol::deviceName, m_name}, {"idLabel", card}});
 }
 
 void TerminalClient::announceDevice(int command)
 {
-    send({{"command", command}, {"deviceName", m_name}});
+    send({{Protocol::command, command}, {Protocol::deviceName, m_name}});
 }
 
 void TerminalClient::askJudgeNumber()
 {
-    send({{"command", 2}, {"nomersud", 0}});
+    send({{Protocol::command, Protocol::In::Grade}, {Protocol::nomersud, 0}});
 }
 
 void TerminalClient::join(int idPerformance)
 {
-    send({{"command", 1}, {"judgesNum", m_judgeNumber}, {"idperfomance", idPerformance}});
+    send({{Protocol::command, Protocol::In::Join}, {Protocol::judgesNum, m_judgeNumber}, {Protocol::idperfomance, idPerformance}});
 }
 
 void TerminalClient::sendGrade(int idPerformance, int accuracy, int presentation)
 {
-    send({{"command", 2}, {"nomersud", m_judgeNumber}, {"idvistuplenie", idPerformance},
-          {"sudi_karta", m_card}, {"ocenkiT", accuracy}, {"ocenkiP", presentation}});
+    send({{Protocol::command, Protocol::In::Grade}, {Protocol::nomersud, m_judgeNumber},
+          {Protocol::idvistuplenie, idPerformance}, {Protocol::sudiKarta, m_card}, {Protocol::ocenkiT, accuracy},
+          {Protocol::ocenkiP, presentation}});
     emit gradeSent(idPerformance, accuracy, presentation);
 }
 
@@ -113,18 +115,18 @@ void TerminalClient::handle(const QJsonObject &message)
     emit messageReceived(message);
 
     // The judge-number reply carries its code under "comand".
-    if (message.contains(QStringLiteral("numSud"))) {
-        m_judgeNumber = message.value(QStringLiteral("numSud")).toInt();
-        m_flags = message.value(QStringLiteral("comand")).toInt() == 6;
+    if (message.contains(Protocol::numSud)) {
+        m_judgeNumber = message.value(Protocol::numSud).toInt();
+        m_flags = message.value(Protocol::comand).toInt() == Protocol::Out::Flags;
         return;
     }
-    switch (message.value(QStringLiteral("command")).toInt(-1)) {
-    case 0:
+    switch (message.value(Protocol::command).toInt(-1)) {
+    case Protocol::Out::AssignJudge:
         m_judgeNumber = message.value(QStringLiteral("nomersud")).toInt();
         if (m_vote != Vote::None)
             askJudgeNumber(); // the reply says whether the court runs flag bouts
         break;
-    case 1:
+    case Protocol::Out::Start:
         // A start goes to every terminal, also when it is the join message of
         // another judge: join each performance once, keep our own number.
         m_performance = message.value(QStringLiteral("idvist")).toInt();
@@ -133,7 +135,7 @@ void TerminalClient::handle(const QJsonObject &message)
             join(m_performance);
         }
         break;
-    case 7:
+    case Protocol::Out::JoinAllReady:
         // Sent to this terminal alone: every judge is ready, grade at once.
         m_performance = message.value(QStringLiteral("idvist")).toInt();
         m_judgeNumber = message.value(QStringLiteral("nomersud")).toInt();
@@ -147,7 +149,7 @@ void TerminalClient::handle(const QJsonObject &message)
             sendGrade(m_performance, pick(m_plan.accuracyMin, m_plan.accuracyMax),
                       pick(m_plan.presentationMin, m_plan.presentationMax));
         break;
-    case 2:
+    case Protocol::Out::AllReady:
         if (m_flags && m_vote != Vote::None && m_judgeNumber > 0 && m_performance > 0) {
             sendVote(m_performance, m_vote == Vote::Blue || (m_vote == Vote::Random && pick(0, 1) == 1));
             break;
@@ -156,11 +158,11 @@ void TerminalClient::handle(const QJsonObject &message)
             sendGrade(m_performance, pick(m_plan.accuracyMin, m_plan.accuracyMax),
                       pick(m_plan.presentationMin, m_plan.presentationMax));
         break;
-    case 4:
+    case Protocol::Out::Stop:
         m_performance = 0;
         m_joined = 0;
         break;
-    case 900:
+    case Protocol::Out::DisconnectAll:
         m_socket.disconnectFromHost();
         break;
     default:
@@ -194,7 +196,7 @@ QJsonObject TerminalClient::waitFor(const std::function<bool(const QJsonObject &
 QJsonObject TerminalClient::waitForCommand(int command, int timeoutMs, int from)
 {
     return waitFor(
-        [command](const QJsonObject &m) { return m.value(QStringLiteral("command")).toInt(-1) == command; },
+        [command](const QJsonObject &m) { return m.value(Protocol::command).toInt(-1) == command; },
         timeoutMs, from);
 }
 
@@ -203,41 +205,41 @@ QString TerminalClient::describe(const QJsonObject &message)
     const QString compact = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
     if (message.contains(QStringLiteral("numSud")))
         return QStringLiteral("judge number %1  %2").arg(message.value("numSud").toInt()).arg(compact);
-    const int command = message.value(QStringLiteral("command")).toInt(-1);
+    const int command = message.value(Protocol::command).toInt(-1);
     QString what;
     switch (command) {
-    case 0: what = QStringLiteral("judge number assigned: %1").arg(message.value("nomersud").toInt()); break;
-    case 1:
-    case 7:
+    case Protocol::Out::AssignJudge: what = QStringLiteral("judge number assigned: %1").arg(message.value("nomersud").toInt()); break;
+    case Protocol::Out::Start:
+    case Protocol::Out::JoinAllReady:
         what = QStringLiteral("%1 %2 (%3, round %4, form %5/%6) performance %7")
-                   .arg(command == 1 ? "start" : "join", message.value("sportsmen").toString(),
+                   .arg(command == Protocol::Out::Start ? "start" : "join", message.value("sportsmen").toString(),
                         message.value("kategoria").toString())
                    .arg(message.value("krugNomer").toInt())
                    .arg(message.value("pokaz").toInt())
                    .arg(message.value("kolPhum").toInt())
                    .arg(message.value("idvist").toInt());
         break;
-    case 2: what = QStringLiteral("all judges ready"); break;
-    case 3: what = QStringLiteral("grades stored: %1").arg(message.value("ocenkiCount").toInt()); break;
-    case 4: what = QStringLiteral("performance %1 stopped").arg(message.value("idvitup").toInt()); break;
-    case 5:
+    case Protocol::Out::AllReady: what = QStringLiteral("all judges ready"); break;
+    case Protocol::Out::GradesEcho: what = QStringLiteral("grades stored: %1").arg(message.value("ocenkiCount").toInt()); break;
+    case Protocol::Out::Stop: what = QStringLiteral("performance %1 stopped").arg(message.value("idvitup").toInt()); break;
+    case Protocol::Out::CancelJudge:
         what = QStringLiteral("grades of judge %1 cancelled").arg(message.value("delNomerSud").toInt());
         break;
-    case 8: what = QStringLiteral("countdown started or switched (main judge)"); break;
-    case 30:
+    case Protocol::Out::MainJudgeTimer: what = QStringLiteral("countdown started or switched (main judge)"); break;
+    case Protocol::Out::ParticipantsList:
         what = QStringLiteral("participants of %1: %2")
                    .arg(message.value("categoria").toString())
                    .arg(message.value("participants").toArray().size());
         break;
-    case 31: what = QStringLiteral("now performing: number %1").arg(message.value("nomer").toInt()); break;
-    case 50: what = QStringLiteral("write card for %1").arg(message.value("fioJudgesLabel").toString()); break;
-    case 51:
+    case Protocol::Out::ParticipantsNext: what = QStringLiteral("now performing: number %1").arg(message.value("nomer").toInt()); break;
+    case Protocol::Out::WriteCard: what = QStringLiteral("write card for %1").arg(message.value("fioJudgesLabel").toString()); break;
+    case Protocol::Out::JudgeSaved:
         what = QStringLiteral("judge saved: %1 (id %2, card %3)")
                    .arg(message.value("fioLabel").toString())
                    .arg(message.value("idSudi").toInt())
                    .arg(message.value("idNFC").toString());
         break;
-    case 900: what = QStringLiteral("disconnect"); break;
+    case Protocol::Out::DisconnectAll: what = QStringLiteral("disconnect"); break;
     default: what = QStringLiteral("command %1").arg(command); break;
     }
     return what + QStringLiteral("  ") + compact;

@@ -4,6 +4,7 @@
 // starts a throw-away one) and never the user's settings.
 
 #include "app/settingshelper.h"
+#include "server/protocol.h"
 #include "app/startup.h"
 #include "console/judgepanel.h"
 #include "console/mainwindow.h"
@@ -54,7 +55,7 @@ QJsonObject grades(const QList<QPair<int, int>> &list)
     QJsonArray array;
     for (int i = 0; i < list.size(); ++i)
         array.append(QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", list[i].first}, {"ocenki_p", list[i].second}});
-    return {{"command", 3}, {"ocenki", array}, {"ocenkiCount", list.size()}};
+    return {{Protocol::command, Protocol::Out::GradesEcho}, {"ocenki", array}, {"ocenkiCount", list.size()}};
 }
 
 // A two-form result with five judges, as the hall sees it.

@@ -2,6 +2,7 @@
 // court and for testing the server.
 
 #include "tools/terminalclient.h"
+#include "server/protocol.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -131,9 +132,11 @@ int main(int argc, char *argv[])
     int deviceCommand = 0;
     if (parser.isSet(device)) {
         const QString kind = parser.value(device);
-        deviceCommand = kind == "timer" ? 20 : kind == "participants" ? 30 : kind == "main" ? 40
-                        : kind == "add"                                ? 50
-                                                                       : 0;
+        deviceCommand = kind == "timer"          ? Protocol::In::RegisterTimer
+                        : kind == "participants" ? Protocol::In::RegisterParticipants
+                        : kind == "main"         ? Protocol::In::RegisterMainJudge
+                        : kind == "add"          ? Protocol::In::RegisterCardTerminal
+                                                 : 0;
         if (deviceCommand == 0) {
             std::fprintf(stderr, "zavo-terminal: --device is timer, participants, main or add\n");
             return 2;
@@ -175,7 +178,7 @@ int main(int argc, char *argv[])
         ++open;
         if (deviceCommand)
             terminal->announceDevice(deviceCommand);
-        if (deviceCommand == 50) {
+        if (deviceCommand == Protocol::In::RegisterCardTerminal) {
             const QStringList cards = parser.values(cardRead);
             for (int c = 0; c < cards.size(); ++c) {
                 QTimer::singleShot(1000 * (c + 1), terminal, [=] {
