@@ -118,7 +118,7 @@ CREATE TABLE IF NOT EXISTS ocenki (
 ) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
 
 -- Accepted results of the cut-off system, one row per performance.
--- Totals in thousandths, the overall sum in hundredths.
+-- Totals in thousandths, the overall sum of all grades in tenths.
 CREATE TABLE IF NOT EXISTS rang (
     vistuplenie_idvistuplenie INT NOT NULL,
     rang_tot1 DOUBLE NOT NULL DEFAULT 0,
@@ -138,6 +138,12 @@ CREATE TABLE IF NOT EXISTS rang (
 
 -- 1: the referee gave this athlete the side-by-side bout that the scores left tied.
 ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_decision INT NOT NULL DEFAULT 0;
+-- The overall score and the presentation mean exactly, in 1/1200 point (every
+-- mean of the judges' grades is a whole number of these); rang_tot and
+-- rang_sumpres hold them rounded half up to thousandths. NULL in rows of
+-- older versions, which rank by their thousandths.
+ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_totExact BIGINT NULL DEFAULT NULL;
+ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_sumpresExact BIGINT NULL DEFAULT NULL;
 
 -- Log of judges' errors; part of the schema, not used by the server.
 CREATE TABLE IF NOT EXISTS error_phumse (

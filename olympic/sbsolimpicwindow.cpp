@@ -375,16 +375,20 @@ void SBSOlimpicWindow::acceptPerformance()
     for (int form = 1; form <= done.form; ++form)
         sum += form == done.form ? done.formScore : before.formScore.value(form);
     cornerSum[side] = sum;
-    result.insert(Payload::tempCalc, done.formScore / 10); // the screen shows hundredths
+    // The screen shows the form in hundredths and the result in thousandths,
+    // each rounded from the exact score.
+    result.insert(Payload::tempCalc, Scoring::rounded(done.formExact, 2));
     result.insert(QStringLiteral("totalFirst"), cornerSum[0]);
     result.insert(QStringLiteral("totalSecond"), cornerSum[1]);
+    if (done.athleteDone)
+        result.insert(Payload::overall, Scoring::rounded(done.totalExact, 3));
     emit sendOcenSysOlimp(result);
 
     QLineEdit *box = formBox(before.nomer, done.form);
     box->setStyleSheet(QString());
     box->setText(Payload::scoreText(done.formScore));
     if (done.athleteDone)
-        overallBox(before.nomer)->setText(Payload::scoreText(done.form == 2 ? done.total : done.formScore));
+        overallBox(before.nomer)->setText(Scoring::text(done.totalExact, 3));
     ui->lCurrent->setText(QStringLiteral("Принято: %1 (%2), пхумсэ %3 — %4.")
                               .arg(before.sportsmen, cornerName(before.nomer))
                               .arg(done.form)

@@ -4,6 +4,7 @@
 #include "olympic/sbsolimpicwindow.h"
 
 #include "console/operatordialogs.h"
+#include "cutoff/scoring.h"
 #include "cutoff/rankingtabs.h"
 #include "db/sqlrequest.h"
 #include "olympic/bout.h"
@@ -27,8 +28,8 @@ Bout::Corner cornerOf(const QJsonObject &bout, const char *side)
     const QJsonObject o = v.toObject();
     c.present = true;
     c.done = o.value(QStringLiteral("done")).toBool();
-    c.total = o.value(QStringLiteral("total")).toInt();
-    c.presentation = o.value(QStringLiteral("presentation")).toInt();
+    c.total = o.value(QStringLiteral("totalExact")).toInt();
+    c.presentation = o.value(QStringLiteral("presentationExact")).toInt();
     c.rawSum = o.value(QStringLiteral("rawSum")).toInt();
     c.referee = o.value(QStringLiteral("referee")).toBool();
     return c;
@@ -103,9 +104,9 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
         };
         cell(BoutNo, QString::number(b.value(QStringLiteral("bout")).toInt()));
         cell(BlueName, nameOf(b, "blue"));
-        cell(BlueScore, blue.done ? Payload::scoreText(blue.total) : QStringLiteral("—"));
+        cell(BlueScore, blue.done ? Scoring::text(blue.total, 3) : QStringLiteral("—"));
         cell(RedName, red.present ? nameOf(b, "red") : QStringLiteral("без соперника"));
-        cell(RedScore, red.done ? Payload::scoreText(red.total) : QStringLiteral("—"));
+        cell(RedScore, red.done ? Scoring::text(red.total, 3) : QStringLiteral("—"));
         QString winner;
         switch (result) {
         case Bout::Result::Blue:
