@@ -25,7 +25,10 @@ inline const QString ocenkiT = QStringLiteral("ocenki_t");            // int, ac
 inline const QString ocenkiP = QStringLiteral("ocenki_p");            // int, presentation, tenths
 
 // Result payload (a form accepted) and previous-result payload.
-inline const QString tempCalc = QStringLiteral("tempCalc"); // int, form score, thousandths
+// Scores arrive rounded half up by the console from its exact value: the
+// screens show them as they come.
+inline const QString tempCalc = QStringLiteral("tempCalc"); // int, form score, thousandths (hundredths for the
+                                                            // first form's box and the olympic screen)
 inline const QString total = QStringLiteral("total");       // int, total of two forms, thousandths
 // Olympic result payload: the athlete's overall score after the last form,
 // thousandths (absent before it).
