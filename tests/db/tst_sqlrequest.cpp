@@ -631,14 +631,22 @@ void TestSqlRequest::sideBySideBouts()
     };
     sql.insertRange(entry(first, 1, "A", 7400));
     sql.insertRange(entry(first + 1, 2, "B", 7300));
-    sql.insertRange(entry(first + 2, 3, "C", 7000));
-    sql.insertRange(entry(first + 3, 4, "D", 7000));
+    // C and D show 7.000 both; D is ahead by 1/1200 point.
+    QMap<QString, QString> c = entry(first + 2, 3, "C", 7000), d = entry(first + 3, 4, "D", 7000);
+    c.insert("totalExact", "8400");
+    d.insert("totalExact", "8401");
+    sql.insertRange(c);
+    sql.insertRange(d);
     QJsonArray bouts = sql.bouts("S", 1);
     QCOMPARE(bouts.size(), 3);
     const QJsonObject one = bouts[0].toObject();
     QCOMPARE(one["blue"].toObject()["name"].toString(), QStringLiteral("A"));
     QCOMPARE(one["blue"].toObject()["total"].toInt(), 7400);
+    QCOMPARE(one["blue"].toObject()["totalExact"].toInt(), 8880); // a row with thousandths only, in units
     QVERIFY(one["red"].toObject()["done"].toBool());
+    QCOMPARE(bouts[1].toObject()["blue"].toObject()["total"].toInt(), 7000);
+    QCOMPARE(bouts[1].toObject()["blue"].toObject()["totalExact"].toInt(), 8400);
+    QCOMPARE(bouts[1].toObject()["red"].toObject()["totalExact"].toInt(), 8401);
     QVERIFY(!bouts[2].toObject().contains("red"));
     QVERIFY(!bouts[2].toObject()["blue"].toObject()["done"].toBool());
     QVERIFY(sql.setRefereeDecision("S", 1, 2, 4));
