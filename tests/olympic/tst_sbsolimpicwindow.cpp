@@ -232,8 +232,13 @@ bool TestSbsOlimpicWindow::runPerformance(const QString &athlete, int accuracy, 
             return false;
         if (!late->connectToServer("127.0.0.1", court->server->serverPort()))
             return false;
+        const int before = late->received().size();
         late->announceReconnect(3);
         if (!Court::waitUntil([&] { return court->panel()->judgeButton(3)->property("click").toInt() == 1; }))
+            return false;
+        // Its seat's join comes back first (joining clears the judge's grade):
+        // once every judge is ready again, the grade counts.
+        if (late->waitForCommand(2, 5000, before).isEmpty())
             return false;
         late->sendGrade(id, accuracy, presentation);
     }
