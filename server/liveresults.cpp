@@ -106,6 +106,7 @@ struct LiveResults::Shared
     std::string page;
     httplib::Server server;
     std::thread thread;
+    std::atomic<bool> listenEnded{false};
     int port = 0;
 
     std::shared_ptr<const Documents> current()
@@ -229,7 +230,11 @@ bool LiveResults::start(quint16 port)
     }
     shared->port = bound;
     std::shared_ptr<Shared> s = shared;
-    shared->thread = std::thread([s] { s->server.listen_after_bind(); });
+    shared->listenEnded = false;
+    shared->thread = std::thread([s] {
+        s->server.listen_after_bind();
+        s->listenEnded = true;
+    });
     qWarning().noquote() << QStringLiteral("LiveResults: results page on port %1").arg(bound);
     return true;
 }
@@ -243,6 +248,10 @@ void LiveResults::stop()
         shared->stopping = true;
     }
     shared->changed.notify_all();
+    // A stop before the listening thread has begun to listen is lost, and the
+    // join would wait for ever: wait until it listens (or has given up).
+    while (!shared->server.is_running() && !shared->listenEnded)
+        std::this_thread::yield();
     shared->server.stop();
     shared->thread.join();
     shared->port = 0;
