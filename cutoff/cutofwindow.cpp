@@ -218,8 +218,13 @@ void CutOfWindow::connectRun()
         ui->btnStopTimer->setEnabled(false);
         ui->btnStartTimer->setEnabled(true);
         if (p.pokaz == 1) {
-            for (QLineEdit *e : {ui->total1, ui->total2, ui->total})
+            // A new athlete: nothing of the one before stays on show.
+            grid->resetPair(0);
+            grid->resetPair(2);
+            for (QLineEdit *e : {ui->total1, ui->total2, ui->total}) {
                 e->setStyleSheet(QStringLiteral("color:red"));
+                e->setText(QStringLiteral("0.0"));
+            }
         }
         grid->setPairEnabled(p.lineBase, false);
         tables->refresh(p.idvist);
@@ -255,6 +260,8 @@ void CutOfWindow::connectRun()
     connect(run, &Run::firstFormGrades, this, [this](const QJsonObject &grades) {
         emit predEkranOcenki(grades);
         grid->showGrades(grades, 0);
+        grid->enableGraded(grades, 0);
+        grid->strikeExtremes(grades, 0);
     });
     connect(run, &Run::firstFormScored, this, [this](const QJsonObject &totals, int score) {
         showScore(ui->total1, score);

@@ -112,8 +112,7 @@ QStringList CutOfWindow::writeProtocols(const QString &category, int round, bool
         written << results;
     if (judgesReport) {
         const QString report = ProtocolPdf::consistencyPath(folder, category, round);
-        if (ProtocolPdf::writeConsistency(report, QStringLiteral("%1, круг %2").arg(category).arg(round), data.forms,
-                                          judges()))
+        if (ProtocolPdf::writeConsistency(report, QStringLiteral("%1, круг %2").arg(category).arg(round), data.forms))
             written << report;
     }
     return written;
@@ -137,7 +136,7 @@ void CutOfWindow::protocolsOnDemand(bool judgesReport)
         const QDate today = QDate::currentDate();
         const QString day = ProtocolPdf::dayPath(settings.directoryString(), today);
         if (ProtocolPdf::writeConsistency(day, QStringLiteral("Все формы за %1").arg(today.toString("dd.MM.yyyy")),
-                                          ProtocolPdf::formsOfDay(*sql, today), judges()))
+                                          ProtocolPdf::formsOfDay(*sql, today)))
             written << day;
     }
     if (written.isEmpty())

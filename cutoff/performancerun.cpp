@@ -126,6 +126,8 @@ void PerformanceRun::take(const QJsonObject &start)
     // The scores held must be this athlete's: a first form, or a second form
     // whose first form is not the one held, starts the athlete afresh.
     if (pokaz != 2 || firstForm != perf.idvistpred) {
+        perf.formExact.clear();
+        perf.formGradedExact.clear();
         perf.formScore.clear();
         perf.formAccuracy.clear();
         perf.formPresentation.clear();
@@ -177,17 +179,19 @@ QJsonObject PerformanceRun::readGrades()
 void PerformanceRun::scoreForm(int form)
 {
     const Scoring::Form scored = Scoring::form(sql->total(), judges());
-    perf.formGraded[form] = scored.score;
-    perf.formAccuracy[form] = scored.accuracy;
-    perf.formPresentation[form] = scored.presentation;
+    perf.formGradedExact[form] = scored;
+    perf.formGraded[form] = Scoring::rounded(scored.score, 3);
+    perf.formAccuracy[form] = Scoring::rounded(scored.accuracy, 3);
+    perf.formPresentation[form] = Scoring::rounded(scored.presentation, 3);
     perf.formRawSum[form] = scored.rawSum;
     applyDeductions(form);
 }
 
 void PerformanceRun::applyDeductions(int form)
 {
-    perf.formScore[form]
-        = qMax(0, perf.formGraded.value(form) - deductionPoints * perf.formDeductions.value(form));
+    perf.formExact[form]
+        = qMax(0, perf.formGradedExact.value(form).score - deductionUnits * perf.formDeductions.value(form));
+    perf.formScore[form] = Scoring::rounded(perf.formExact.value(form), 3);
 }
 
 int PerformanceRun::deduct()
@@ -220,8 +224,8 @@ void PerformanceRun::scoreFirstForm()
     const int first = perf.pokaz - 1;
     scoreForm(first);
     QJsonObject totals = sql->total();
-    // The screen shows this box in hundredths.
-    totals.insert(Payload::tempCalc, perf.formScore.value(first) / 10);
+    // The screen shows this box in hundredths, rounded from the exact score.
+    totals.insert(Payload::tempCalc, Scoring::rounded(perf.formExact.value(first), 2));
     emit firstFormScored(totals, perf.formScore.value(first));
 }
 
@@ -266,6 +270,8 @@ PerformanceRun::Acceptance PerformanceRun::accept()
     result.id = perf.idvist;
     result.form = p;
     result.formScore = perf.formScore.value(p);
+    result.formExact = perf.formExact.value(p);
+    result.totalExact = result.formExact;
     result.athleteDone = p == k;
     result.category = perf.kategoria;
     result.round = perf.krugNomer;
@@ -275,7 +281,8 @@ PerformanceRun::Acceptance PerformanceRun::accept()
         perf.lineBase = 2;
         perf.idvistpred = perf.idvist; // the first form whose score is now held
     } else if (p == 2) {
-        result.total = Scoring::twoFormTotal(perf.formScore.value(1), perf.formScore.value(2));
+        result.totalExact = Scoring::twoFormTotal(perf.formExact.value(1), perf.formExact.value(2));
+        result.total = Scoring::rounded(result.totalExact, 3);
         totals.insert(Payload::total, result.total);
         entry.insert(QStringLiteral("idvistuplenie_pred"),
                      QString::number(perf.idvistpred ? perf.idvistpred : perf.idvist - 1));
@@ -286,16 +293,23 @@ PerformanceRun::Acceptance PerformanceRun::accept()
     sql->prynatGrades(perf.idvist);
 
     if (p == k) {
-        int sumAccuracy = 0, sumPresentation = 0, sumRaw = 0;
+        qint64 sumAccuracy = 0, sumPresentation = 0;
+        int sumRaw = 0;
         for (int i = 1; i <= p; ++i) {
-            sumAccuracy += perf.formAccuracy.value(i);
-            sumPresentation += perf.formPresentation.value(i);
+            sumAccuracy += perf.formGradedExact.value(i).accuracy;
+            sumPresentation += perf.formGradedExact.value(i).presentation;
             sumRaw += perf.formRawSum.value(i);
         }
+        // The presentation that breaks a tie: its mean over the forms, exact.
+        const int presentationExact = k == 2 ? Scoring::twoFormTotal(perf.formGradedExact.value(1).presentation,
+                                                                     perf.formGradedExact.value(2).presentation)
+                                             : int(sumPresentation);
         entry.insert(QStringLiteral("idvistuplenie"), QString::number(perf.idvist));
         entry.insert(QStringLiteral("categories"), perf.kategoria);
-        entry.insert(QStringLiteral("sumAccuracyObsh"), QString::number(sumAccuracy));
-        entry.insert(QStringLiteral("sumPresentationObsh"), QString::number(k ? sumPresentation / k : 0));
+        entry.insert(QStringLiteral("sumAccuracyObsh"), QString::number(Scoring::rounded(sumAccuracy, 3)));
+        entry.insert(QStringLiteral("sumPresentationObsh"), QString::number(Scoring::rounded(presentationExact, 3)));
+        entry.insert(QStringLiteral("presentationExact"), QString::number(presentationExact));
+        entry.insert(QStringLiteral("totalExact"), QString::number(result.totalExact));
         entry.insert(QStringLiteral("sumObsh"), QString::number(sumRaw));
         entry.insert(QStringLiteral("totalFirst"), QString::number(perf.formScore.value(1)));
         entry.insert(QStringLiteral("nomer"), QString::number(perf.nomer));

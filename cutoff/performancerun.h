@@ -30,8 +30,10 @@ public:
         bool done = false;          // false: nothing was running
         int id = 0;                 // the performance accepted
         int form = 0;               // the form accepted: 1 or 2
-        int formScore = 0;          // its score, thousandths
-        int total = 0;              // two-form total after the second form, thousandths
+        int formScore = 0;          // its score, thousandths (rounded half up)
+        int total = 0;              // two-form total after the second form, thousandths (rounded half up)
+        int formExact = 0;          // its score, units of Scoring
+        int totalExact = 0;         // the athlete's overall score after the last form, units
         bool athleteDone = false;   // the athlete's last form: a ranking row was written
         bool roundComplete = false; // every athlete of the category round has a result
         QString category;
@@ -81,6 +83,7 @@ public:
     // nothing runs.
     static constexpr int maxDeductions = 3;
     static constexpr int deductionPoints = 300; // thousandths
+    static constexpr int deductionUnits = 3 * Scoring::unitsPerPoint / 10;
     int deduct();
     // Deletes one judge's grades of the running form.
     void cancelJudge(int judge);

@@ -10,12 +10,13 @@
 
 namespace Protocol {
 
-Form form(int id, int number, const QJsonObject &grades, int judges)
+Form form(int id, int number, const QJsonObject &grades)
 {
     Form result;
     result.id = id;
     result.number = number;
     result.grades = grades;
+    const int judges = grades.value(Payload::ocenki).toArray().size();
     result.score = Scoring::form(Scoring::totals(grades), judges);
     result.struck = Scoring::extremes(grades, judges);
     return result;
@@ -62,11 +63,13 @@ double trimmedMean(QList<int> grades)
     return sum / grades.size();
 }
 
-QList<JudgeStats> consistency(const QList<GradedForm> &forms, int judges)
+QList<JudgeStats> consistency(const QList<GradedForm> &forms)
 {
-    QMap<int, JudgeStats> stats;
-    QMap<int, double> accuracySum, presentationSum;
-    for (const GradedForm &graded : forms) {
+    using Key = QPair<int, QString>; // seat, registered judge
+    QMap<Key, JudgeStats> stats;
+    QMap<Key, double> accuracySum, presentationSum;
+    for (int index = 0; index < forms.size(); ++index) {
+        const GradedForm &graded = forms.at(index);
         QList<int> accuracy, presentation;
         const QJsonArray list = graded.grades.value(Payload::ocenki).toArray();
         for (const QJsonValue &value : list) {
@@ -75,35 +78,49 @@ QList<JudgeStats> consistency(const QList<GradedForm> &forms, int judges)
         }
         const double accuracyMean = trimmedMean(accuracy);
         const double presentationMean = trimmedMean(presentation);
-        const Scoring::Extremes struck = Scoring::extremes(graded.grades, judges);
+        // The extremes are dropped as the score dropped them: by the grades the
+        // form has, not by the court's judge count of the moment.
+        const bool dropped = list.size() > 3;
+        auto share = [dropped](const QList<int> &grades, int grade, bool highest) {
+            if (!dropped)
+                return 0.0;
+            const int extreme = highest ? *std::max_element(grades.begin(), grades.end())
+                                        : *std::min_element(grades.begin(), grades.end());
+            return grade == extreme ? 1.0 / grades.count(extreme) : 0.0;
+        };
         for (const QJsonValue &value : list) {
             const QJsonObject entry = value.toObject();
             const int judge = entry.value(Payload::ocenkiNomsud).toInt();
-            JudgeStats &s = stats[judge];
+            const Key key{judge, graded.names.value(judge)};
+            JudgeStats &s = stats[key];
             s.judge = judge;
+            s.name = key.second;
             ++s.forms;
-            const double a = std::abs(entry.value(Payload::ocenkiT).toInt() - accuracyMean) / 10.0;
-            const double p = std::abs(entry.value(Payload::ocenkiP).toInt() - presentationMean) / 10.0;
-            accuracySum[judge] += a;
-            presentationSum[judge] += p;
-            s.deviations << (a + p) / 2;
-            s.droppedHigh += (judge == struck.accuracyMax) + (judge == struck.presentationMax);
-            s.droppedLow += (judge == struck.accuracyMin) + (judge == struck.presentationMin);
+            const int t = entry.value(Payload::ocenkiT).toInt();
+            const int p = entry.value(Payload::ocenkiP).toInt();
+            const double a = std::abs(t - accuracyMean) / 10.0;
+            const double d = std::abs(p - presentationMean) / 10.0;
+            accuracySum[key] += a;
+            presentationSum[key] += d;
+            s.deviations << qMakePair(index + 1, (a + d) / 2);
+            s.droppedHigh += share(accuracy, t, true) + share(presentation, p, true);
+            s.droppedLow += share(accuracy, t, false) + share(presentation, p, false);
             if (a > s.largest) {
                 s.largest = a;
                 s.largestWhere = graded.label + QStringLiteral(", техника");
             }
-            if (p > s.largest) {
-                s.largest = p;
+            if (d > s.largest) {
+                s.largest = d;
                 s.largestWhere = graded.label + QStringLiteral(", презентация");
             }
         }
     }
     QList<JudgeStats> result;
-    for (JudgeStats s : stats) {
+    for (auto it = stats.cbegin(); it != stats.cend(); ++it) {
+        JudgeStats s = it.value();
         if (s.forms > 0) {
-            s.accuracyDeviation = accuracySum.value(s.judge) / s.forms;
-            s.presentationDeviation = presentationSum.value(s.judge) / s.forms;
+            s.accuracyDeviation = accuracySum.value(it.key()) / s.forms;
+            s.presentationDeviation = presentationSum.value(it.key()) / s.forms;
         }
         result << s;
     }

@@ -2,6 +2,7 @@
 
 #include "cutoff/rankingexport.h"
 #include "db/sqlrequest.h"
+#include "cutoff/scoring.h"
 #include "screens/payloads.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <cmath>
 
 namespace ProtocolPdf {
 
@@ -125,26 +128,67 @@ bool print(QTextDocument &document, const QString &path, bool landscape)
     return file.commit();
 }
 
-// The deviation of one judge form by form, as a small line chart.
-QImage chart(const QList<double> &deviations)
+// The deviation of one judge form by form, as a small line chart: a point at
+// each form the judge graded, over the numbers of the report's forms.
+QImage chart(const QList<QPair<int, double>> &deviations, int forms)
 {
-    QImage image(600, 120, QImage::Format_RGB32);
+    const int width = 640, plotLeft = 34, plotRight = 630, top = 10, bottom = 110, height = 150;
+    QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(200, 200, 200));
-    for (int level = 0; level <= 4; ++level) // 0 to 1.0 point in 0.25 steps
-        painter.drawLine(0, 110 - level * 25, 600, 110 - level * 25);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    painter.setFont(font);
+    auto y = [&](double points) { return bottom - qMin(1.0, points) * (bottom - top); };
+    auto x = [&](int form) {
+        return forms > 1 ? plotLeft + 6 + (form - 1) * (plotRight - plotLeft - 12.0) / (forms - 1)
+                         : (plotLeft + plotRight) / 2.0;
+    };
+    for (int level = 0; level <= 4; ++level) { // 0 to 1.0 point in 0.25 steps
+        painter.setPen(QColor(200, 200, 200));
+        painter.drawLine(QPointF(plotLeft, y(level / 4.0)), QPointF(plotRight, y(level / 4.0)));
+        if (level % 2 == 0) {
+            painter.setPen(QColor(90, 90, 90));
+            painter.drawText(QRectF(0, y(level / 4.0) - 8, plotLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
+                             QString::number(level / 4.0, 'f', 1));
+        }
+    }
+    // Form numbers along the axis; with many forms every n-th, so they never overlap.
+    const int step = qMax(1, (forms + 29) / 30);
+    painter.setPen(QColor(60, 60, 60));
+    for (int form = 1; form <= forms; ++form) {
+        const int past = (form - 1) % step; // forms since the last number written
+        const bool last = form == forms && 2 * past >= step; // the last one, when not too close
+        if (past != 0 && !last)
+            continue;
+        painter.drawLine(QPointF(x(form), bottom), QPointF(x(form), bottom + 3));
+        painter.drawText(QRectF(x(form) - 15, bottom + 4, 30, 14), Qt::AlignHCenter | Qt::AlignTop,
+                         QString::number(form));
+    }
+    painter.drawText(QRectF(plotLeft, bottom + 20, plotRight - plotLeft, 16), Qt::AlignHCenter | Qt::AlignTop,
+                     QStringLiteral("форма"));
     painter.setPen(QPen(QColor(21, 101, 192), 2));
     QPolygonF line;
-    for (int i = 0; i < deviations.size(); ++i) {
-        const double x = deviations.size() > 1 ? 10 + i * 580.0 / (deviations.size() - 1) : 300;
-        line << QPointF(x, 110 - qMin(1.0, deviations.at(i)) * 100);
-    }
+    for (const auto &point : deviations)
+        line << QPointF(x(point.first), y(point.second));
     painter.drawPolyline(line);
     for (const QPointF &point : line)
         painter.drawEllipse(point, 3, 3);
     return image;
+}
+
+// "1 — Иванов И. И." for a registered judge's card, "1" for a seat alone.
+QString judgeName(const Protocol::JudgeStats &s)
+{
+    return s.name.isEmpty() ? QString::number(s.judge) : QStringLiteral("%1 — %2").arg(s.judge).arg(s.name);
+}
+
+// A count of struck grades: whole, or with one decimal where a tie was shared.
+QString countText(double count)
+{
+    const double whole = std::round(count);
+    return std::abs(count - whole) < 1e-9 ? QString::number(qint64(whole)) : QString::number(count, 'f', 1);
 }
 
 } // namespace
@@ -185,8 +229,8 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
         Protocol::Athlete athlete;
         athlete.nomer = row.value(QStringLiteral("nomer")).toInt();
         athlete.name = row.value(QStringLiteral("athlete")).toString();
-        athlete.total = row.value(QStringLiteral("tot")).toInt();
-        athlete.sumpres = row.value(QStringLiteral("sumpres")).toInt();
+        athlete.total = row.value(QStringLiteral("totExact")).toInt();
+        athlete.sumpres = row.value(QStringLiteral("sumpresExact")).toInt();
         athlete.sumobsh = row.value(QStringLiteral("sumobsh")).toInt();
         const int pred = row.value(QStringLiteral("pred")).toInt();
         const int id = row.value(QStringLiteral("id")).toInt();
@@ -197,8 +241,12 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
             forms << qMakePair(id, 1);
         for (const auto &f : forms) {
             const QJsonObject grades = sql.ocenkiSelect(f.first);
-            athlete.forms << Protocol::form(f.first, f.second, grades, judges);
-            result.forms << Protocol::GradedForm{athlete.name + QStringLiteral(", пхумсе %1").arg(f.second), grades};
+            athlete.forms << Protocol::form(f.first, f.second, grades);
+            result.forms << Protocol::GradedForm{athlete.name + QStringLiteral(", пхумсе %1").arg(f.second), grades,
+                                                 sql.cardHolders(f.first)};
+            // Every seat that graded gets its column, whatever the setting is now.
+            for (const QJsonValue &g : grades.value(Payload::ocenki).toArray())
+                result.judges = qMax(result.judges, g.toObject().value(Payload::ocenkiNomsud).toInt());
         }
         result.athletes << athlete;
     }
@@ -212,12 +260,13 @@ QList<Protocol::GradedForm> formsOfDay(SqlRequest &sql, const QDate &day)
     QList<Protocol::GradedForm> forms;
     for (const QJsonValue &value : sql.formsOfDay(day)) {
         const QJsonObject f = value.toObject();
+        const int id = f.value(QStringLiteral("id")).toInt();
         forms << Protocol::GradedForm{QStringLiteral("%1, %2 (круг %3), пхумсе %4")
                                           .arg(f.value(QStringLiteral("athlete")).toString(),
                                                f.value(QStringLiteral("category")).toString())
                                           .arg(f.value(QStringLiteral("round")).toInt())
                                           .arg(f.value(QStringLiteral("pokaz")).toInt()),
-                                      sql.ocenkiSelect(f.value(QStringLiteral("id")).toInt())};
+                                      sql.ocenkiSelect(id), sql.cardHolders(id)};
     }
     return forms;
 }
@@ -245,8 +294,8 @@ bool writeResults(const QString &path, const Round &round)
             const Protocol::Form &form = a.forms.at(f);
             html += QStringLiteral("<td align=\"center\">%1<br/><span class=\"small\">%2 / %3</span></td>"
                                    "<td class=\"small\">%4</td>")
-                        .arg(Payload::scoreText(form.score.score), Payload::scoreText(form.score.accuracy),
-                             Payload::scoreText(form.score.presentation), gradesHtml(form, round.judges));
+                        .arg(Scoring::text(form.score.score), Scoring::text(form.score.accuracy),
+                             Scoring::text(form.score.presentation), gradesHtml(form, round.judges));
         }
         QStringList notes;
         if (!a.decidedBy.isEmpty())
@@ -256,7 +305,7 @@ bool writeResults(const QString &path, const Round &round)
         if (a.advances)
             notes << QStringLiteral("<b>в следующий круг</b>");
         html += QStringLiteral("<td align=\"center\"><b>%1</b></td><td>%2</td></tr>")
-                    .arg(Payload::scoreText(a.total), notes.join(QStringLiteral("; ")));
+                    .arg(Scoring::text(a.total), notes.join(QStringLiteral("; ")));
     }
     html += QStringLiteral("</table><p class=\"small\">Пхумсе: оценка формы, под ней техника / презентация. "
                            "Оценки судей: верхняя строка — техника, нижняя — презентация; зачёркнуты "
@@ -267,44 +316,52 @@ bool writeResults(const QString &path, const Round &round)
                      formCount > 1 || round.judges > 5);
 }
 
-bool writeConsistency(const QString &path, const QString &title, const QList<Protocol::GradedForm> &forms,
-                      int judges)
+bool writeConsistency(const QString &path, const QString &title, const QList<Protocol::GradedForm> &forms)
 {
     QTextDocument document;
     QString html = QLatin1String(style);
     html += QStringLiteral("<h2>Согласованность судей</h2><p>%1. Форм: %2. Отклонение — расстояние оценки "
-                           "от усечённого среднего формы (крайние отброшены, как при подсчёте), в баллах.</p>")
+                           "от усечённого среднего формы (крайние отброшены, как при подсчёте), в баллах. "
+                           "Когда крайнюю оценку поставили несколько судей, отброшенная оценка делится между "
+                           "ними поровну (например, по 0.5 у двух).</p>")
                 .arg(escaped(title))
                 .arg(forms.size());
-    html += QStringLiteral("<table width=\"100%\"><tr><th>Судья</th><th>Форм</th><th>Откл. техника</th>"
-                           "<th>Откл. презентация</th><th>Отброшена как высшая</th><th>Отброшена как низшая</th>"
-                           "<th>Наибольшее отклонение</th></tr>");
-    const QList<Protocol::JudgeStats> stats = Protocol::consistency(forms, judges);
+    // Across a landscape page every column is wider than its longest word:
+    // headers break only at their <br/>, never inside a word.
+    html += QStringLiteral("<table width=\"100%\"><tr><th width=\"20%\">Судья</th><th width=\"6%\">Форм</th>"
+                           "<th width=\"9%\">Откл.<br/>техника</th><th width=\"12%\">Откл.<br/>презентация</th>"
+                           "<th width=\"11%\">Отброшена<br/>как высшая</th><th width=\"11%\">Отброшена<br/>"
+                           "как низшая</th><th width=\"31%\">Наибольшее отклонение</th></tr>");
+    const QList<Protocol::JudgeStats> stats = Protocol::consistency(forms);
     for (const Protocol::JudgeStats &s : stats)
-        html += QStringLiteral("<tr><td align=\"center\">%1</td><td align=\"center\">%2</td><td align=\"center\">"
+        html += QStringLiteral("<tr><td>%1</td><td align=\"center\">%2</td><td align=\"center\">"
                                "%3</td><td align=\"center\">%4</td><td align=\"center\">%5</td><td align=\"center\">"
                                "%6</td><td>%7 (%8)</td></tr>")
-                    .arg(s.judge)
+                    .arg(escaped(judgeName(s)))
                     .arg(s.forms)
                     .arg(s.accuracyDeviation, 0, 'f', 2)
                     .arg(s.presentationDeviation, 0, 'f', 2)
-                    .arg(s.droppedHigh)
-                    .arg(s.droppedLow)
+                    .arg(countText(s.droppedHigh), countText(s.droppedLow))
                     .arg(s.largest, 0, 'f', 1)
                     .arg(escaped(s.largestWhere));
     html += QStringLiteral("</table>");
+    // The charts' forms by number.
+    QStringList legend;
+    for (int i = 0; i < forms.size(); ++i)
+        legend << QStringLiteral("%1 — %2").arg(i + 1).arg(escaped(forms.at(i).label));
+    html += QStringLiteral("<p class=\"small\"><b>Формы на графиках:</b> %1.</p>").arg(legend.join(QStringLiteral("; ")));
     for (const Protocol::JudgeStats &s : stats) {
-        const QString name = QStringLiteral("chart%1").arg(s.judge);
-        document.addResource(QTextDocument::ImageResource, QUrl(name), chart(s.deviations));
-        html += QStringLiteral("<p>Судья %1: отклонение по формам (0–1 балл)<br/><img src=\"%2\" width=\"480\" "
-                               "height=\"96\"/></p>")
-                    .arg(s.judge)
+        const QString name = QStringLiteral("chart%1_%2").arg(s.judge).arg(qHash(s.name));
+        document.addResource(QTextDocument::ImageResource, QUrl(name), chart(s.deviations, forms.size()));
+        html += QStringLiteral("<p>Судья %1: отклонение по формам (0–1 балл; по оси — номер формы)<br/><img src=\"%2\" "
+                               "width=\"560\" height=\"131\"/></p>")
+                    .arg(escaped(judgeName(s)))
                     .arg(name);
     }
     html += QStringLiteral("<p class=\"small\">ZAVO-сервер %1</p>").arg(QStringLiteral(ZAVO_VERSION));
     document.setMetaInformation(QTextDocument::DocumentTitle, QStringLiteral("Согласованность судей: ") + title);
     document.setHtml(html);
-    return print(document, path, false);
+    return print(document, path, true);
 }
 
 } // namespace ProtocolPdf

@@ -33,8 +33,7 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges);
 // The results protocol; false when the file cannot be written.
 bool writeResults(const QString &path, const Round &round);
 // The consistency report of some forms under a title.
-bool writeConsistency(const QString &path, const QString &title, const QList<Protocol::GradedForm> &forms,
-                      int judges);
+bool writeConsistency(const QString &path, const QString &title, const QList<Protocol::GradedForm> &forms);
 
 // The pieces every signed protocol is drawn with.
 // One form's grades over two lines (technique, presentation), the dropped extremes struck out.
@@ -52,7 +51,7 @@ QString resultsPath(const QString &folder, const QString &category, int round);
 QString consistencyPath(const QString &folder, const QString &category, int round);
 // <folder>/sudi_<yyyy-MM-dd>.pdf: the judges over a whole day.
 QString dayPath(const QString &folder, const QDate &day);
-// Every form accepted on `day`.
+// Every form graded and accepted on `day` (flag bouts are votes, not grades).
 QList<Protocol::GradedForm> formsOfDay(SqlRequest &sql, const QDate &day);
 
 } // namespace ProtocolPdf

@@ -1,6 +1,5 @@
 #include "cutoff/scoring.h"
 
-#include "console/timeformat.h"
 #include "screens/payloads.h"
 
 #include <QJsonArray>
@@ -9,6 +8,48 @@
 #include <numeric>
 
 namespace Scoring {
+
+namespace {
+qint64 powerOfTen(int decimals)
+{
+    qint64 p = 1;
+    for (int i = 0; i < decimals; ++i)
+        p *= 10;
+    return p;
+}
+
+// value / divisor rounded half up (towards +infinity on .5), divisor > 0.
+qint64 divideHalfUp(qint64 value, qint64 divisor)
+{
+    const qint64 twice = 2 * value + divisor;
+    const qint64 quotient = twice / (2 * divisor);
+    return twice % (2 * divisor) < 0 ? quotient - 1 : quotient; // floor for negatives
+}
+} // namespace
+
+int rounded(qint64 units, int decimals)
+{
+    decimals = qBound(0, decimals, 3);
+    return int(divideHalfUp(units * powerOfTen(decimals), unitsPerPoint));
+}
+
+QString text(qint64 units, int decimals)
+{
+    decimals = qBound(0, decimals, 3);
+    const qint64 steps = rounded(units, decimals);
+    const qint64 scale = powerOfTen(decimals);
+    const qint64 whole = (steps < 0 ? -steps : steps) / scale;
+    const qint64 fraction = (steps < 0 ? -steps : steps) % scale;
+    QString shown = (steps < 0 ? QStringLiteral("-") : QString()) + QString::number(whole);
+    if (decimals > 0)
+        shown += QLatin1Char('.') + QString::number(fraction).rightJustified(decimals, QLatin1Char('0'));
+    return shown;
+}
+
+qint64 unitsOfThousandths(double thousandths)
+{
+    return qRound64(thousandths * unitsPerPoint / 1000);
+}
 
 QJsonObject totals(const QJsonObject &grades)
 {
@@ -52,7 +93,8 @@ Form form(const QJsonObject &totals, int judges)
     }
     if (divisor < 1)
         return Form{0, 0, 0, sum};
-    auto mean = [divisor](int value) { return totalConclusion(value * 10000 / divisor); };
+    // Exact for every divisor of 120 (1 to 5 counted judges); rounded otherwise.
+    auto mean = [divisor](int value) { return int(divideHalfUp(qint64(value) * (unitsPerPoint / 10), divisor)); };
     result.score = mean(result.score);
     result.accuracy = mean(result.accuracy);
     result.presentation = mean(result.presentation);
@@ -61,7 +103,7 @@ Form form(const QJsonObject &totals, int judges)
 
 int twoFormTotal(int first, int second)
 {
-    return (first + second) * 50 / 100;
+    return int(divideHalfUp(qint64(first) + second, 2));
 }
 
 int advanceCount(int round, int ranked)

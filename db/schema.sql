@@ -125,7 +125,7 @@ CREATE TABLE IF NOT EXISTS ocenki (
 ) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
 
 -- Accepted results of the cut-off system, one row per performance.
--- Totals in thousandths, the overall sum in hundredths.
+-- Totals in thousandths, the overall sum of all grades in tenths.
 CREATE TABLE IF NOT EXISTS rang (
     vistuplenie_idvistuplenie INT NOT NULL,
     rang_tot1 DOUBLE NOT NULL DEFAULT 0,
@@ -148,6 +148,12 @@ ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_decision INT NOT NULL DEFAULT 0;
 -- The system of the performance the result belongs to, kept when the queue is emptied.
 ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_system INT NOT NULL DEFAULT 0;
 ALTER TABLE rang ADD INDEX IF NOT EXISTS rang_by_system (rang_system, rang_category);
+-- The overall score and the presentation mean exactly, in 1/1200 point (every
+-- mean of the judges' grades is a whole number of these); rang_tot and
+-- rang_sumpres hold them rounded half up to thousandths. NULL in rows of
+-- older versions, which rank by their thousandths.
+ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_totExact BIGINT NULL DEFAULT NULL;
+ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_sumpresExact BIGINT NULL DEFAULT NULL;
 
 -- Log of judges' errors; part of the schema, not used by the server.
 CREATE TABLE IF NOT EXISTS error_phumse (

@@ -144,8 +144,9 @@ public:
     QStringList nextKrug(int count, const QString &category, int round);
     int countKrugCategory(const QString &category);
     // For the signed protocol: the round's ranking rows in ranking order with
-    // the stored integers ("id", "pred", "tot", "sumpres", "sumobsh", "nomer",
-    // "athlete"); the judges who graded in it ("judge", "name"); and when its
+    // the stored integers ("id", "pred", "tot" and "sumpres" in thousandths,
+    // "totExact" and "sumpresExact" in units of Scoring, "sumobsh" in tenths,
+    // "nomer", "athlete"); the judges who graded in it ("judge", "name"); and when its
     // last performance was accepted.
     QJsonArray protocolRows(const QString &category, int round);
     QJsonArray judgesOfRound(const QString &category, int round);
@@ -169,7 +170,9 @@ public:
     int deductionOf(int id);
     // The bouts of a round in bout order: "bout" and the corners "blue" and
     // "red" (absent for a bye), each with "nomer", "name" and, once its
-    // result is stored, "done", "total", "presentation", "rawSum", "referee".
+    // result is stored, "done", "total", "presentation" (thousandths, rounded
+    // half up), "totalExact", "presentationExact" (units of Scoring), "rawSum",
+    // "referee".
     QJsonArray bouts(const QString &category, int round);
     // The referee gives bout `bout` to start number `winnerNomer`.
     bool setRefereeDecision(const QString &category, int round, int bout, int winnerNomer);

@@ -5,6 +5,8 @@
 
 #include "db/sqlrequest_p.h"
 
+#include "cutoff/scoring.h"
+
 #include <QJsonArray>
 #include <QMap>
 
@@ -30,7 +32,8 @@ QJsonArray SqlRequest::bouts(const QString &category, int round)
     while (query.next())
         athletes[query.value(0).toInt()].insert(QStringLiteral("name"), query.value(1).toString());
     run(QStringLiteral("SELECT rang_athlethe_nomer, rang_athlethe, rang_tot, rang_sumpres, rang_sumobsh, "
-                       "rang_decision FROM rang WHERE rang_category = ? AND rang_tekKrug = ?"),
+                       "rang_decision, rang_totExact, rang_sumpresExact FROM rang WHERE rang_category = ? AND "
+                       "rang_tekKrug = ?"),
         {category, round});
     while (query.next()) {
         QJsonObject &a = athletes[query.value(0).toInt()];
@@ -41,6 +44,12 @@ QJsonArray SqlRequest::bouts(const QString &category, int round)
         a.insert(QStringLiteral("presentation"), qRound(query.value(3).toDouble()));
         a.insert(QStringLiteral("rawSum"), qRound(query.value(4).toDouble()));
         a.insert(QStringLiteral("referee"), query.value(5).toInt() == 1);
+        // The exact figures decide the bout; rows of older versions have thousandths only.
+        a.insert(QStringLiteral("totalExact"), query.value(6).isNull() ? Scoring::unitsOfThousandths(query.value(2).toDouble())
+                                                                       : query.value(6).toLongLong());
+        a.insert(QStringLiteral("presentationExact"), query.value(7).isNull()
+                                                          ? Scoring::unitsOfThousandths(query.value(3).toDouble())
+                                                          : query.value(7).toLongLong());
     }
 
     QMap<int, QJsonObject> bouts;

@@ -27,10 +27,16 @@ inline int listSystem(const QJsonObject &list, int builder)
     return system >= 1 && system <= 3 ? system : builder;
 }
 
-// Ranking order; the performance id settles full ties so that the listing,
-// the places and the next round always agree with each other.
+// Ranking order, on the exact scores (1/1200 point; rows of older versions
+// have only thousandths, scaled to the same unit); the performance id settles
+// full ties so that the listing, the places and the next round always agree
+// with each other.
 inline const QString rankingOrder = QStringLiteral(
-    "rang_tot DESC, rang_sumpres DESC, rang_sumobsh DESC, vistuplenie_idvistuplenie");
+    "COALESCE(rang_totExact, rang_tot * 6 / 5) DESC, COALESCE(rang_sumpresExact, rang_sumpres * 6 / 5) DESC, "
+    "rang_sumobsh DESC, vistuplenie_idvistuplenie");
+
+// The form id of flag bouts in the catalogue.
+constexpr int flagsForm = 17;
 
 inline QString fixed(double value, int decimals)
 {

@@ -2,6 +2,9 @@
 
 #include "db/sqlrequest_p.h"
 
+#include "cutoff/scoring.h"
+#include "screens/payloads.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QSqlError>
@@ -11,6 +14,28 @@
 #include <algorithm>
 
 using namespace SqlText;
+
+// The ranking order scales thousandths by 6 / 5 to compare old rows with exact ones.
+static_assert(Scoring::unitsPerPoint * 5 == 1000 * 6, "rankingOrder scales thousandths to units");
+
+namespace {
+// An exact figure of a ranking row in units: its own column, or for a row of
+// an older version the thousandths it stored.
+qint64 exactOf(const QSqlQuery &query, const char *exact, const char *thousandths)
+{
+    const QVariant value = query.value(QLatin1String(exact));
+    if (!value.isNull())
+        return value.toLongLong();
+    return Scoring::unitsOfThousandths(query.value(QLatin1String(thousandths)).toDouble());
+}
+
+QVariant exactOrNull(const QMap<QString, QString> &record, const QString &key)
+{
+    bool ok = false;
+    const qint64 value = record.value(key).toLongLong(&ok);
+    return ok ? QVariant(value) : QVariant(QVariant::LongLong);
+}
+} // namespace
 
 // Ranking and rounds
 
@@ -26,16 +51,18 @@ void SqlRequest::insertRange(const QMap<QString, QString> &record)
     values << record.value(QStringLiteral("sumAccuracyObsh"))
            << record.value(QStringLiteral("sumPresentationObsh")) << record.value(QStringLiteral("sumObsh"))
            << record.value(QStringLiteral("categories")) << record.value(QStringLiteral("nomer"))
-           << record.value(QStringLiteral("athlethe")) << record.value(QStringLiteral("krugNomer")) << id;
+           << record.value(QStringLiteral("athlethe")) << record.value(QStringLiteral("krugNomer"))
+           << exactOrNull(record, QStringLiteral("totalExact"))
+           << exactOrNull(record, QStringLiteral("presentationExact")) << id;
 
     // The earlier result of the performance is replaced, never lost without a new one.
     Transaction transaction;
     run(QStringLiteral("DELETE FROM rang WHERE vistuplenie_idvistuplenie = ?"), {id});
     if (!run(QStringLiteral("INSERT INTO rang (vistuplenie_idvistuplenie, rang_tot1, rang_tot2, rang_tot, "
                             "rang_vistplenie_pred, rang_sumteh, rang_sumpres,  rang_sumobsh, "
-                            "rang_category, rang_athlethe_nomer, rang_athlethe, rang_tekKrug, rang_system) VALUES "
-                            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, COALESCE((SELECT vistuplenie_system FROM "
-                            "vistuplenie WHERE idvistuplenie = ?), 0))"),
+                            "rang_category, rang_athlethe_nomer, rang_athlethe, rang_tekKrug, rang_totExact, "
+                            "rang_sumpresExact, rang_system) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                            "COALESCE((SELECT vistuplenie_system FROM vistuplenie WHERE idvistuplenie = ?), 0))"),
              values)) {
         qWarning() << "SqlRequest::insertRange failed:" << query.lastError().text();
         return;
@@ -50,12 +77,13 @@ QJsonObject SqlRequest::selectRange(const QString &category, int round)
         {category, round});
     QJsonArray rows;
     while (query.next()) {
+        // The overall sum of all grades is stored in tenths of a point.
         QJsonObject row{
             {"rang_idperfomance", query.value(QStringLiteral("vistuplenie_idvistuplenie")).toInt()},
-            {"rang_tot", fixed(query.value(QStringLiteral("rang_tot")).toDouble() / 1000, 3)},
+            {"rang_tot", Scoring::text(exactOf(query, "rang_totExact", "rang_tot"), 3)},
             {"rang_athlethe", query.value(QStringLiteral("rang_athlethe")).toString()},
-            {"rang_sumpres", fixed(query.value(QStringLiteral("rang_sumpres")).toDouble() / 1000, 3)},
-            {"rang_sumobsh", fixed(query.value(QStringLiteral("rang_sumobsh")).toDouble() / 100, 2)}};
+            {"rang_sumpres", Scoring::text(exactOf(query, "rang_sumpresExact", "rang_sumpres"), 3)},
+            {"rang_sumobsh", Payload::sumText(qRound(query.value(QStringLiteral("rang_sumobsh")).toDouble()))}};
         const int pred = query.value(QStringLiteral("rang_vistplenie_pred")).toInt();
         if (pred != 0)
             row.insert(QStringLiteral("rang_idperfomance_pred"), pred);
@@ -181,19 +209,24 @@ int SqlRequest::countKrugCategory(const QString &category)
 QJsonArray SqlRequest::protocolRows(const QString &category, int round)
 {
     run(QStringLiteral("SELECT vistuplenie_idvistuplenie, rang_vistplenie_pred, rang_tot, rang_sumpres, "
-                       "rang_sumobsh, rang_athlethe_nomer, rang_athlethe FROM rang WHERE rang_category = ? AND "
-                       "rang_tekKrug = ? ORDER BY ")
+                       "rang_sumobsh, rang_athlethe_nomer, rang_athlethe, rang_totExact, rang_sumpresExact "
+                       "FROM rang WHERE rang_category = ? AND rang_tekKrug = ? ORDER BY ")
             + rankingOrder,
         {category, round});
     QJsonArray rows;
-    while (query.next())
+    while (query.next()) {
+        const qint64 tot = exactOf(query, "rang_totExact", "rang_tot");
+        const qint64 sumpres = exactOf(query, "rang_sumpresExact", "rang_sumpres");
         rows.append(QJsonObject{{"id", query.value(0).toInt()},
                                 {"pred", query.value(1).toInt()},
-                                {"tot", qRound(query.value(2).toDouble())},
-                                {"sumpres", qRound(query.value(3).toDouble())},
+                                {"tot", Scoring::rounded(tot, 3)},
+                                {"sumpres", Scoring::rounded(sumpres, 3)},
+                                {"totExact", tot},
+                                {"sumpresExact", sumpres},
                                 {"sumobsh", qRound(query.value(4).toDouble())},
                                 {"nomer", query.value(5).toInt()},
                                 {"athlete", query.value(6).toString()}});
+    }
     return rows;
 }
 
@@ -222,8 +255,9 @@ QJsonArray SqlRequest::formsOfDay(const QDate &day)
 {
     run(QStringLiteral("SELECT idvistuplenie, vistuplenie_kategoria, vistuplenie_krugNomer, vistuplenie_sportsmen, "
                        "vistuplenie_pokaz FROM vistuplenie WHERE vistuplenie_zaversheno = 1 AND "
-                       "DATE(vistuplenie_finishedAt) = ? ORDER BY vistuplenie_finishedAt, idvistuplenie"),
-        {day});
+                       "DATE(vistuplenie_finishedAt) = ? AND phumse_idphumse <> ? "
+                       "ORDER BY vistuplenie_finishedAt, idvistuplenie"),
+        {day, SqlText::flagsForm}); // a flag bout's "grades" are votes
     QJsonArray forms;
     while (query.next())
         forms.append(QJsonObject{{"id", query.value(0).toInt()},

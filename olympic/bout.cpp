@@ -14,8 +14,8 @@ Corner corner(const QJsonObject &bout, const char *side)
     const QJsonObject o = v.toObject();
     c.present = true;
     c.done = o.value(QStringLiteral("done")).toBool();
-    c.total = o.value(QStringLiteral("total")).toInt();
-    c.presentation = o.value(QStringLiteral("presentation")).toInt();
+    c.total = o.value(QStringLiteral("totalExact")).toInt();
+    c.presentation = o.value(QStringLiteral("presentationExact")).toInt();
     c.rawSum = o.value(QStringLiteral("rawSum")).toInt();
     c.referee = o.value(QStringLiteral("referee")).toBool();
     return c;

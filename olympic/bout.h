@@ -14,8 +14,8 @@ struct Corner
 {
     bool present = false;  // the bout has this athlete (a bye has no red corner)
     bool done = false;     // every form accepted: the result below is final
-    int total = 0;         // overall score, thousandths
-    int presentation = 0;  // presentation mean, thousandths
+    int total = 0;         // overall score, exact (units of Scoring)
+    int presentation = 0;  // presentation mean, exact (units of Scoring)
     int rawSum = 0;        // all grades added
     bool referee = false;  // the referee gave this athlete a tied bout
 };

@@ -11,8 +11,7 @@ namespace BoutProtocol {
 
 namespace {
 
-Athlete athleteOf(SqlRequest &sql, const QJsonObject &bout, const char *side, const QMap<int, QJsonObject> &results,
-                  int judges)
+Athlete athleteOf(SqlRequest &sql, const QJsonObject &bout, const char *side, const QMap<int, QJsonObject> &results)
 {
     Athlete a;
     a.corner = Bout::corner(bout, side);
@@ -31,9 +30,9 @@ Athlete athleteOf(SqlRequest &sql, const QJsonObject &bout, const char *side, co
     forms << qMakePair(id, pred > 0 ? 2 : 1);
     for (const auto &f : forms) {
         FormResult form;
-        form.form = Protocol::form(f.first, f.second, sql.ocenkiSelect(f.first), judges);
+        form.form = Protocol::form(f.first, f.second, sql.ocenkiSelect(f.first));
         form.deductions = sql.deductionOf(f.first);
-        form.score = qMax(0, form.form.score.score - ZAVO::PerformanceRun::deductionPoints * form.deductions);
+        form.score = qMax(0, form.form.score.score - ZAVO::PerformanceRun::deductionUnits * form.deductions);
         a.forms << form;
     }
     return a;
@@ -47,12 +46,12 @@ QString escaped(const QString &text)
 QString formCell(const FormResult &f)
 {
     QString cell = QStringLiteral("<b>%1</b><br/><span class=\"small\">%2 / %3</span>")
-                       .arg(Payload::scoreText(f.score), Payload::scoreText(f.form.score.accuracy),
-                            Payload::scoreText(f.form.score.presentation));
+                       .arg(Scoring::text(f.score), Scoring::text(f.form.score.accuracy),
+                            Scoring::text(f.form.score.presentation));
     if (f.deductions > 0)
         cell += QStringLiteral("<br/><span class=\"small\">оценка %1, вычет −%2 (%3 × 0.3)</span>")
-                    .arg(Payload::scoreText(f.form.score.score),
-                         Payload::scoreText(f.deductions * ZAVO::PerformanceRun::deductionPoints))
+                    .arg(Scoring::text(f.form.score.score),
+                         Scoring::text(f.deductions * ZAVO::PerformanceRun::deductionUnits))
                     .arg(f.deductions);
     return cell;
 }
@@ -114,8 +113,8 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
         const QJsonObject b = value.toObject();
         Pair pair;
         pair.number = b.value(QStringLiteral("bout")).toInt();
-        pair.blue = athleteOf(sql, b, "blue", results, judges);
-        pair.red = athleteOf(sql, b, "red", results, judges);
+        pair.blue = athleteOf(sql, b, "blue", results);
+        pair.red = athleteOf(sql, b, "red", results);
         pair.result = Bout::decide(pair.blue.corner, pair.red.corner);
         pair.way = Bout::decidedBy(pair.blue.corner, pair.red.corner);
         result.forms = qMax(result.forms, qMax(pair.blue.forms.size(), pair.red.forms.size()));
@@ -159,7 +158,7 @@ bool write(const QString &path, const Round &round)
                             .arg(formCell(a.forms.at(f)), ProtocolPdf::gradesHtml(a.forms.at(f).form, judges));
             }
             html += QStringLiteral("<td align=\"center\">%1</td>")
-                        .arg(a.corner.done ? QStringLiteral("<b>%1</b>").arg(Payload::scoreText(a.corner.total))
+                        .arg(a.corner.done ? QStringLiteral("<b>%1</b>").arg(Scoring::text(a.corner.total))
                                            : QStringLiteral("—"));
             if (side == 0)
                 html += QStringLiteral("<td rowspan=\"2\">%1</td>").arg(resultCell(p));

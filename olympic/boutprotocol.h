@@ -18,7 +18,7 @@ struct FormResult
 {
     Protocol::Form form; // as graded, before deductions
     int deductions = 0;  // of 0.3 each
-    int score = 0;       // with the deductions, thousandths
+    int score = 0;       // with the deductions, units of Scoring
 };
 
 struct Athlete

@@ -296,7 +296,10 @@ void SBSOlimpicWindow::connectRun()
     });
     // A second form after a restart: the first form's grades come back from the database.
     connect(run, &Run::firstFormGrades, this,
-            [this](const QJsonObject &grades) { gridOf(run->data().nomer)->showGrades(grades, 0); });
+            [this](const QJsonObject &grades) {
+                gridOf(run->data().nomer)->showGrades(grades, 0);
+                gridOf(run->data().nomer)->enableGraded(grades, 0);
+            });
     connect(run, &Run::firstFormScored, this, [this](const QJsonObject &, int score) {
         formBox(run->data().nomer, 1)->setText(Payload::scoreText(score));
     });
@@ -373,32 +376,46 @@ void SBSOlimpicWindow::resetBoutView()
 
 void SBSOlimpicWindow::showBoutSoFar()
 {
-    // After a restart mid-bout the forms accepted before it show again.
+    // After a restart mid-bout the forms accepted before it show again, here
+    // and on the screen, which hears them in the order they were accepted.
     const ZAVO::PerformanceData &p = run->data();
-    QMap<int, QMap<int, int>> scores; // start number -> form -> score
+    QMap<int, QMap<int, int>> scores; // start number -> form -> score, units
     for (const QJsonValue &v : sql->acceptedFormsOfBout(p.kategoria, p.krugNomer, (p.nomer + 1) / 2)) {
         const QJsonObject form = v.toObject();
+        const int id = form.value(QStringLiteral("id")).toInt();
         const int nomer = form.value(QStringLiteral("nomer")).toInt();
         const int pokaz = form.value(QStringLiteral("pokaz")).toInt();
         if (pokaz < 1 || pokaz > 2)
             continue;
-        const QJsonObject grades = sql->ocenkiSelect(form.value(QStringLiteral("id")).toInt());
+        const QJsonObject grades = sql->ocenkiSelect(id);
         GradeGrid *grid = gridOf(nomer);
         grid->showGrades(grades, 2 * (pokaz - 1));
         grid->enableGraded(grades, 2 * (pokaz - 1));
         grid->strikeExtremes(grades, 2 * (pokaz - 1));
         const int graded = Scoring::form(Scoring::totals(grades), run->judges()).score;
-        const int score = qMax(0, graded - ZAVO::PerformanceRun::deductionPoints
+        const int score = qMax(0, graded - ZAVO::PerformanceRun::deductionUnits
                                               * form.value(QStringLiteral("deductions")).toInt());
-        formBox(nomer, pokaz)->setText(Payload::scoreText(score));
+        formBox(nomer, pokaz)->setText(Scoring::text(score));
         scores[nomer][pokaz] = score;
-        if (pokaz == p.kolPhum)
-            overallBox(nomer)->setText(Payload::scoreText(
-                p.kolPhum == 2 ? Scoring::twoFormTotal(scores[nomer].value(1), score) : score));
-    }
-    for (auto it = scores.cbegin(); it != scores.cend(); ++it) {
-        for (int score : it.value())
-            cornerSum[isRed(it.key()) ? 1 : 0] += score;
+        cornerSum[isRed(nomer) ? 1 : 0] += Scoring::rounded(score, 3);
+
+        QJsonObject result = Scoring::totals(grades);
+        result.insert(Payload::tempCalc, Scoring::rounded(score, 2));
+        result.insert(QStringLiteral("totalFirst"), cornerSum[0]);
+        result.insert(QStringLiteral("totalSecond"), cornerSum[1]);
+        if (pokaz == p.kolPhum) {
+            const int overall = p.kolPhum == 2 ? Scoring::twoFormTotal(scores[nomer].value(1), score) : score;
+            overallBox(nomer)->setText(Scoring::text(overall));
+            result.insert(Payload::overall, Scoring::rounded(overall, 3));
+        }
+        emit sendDataSysOlimp(QJsonObject{{Payload::idvist, id},
+                                          {Payload::kategoria, p.kategoria},
+                                          {Payload::pokaz, pokaz},
+                                          {Payload::krugNomer, p.krugNomer},
+                                          {"nomer", nomer},
+                                          {Payload::kolPhum, p.kolPhum}});
+        emit sendJudgesOcenOlimp(grades);
+        emit sendOcenSysOlimp(result);
     }
 }
 
@@ -451,16 +468,20 @@ void SBSOlimpicWindow::acceptPerformance()
     for (int form = 1; form <= done.form; ++form)
         sum += form == done.form ? done.formScore : before.formScore.value(form);
     cornerSum[side] = sum;
-    result.insert(Payload::tempCalc, done.formScore / 10); // the screen shows hundredths
+    // The screen shows the form in hundredths and the result in thousandths,
+    // each rounded from the exact score.
+    result.insert(Payload::tempCalc, Scoring::rounded(done.formExact, 2));
     result.insert(QStringLiteral("totalFirst"), cornerSum[0]);
     result.insert(QStringLiteral("totalSecond"), cornerSum[1]);
+    if (done.athleteDone)
+        result.insert(Payload::overall, Scoring::rounded(done.totalExact, 3));
     emit sendOcenSysOlimp(result);
 
     QLineEdit *box = formBox(before.nomer, done.form);
     box->setStyleSheet(QString());
     box->setText(Payload::scoreText(done.formScore));
     if (done.athleteDone)
-        overallBox(before.nomer)->setText(Payload::scoreText(done.form == 2 ? done.total : done.formScore));
+        overallBox(before.nomer)->setText(Scoring::text(done.totalExact, 3));
     ui->lCurrent->setText(QStringLiteral("Принято: %1 (%2), пхумсэ %3 — %4.")
                               .arg(before.sportsmen, cornerName(before.nomer))
                               .arg(done.form)

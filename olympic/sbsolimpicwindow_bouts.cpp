@@ -5,6 +5,7 @@
 
 #include "console/operatordialogs.h"
 #include "cutoff/protocolpdf.h"
+#include "cutoff/scoring.h"
 #include "cutoff/rankingtabs.h"
 #include "db/sqlrequest.h"
 #include "olympic/bout.h"
@@ -94,9 +95,9 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
         };
         cell(BoutNo, QString::number(b.value(QStringLiteral("bout")).toInt()));
         cell(BlueName, nameOf(b, "blue"));
-        cell(BlueScore, blue.done ? Payload::scoreText(blue.total) : QStringLiteral("—"));
+        cell(BlueScore, blue.done ? Scoring::text(blue.total, 3) : QStringLiteral("—"));
         cell(RedName, red.present ? nameOf(b, "red") : QStringLiteral("без соперника"));
-        cell(RedScore, red.done ? Payload::scoreText(red.total) : QStringLiteral("—"));
+        cell(RedScore, red.done ? Scoring::text(red.total, 3) : QStringLiteral("—"));
         QString winner;
         switch (result) {
         case Bout::Result::Blue:

@@ -242,10 +242,15 @@ void Ekran_olimpic::recieveOcenSys(QJsonObject json)
     QLineEdit *formBox = red ? (form == 1 ? ui->total_21 : ui->total_22) : (form == 1 ? ui->total_11 : ui->total_12);
     formBox->setText(Payload::hundredthsText(score));
     QLineEdit *overall = red ? ui->total2 : ui->total1;
-    if (form == 2)
-        overall->setText(QString::number((sum * 5) / 100 / 100.0, 'f', 3));
+    // The result as the console computed and rounded it; from a console that
+    // sends only the corner's sum of form scores (thousandths), its mean
+    // rounded half up.
+    if (json.contains(Payload::overall))
+        overall->setText(Payload::scoreText(json.value(Payload::overall).toInt()));
+    else if (form == 2)
+        overall->setText(Payload::scoreText((sum + 1) / 2));
     else if (kolPhum == 1) // a one-form bout: the form is the result
-        overall->setText(QString::number((sum * 10) / 100 / 100.0, 'f', 3));
+        overall->setText(Payload::scoreText(sum));
 }
 
 void Ekran_olimpic::minusPerfomance()

@@ -25,8 +25,14 @@ inline const QString ocenkiT = QStringLiteral("ocenki_t");            // int, ac
 inline const QString ocenkiP = QStringLiteral("ocenki_p");            // int, presentation, tenths
 
 // Result payload (a form accepted) and previous-result payload.
-inline const QString tempCalc = QStringLiteral("tempCalc"); // int, form score, thousandths
+// Scores arrive rounded half up by the console from its exact value: the
+// screens show them as they come.
+inline const QString tempCalc = QStringLiteral("tempCalc"); // int, form score, thousandths (hundredths for the
+                                                            // first form's box and the olympic screen)
 inline const QString total = QStringLiteral("total");       // int, total of two forms, thousandths
+// Olympic result payload: the athlete's overall score after the last form,
+// thousandths (absent before it).
+inline const QString overall = QStringLiteral("overall");
 inline const QString accuracyMin = QStringLiteral("accuracyMin");
 inline const QString accuracyMax = QStringLiteral("accuracyMax");
 inline const QString presentationMin = QStringLiteral("presentationMin");
@@ -55,13 +61,20 @@ inline QString gradeText(int tenths)
     return QString::number(tenths / 10.0, 'f', 1);
 }
 
-// A score or total in thousandths, shown with three decimals: 7350 -> "7.350".
+// A score or total sent in thousandths (already rounded by the console from
+// the exact score), shown with three decimals: 7350 -> "7.350".
 inline QString scoreText(int thousandths)
 {
     return QString::number(thousandths / 1000.0, 'f', 3);
 }
 
-// A value in hundredths, shown with two decimals.
+// A sum of grades in tenths (the ranking's «Сумма общая»), one decimal: 271 -> "27.1".
+inline QString sumText(int tenths)
+{
+    return QString::number(tenths / 10.0, 'f', 1);
+}
+
+// A score sent in hundredths (already rounded), shown with two decimals.
 inline QString hundredthsText(int hundredths)
 {
     return QString::number(hundredths / 100.0, 'f', 2);

@@ -13,6 +13,7 @@ namespace {
 constexpr int roundsPerTurn = 20; // rankings built per event-loop turn at start
 constexpr int queueShown = 10;
 
+// Scores the run hands over are already rounded half up from the exact ones.
 QString score(int thousandths)
 {
     return Payload::scoreText(thousandths);
@@ -154,9 +155,9 @@ QJsonObject LiveFeed::buildRanking(const QString &category, int round)
         out.append(QJsonObject{{"place", i + 1},
                                {"nomer", r.value(QStringLiteral("nomer"))},
                                {"athlete", r.value(QStringLiteral("athlete"))},
-                               {"total", score(r.value(QStringLiteral("tot")).toInt())},
-                               {"presentation", score(r.value(QStringLiteral("sumpres")).toInt())},
-                               {"sum", Payload::hundredthsText(r.value(QStringLiteral("sumobsh")).toInt())},
+                               {"total", Scoring::text(r.value(QStringLiteral("totExact")).toInt(), 3)},
+                               {"presentation", Scoring::text(r.value(QStringLiteral("sumpresExact")).toInt(), 3)},
+                               {"sum", Payload::sumText(r.value(QStringLiteral("sumobsh")).toInt())},
                                {"advances", i < advance}});
     }
     return {{"category", category}, {"round", round}, {"rows", out}, {"advancing", advance}};

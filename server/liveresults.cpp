@@ -107,7 +107,7 @@ struct LiveResults::Shared
     std::string page;
     httplib::Server server;
     std::thread thread;
-    std::atomic<bool> listenReturned{false};
+    std::atomic<bool> listenEnded{false};
     int port = 0;
 
     std::shared_ptr<const Documents> current()
@@ -238,15 +238,11 @@ bool LiveResults::start(quint16 port)
     }
     shared->port = bound;
     std::shared_ptr<Shared> s = shared;
-    shared->listenReturned = false;
+    shared->listenEnded = false;
     shared->thread = std::thread([s] {
         s->server.listen_after_bind();
-        s->listenReturned = true;
+        s->listenEnded = true;
     });
-    // The library's stop() does nothing until its loop runs: a stop right
-    // after this start would leave the loop, and the join, waiting for ever.
-    while (!shared->server.is_running() && !shared->listenReturned)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     qWarning().noquote() << QStringLiteral("LiveResults: results page on port %1").arg(bound);
     return true;
 }
@@ -260,6 +256,10 @@ void LiveResults::stop()
         shared->stopping = true;
     }
     shared->changed.notify_all();
+    // A stop before the listening thread has begun to listen is lost, and the
+    // join would wait for ever: wait until it listens (or has given up).
+    while (!shared->server.is_running() && !shared->listenEnded)
+        std::this_thread::yield();
     shared->server.stop();
     shared->thread.join();
     shared->port = 0;

@@ -83,14 +83,14 @@ bool shootScoreScreen(const QString &folder)
     const QString athlete = QStringLiteral("Иванова Анастасия");
     screen.recieveDataSys({{"kolPhum", 2}, {"pokaz", 1}, {"kategoria", category}, {"sportsmen", athlete},
                            {"phumse", "1: Корё | 2: Кымган"}, {"idvist", 9004}, {"krugNomer", 1}});
-    // Extremes dropped: (111 + 167) * 10000 / 3 / 100 = 9266.
+    // Extremes dropped: (111 + 167) / 3 = 92.666... tenths, shown 9.267.
     const QList<QPair<int, int>> first{{38, 55}, {37, 56}, {36, 56}, {40, 58}, {35, 54}};
     screen.showJudgesOcen(grades(first));
-    screen.recieveOcenSys({{"tempCalc", 9266}, {"accuracyMin", 35}, {"accuracyMax", 40},
+    screen.recieveOcenSys({{"tempCalc", 9267}, {"accuracyMin", 35}, {"accuracyMax", 40},
                            {"presentationMin", 54}, {"presentationMax", 58}});
     screen.recieveDataSys({{"kolPhum", 2}, {"pokaz", 2}, {"kategoria", category}, {"sportsmen", athlete},
                            {"phumse", "1: Корё | 2: Кымган"}, {"idvist", 9005}, {"krugNomer", 1}});
-    // Extremes dropped: (114 + 165) * 10000 / 3 / 100 = 9300; total (9266 + 9300) / 2 = 9283.
+    // Extremes dropped: (114 + 165) / 3 = 93 tenths; total (278 + 279) / 6 = 92.833... tenths, 9.283.
     const QList<QPair<int, int>> second{{39, 55}, {38, 54}, {37, 55}, {41, 59}, {36, 55}};
     screen.showJudgesOcen(grades(second));
     rank(9005, athlete, 9283);
@@ -114,7 +114,7 @@ bool shootRankingPage(const QString &folder)
         sql.insertRange({{"idvistuplenie", QString::number(9100 + i)}, {"totalFirst", QString::number(8450 - 117 * i)},
                          {"sumAccuracyObsh", QString::number(3900 - 50 * i)},
                          {"sumPresentationObsh", QString::number(4550 - 67 * i)},
-                         {"sumObsh", QString::number(2780 - 30 * i)}, {"categories", category},
+                         {"sumObsh", QString::number(278 - 3 * i)}, {"categories", category},
                          {"nomer", QString::number(i + 1)}, {"athlethe", names.at(i)}, {"krugNomer", "1"}});
     ekran_ocen screen;
     screen.setResolution(QRect(0, 0, 1920, 1080));
@@ -420,6 +420,9 @@ bool shootProtocols(const QString &folder)
     QSqlQuery(QStringLiteral("DELETE FROM vistuplenie"));
     QSqlQuery(QStringLiteral("DELETE FROM ocenki"));
     QSqlQuery(QStringLiteral("DELETE FROM rang"));
+    // Judge 2 grades with a registered card.
+    QSqlQuery(QStringLiteral("DELETE FROM sudi WHERE sudi_karta = '04FF0001'"));
+    QSqlQuery(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES ('Петрова Ирина', '04FF0001')"));
     SqlRequest sql;
     const QStringList names{QStringLiteral("Иванова Анна"), QStringLiteral("Пак Мин Джи"),
                             QStringLiteral("Соколова Дарья"), QStringLiteral("О'Нил Кейт"),
@@ -444,14 +447,18 @@ bool shootProtocols(const QString &folder)
             for (int j = 1; j <= 5; ++j)
                 marks << qMakePair(40 - i - (j == 5 ? 4 : 0) + (i * j + f) % 3, 55 - i / 2 + (j * 7 + i + f) % 4);
             for (int j = 1; j <= 5; ++j)
-                sql.ocenkiAdd({{"idvistuplenie", ids[f]}, {"nomersud", j}, {"ocenkiT", marks[j - 1].first},
+                sql.ocenkiAdd({{"idvistuplenie", ids[f]}, {"nomersud", j},
+                               {"sudi_karta", j == 2 ? QStringLiteral("04FF0001") : QString()},
+                               {"ocenkiT", marks[j - 1].first},
                                {"ocenkiP", marks[j - 1].second}});
             formScores[f] = Scoring::form(Scoring::totals(sql.ocenkiSelect(ids[f])), 5).score;
         }
         const int total = Scoring::twoFormTotal(formScores[0], formScores[1]);
         sql.insertRange({{"idvistuplenie", QString::number(ids[1])}, {"idvistuplenie_pred", QString::number(ids[0])},
-                         {"totalFirst", QString::number(formScores[0])}, {"totalSecond", QString::number(formScores[1])},
-                         {"total", QString::number(total)}, {"sumAccuracyObsh", "0"},
+                         {"totalFirst", QString::number(Scoring::rounded(formScores[0], 3))},
+                         {"totalSecond", QString::number(Scoring::rounded(formScores[1], 3))},
+                         {"total", QString::number(Scoring::rounded(total, 3))},
+                         {"totalExact", QString::number(total)}, {"sumAccuracyObsh", "0"},
                          {"sumPresentationObsh", QString::number(5400 - 40 * i)}, {"sumObsh", QString::number(950 - i)},
                          {"categories", category}, {"nomer", QString::number(i + 1)}, {"athlethe", names.at(i)},
                          {"krugNomer", "1"}});
@@ -462,8 +469,11 @@ bool shootProtocols(const QString &folder)
     QTemporaryDir work;
     const QString results = work.filePath(QStringLiteral("protocol.pdf"));
     const QString judges = work.filePath(QStringLiteral("judges.pdf"));
+    // The register's own picture shows its own judges only, numbered as before.
+    QSqlQuery(QStringLiteral("DELETE FROM sudi WHERE sudi_karta = '04FF0001'"));
+    QSqlQuery(QStringLiteral("ALTER TABLE sudi AUTO_INCREMENT = 1"));
     if (!ProtocolPdf::writeResults(results, round)
-        || !ProtocolPdf::writeConsistency(judges, category + QStringLiteral(", круг 1"), round.forms, 5))
+        || !ProtocolPdf::writeConsistency(judges, category + QStringLiteral(", круг 1"), round.forms))
         return false;
     auto png = [&](const QString &pdf, const QString &name) {
         return QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),

@@ -173,7 +173,7 @@ void TestRealStart::killedMidFormAndBack()
                                 .first()
                                 .toObject();
     QCOMPARE(row.value("athlete").toString(), QStringLiteral("Иванова Анна"));
-    QCOMPARE(row.value("total").toString(), QStringLiteral("9.266"));
+    QCOMPARE(row.value("total").toString(), QStringLiteral("9.267"));
     QTRY_COMPARE(get("/api/now").object().value("running").toObject().value("athlete").toString(),
                  QStringLiteral("Пак Мин Джи"));
     QCOMPARE(get("/api/queue").object().value("next").toArray().size(), 1);

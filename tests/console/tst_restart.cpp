@@ -111,7 +111,7 @@ void TestRestart::cutOffMidForm()
     QTRY_VERIFY(court.button("prinat")->isEnabled());
     QCOMPARE(storedGrades(id), 3);
     court.click("prinat");
-    QCOMPARE(court.console->findChild<QLineEdit *>("total1")->text(), QStringLiteral("9.266"));
+    QCOMPARE(court.console->findChild<QLineEdit *>("total1")->text(), QStringLiteral("9.267"));
 }
 
 void TestRestart::startAfterStopAsksFirst()

@@ -1,8 +1,14 @@
 #include "app/settingshelper.h"
 #include "cutoff/performancerun.h"
+#include "cutoff/rankingexport.h"
 #include "db/sqlrequest.h"
+#include "screens/ekran_ocen.h"
+#include "screens/payloads.h"
 #include "tests/support/fixture.h"
 
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
@@ -24,6 +30,7 @@ private slots:
     void oneFormFromStartToRanking();
     void cancellingAJudgeReopensTheForm();
     void twoFormsAndARestartBetweenThem();
+    void exactTotalsRankAndShowAlike();
     void joiningARunningPerformance_data();
     void joiningARunningPerformance();
 
@@ -130,15 +137,16 @@ void TestPerformanceRun::oneFormFromStartToRanking()
     run.readGrades();
     QCOMPARE(run.state(), PerformanceRun::GradesComplete);
     QCOMPARE(complete.count(), 1);
-    QCOMPARE(run.data().formScore.value(1), 9266); // (278 * 10000 / 3) / 100
+    QCOMPARE(run.data().formScore.value(1), 9267); // 278 / 3 = 92.666... tenths, rounded
 
     const PerformanceRun::Acceptance done = run.accept();
     QVERIFY(done.done && done.athleteDone && done.roundComplete);
-    QCOMPARE(done.formScore, 9266);
+    QCOMPARE(done.formScore, 9267);
     QCOMPARE(run.state(), PerformanceRun::Accepted);
     QVERIFY(!run.isRunning());
-    QCOMPARE(accepted.at(0).at(0).toJsonObject().value("tempCalc").toInt(), 9266);
-    QCOMPARE(count("SELECT rang_tot FROM rang"), 9266);
+    QCOMPARE(accepted.at(0).at(0).toJsonObject().value("tempCalc").toInt(), 9267);
+    QCOMPARE(count("SELECT rang_tot FROM rang"), 9267);
+    QCOMPARE(count("SELECT rang_totExact FROM rang"), 278 * Scoring::unitsPerPoint / 30);
     QCOMPARE(count("SELECT vistuplenie_zaversheno FROM vistuplenie"), 1);
     QCOMPARE(run.data().idvist, 0); // ready for the next athlete
     QCOMPARE(run.data().krugNomer, 1);
@@ -201,7 +209,8 @@ void TestPerformanceRun::twoFormsAndARestartBetweenThem()
     QCOMPARE(run.data().idvistpred, first);
     QCOMPARE(run.data().lineBase, 2);
     QCOMPARE(restored.count(), 1);
-    QCOMPARE(restored.at(0).at(1).toInt(), 9266);
+    QCOMPARE(restored.at(0).at(1).toInt(), 9267);
+    QCOMPARE(restored.at(0).at(0).toJsonObject().value("tempCalc").toInt(), 927); // the screen's hundredths
     const int second = run.data().idvist;
     for (int n = 1; n <= 3; ++n)
         grade(second, n, 40, 60);
@@ -209,9 +218,66 @@ void TestPerformanceRun::twoFormsAndARestartBetweenThem()
     const PerformanceRun::Acceptance done = run.accept();
     QVERIFY(done.athleteDone);
     QCOMPARE(done.formScore, 10000);
-    QCOMPARE(done.total, 9633); // (9266 + 10000) * 50 / 100
+    QCOMPARE(done.total, 9633); // (278 + 300) / 6 = 96.333... tenths
     QCOMPARE(count("SELECT rang_tot FROM rang"), 9633);
     QCOMPARE(count("SELECT rang_vistplenie_pred FROM rang"), first);
+}
+
+void TestPerformanceRun::exactTotalsRankAndShowAlike()
+{
+    // Three judges, two forms. A: 245 and 250 tenths (8.1666..., 8.3333...);
+    // B: 246 and 249 (8.2, 8.3). Both total 8.25 exactly; cutting the form
+    // scores first made A's 8.249 and put B ahead. A's presentation (4.25)
+    // beats B's (4.15), so A ranks first.
+    addAthletes({"A", "B"}, 2);
+    const QMap<QString, QList<QPair<int, int>>> grades{
+        {"A1", {{40, 41}, {40, 42}, {40, 42}}}, {"A2", {{40, 43}, {40, 43}, {40, 44}}},
+        {"B1", {{41, 41}, {41, 41}, {41, 41}}}, {"B2", {{41, 42}, {41, 42}, {41, 42}}}};
+    PerformanceRun run;
+    QSignalSpy accepted(&run, &PerformanceRun::accepted);
+    QMap<QString, PerformanceRun::Acceptance> last;
+    QMap<QString, QJsonObject> payloads;
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(run.start());
+        const QString key = run.data().sportsmen + QString::number(run.data().pokaz);
+        const int id = run.data().idvist;
+        for (int n = 1; n <= 3; ++n)
+            grade(id, n, grades.value(key).at(n - 1).first, grades.value(key).at(n - 1).second);
+        run.readGrades();
+        QCOMPARE(run.state(), PerformanceRun::GradesComplete);
+        const PerformanceRun::Acceptance done = run.accept();
+        if (done.athleteDone) {
+            last.insert(key.left(1), done);
+            payloads.insert(key.left(1), accepted.last().at(0).toJsonObject());
+        }
+    }
+    QCOMPARE(last.size(), 2);
+    QCOMPARE(last.value("A").totalExact, last.value("B").totalExact);
+    QCOMPARE(last.value("A").total, 8250);
+    QCOMPARE(payloads.value("A").value(Payload::total).toInt(), 8250);
+    QCOMPARE(payloads.value("A").value(Payload::tempCalc).toInt(), 8333);
+
+    // The ranking (table and CSV) and the console show the same text.
+    const QJsonArray ranking = sql->selectRange("K", 1).value("rang").toArray();
+    QCOMPARE(ranking.size(), 2);
+    QCOMPARE(ranking.at(0).toObject().value("rang_athlethe").toString(), QStringLiteral("A"));
+    QCOMPARE(ranking.at(0).toObject().value("rang_tot").toString(), QStringLiteral("8.250"));
+    QCOMPARE(ranking.at(1).toObject().value("rang_tot").toString(), QStringLiteral("8.250"));
+    QCOMPARE(ranking.at(0).toObject().value("rang_sumpres").toString(), QStringLiteral("4.250"));
+    QCOMPARE(ranking.at(1).toObject().value("rang_sumpres").toString(), QStringLiteral("4.150"));
+    // «Сумма общая»: every grade of both forms added, 49.5 points.
+    QCOMPARE(ranking.at(0).toObject().value("rang_sumobsh").toString(), QStringLiteral("49.5"));
+    QCOMPARE(Scoring::text(last.value("A").totalExact), QStringLiteral("8.250"));
+    QVERIFY(rankingCsvText({{ranking.at(0).toObject().value("rang_tot").toString()}}).contains("8.250"));
+
+    // The hall's score screen, fed what the console sends, shows it too.
+    ekran_ocen screen;
+    screen.recieveDataSys({{"kolPhum", 2}, {"pokaz", 2}, {"kategoria", "K"}, {"sportsmen", "A"},
+                           {"idvist", last.value("A").id}, {"krugNomer", 1}});
+    screen.recieveOcenSys(payloads.value("A"));
+    QCOMPARE(screen.findChild<QLineEdit *>("total2ek")->text(), QStringLiteral("8.333"));
+    QVERIFY2(screen.findChild<QLabel *>("totalek")->text().startsWith(QStringLiteral("8.250\nМесто \n 1")),
+             qPrintable(screen.findChild<QLabel *>("totalek")->text()));
 }
 
 void TestPerformanceRun::joiningARunningPerformance_data()
@@ -243,5 +309,5 @@ void TestPerformanceRun::joiningARunningPerformance()
     QCOMPARE(sent.value("idvist").toInt(), run.data().idvist);
 }
 
-QTEST_GUILESS_MAIN(TestPerformanceRun)
+QTEST_MAIN(TestPerformanceRun)
 #include "tst_performancerun.moc"

@@ -20,6 +20,9 @@ private slots:
     void ties();
     void advancing();
     void judgesConsistency();
+    void struckShares_data();
+    void struckShares();
+    void judgesByNameAndSeat();
     void pdfsOfARound();
     void failedWriteIsNoSuccess();
 
@@ -90,21 +93,80 @@ void TestProtocol::judgesConsistency()
 {
     // Judge 5 is always the highest; judge 3 misses the second form.
     const QList<Protocol::GradedForm> forms{
-        {"A, пхумсе 1", grades({{36, 55}, {37, 56}, {38, 57}, {37, 56}, {45, 65}})},
-        {"B, пхумсе 1", grades({{34, 50}, {35, 51}, {36, 52}, {35, 51}, {44, 60}}, 3)},
+        {"A, пхумсе 1", grades({{36, 55}, {37, 56}, {38, 57}, {37, 56}, {45, 65}}), {}},
+        {"B, пхумсе 1", grades({{34, 50}, {35, 51}, {36, 52}, {35, 51}, {44, 60}}, 3), {}},
     };
     QCOMPARE(Protocol::trimmedMean({36, 37, 38, 37, 45}), 112.0 / 3); // 36 and 45 dropped
-    const QList<Protocol::JudgeStats> stats = Protocol::consistency(forms, 5);
+    const QList<Protocol::JudgeStats> stats = Protocol::consistency(forms);
     QCOMPARE(stats.size(), 5);
     const Protocol::JudgeStats &high = stats.at(4);
     QCOMPARE(high.judge, 5);
     QCOMPARE(high.forms, 2);
-    QCOMPARE(high.droppedHigh, 4); // both kinds, both forms
-    QCOMPARE(high.droppedLow, 0);
+    QCOMPARE(high.droppedHigh, 4.0); // both kinds, both forms
+    QCOMPARE(high.droppedLow, 0.0);
+    QCOMPARE(stats.at(0).droppedLow, 4.0); // 36 and 55 in A, 34 and 50 in B
     QCOMPARE(high.largestWhere, QStringLiteral("B, пхумсе 1, техника"));
     QCOMPARE(stats.at(2).forms, 1); // the missing form does not count
     QVERIFY(high.accuracyDeviation > stats.at(1).accuracyDeviation);
+    // The chart's points sit at the forms' numbers in the report.
     QCOMPARE(high.deviations.size(), 2);
+    QCOMPARE(high.deviations.at(1).first, 2);
+    QCOMPARE(stats.at(2).deviations.size(), 1);
+    QCOMPARE(stats.at(2).deviations.at(0).first, 1);
+}
+
+void TestProtocol::struckShares_data()
+{
+    QTest::addColumn<QList<int>>("accuracy"); // judges 1..n; presentation all equal to 50 + judge
+    QTest::addColumn<QList<double>>("high");  // accuracy struck as highest, per judge
+    QTest::addColumn<QList<double>>("low");
+    QTest::newRow("one holder each") << QList<int>{36, 37, 38, 39, 40} << QList<double>{0, 0, 0, 0, 1}
+                                     << QList<double>{1, 0, 0, 0, 0};
+    QTest::newRow("two share the highest") << QList<int>{36, 40, 38, 40, 37} << QList<double>{0, 0.5, 0, 0.5, 0}
+                                           << QList<double>{1, 0, 0, 0, 0};
+    QTest::newRow("three share the lowest") << QList<int>{36, 36, 36, 38, 40} << QList<double>{0, 0, 0, 0, 1}
+                                            << QList<double>{1.0 / 3, 1.0 / 3, 1.0 / 3, 0, 0};
+    QTest::newRow("three judges: nothing struck") << QList<int>{36, 37, 40} << QList<double>{0, 0, 0}
+                                                  << QList<double>{0, 0, 0};
+}
+
+void TestProtocol::struckShares()
+{
+    QFETCH(QList<int>, accuracy);
+    QFETCH(QList<double>, high);
+    QFETCH(QList<double>, low);
+    QList<QPair<int, int>> byJudge;
+    for (int i = 0; i < accuracy.size(); ++i)
+        byJudge << qMakePair(accuracy.at(i), 50 + i); // presentation: judge n is its only lowest/highest
+    const QList<Protocol::JudgeStats> stats = Protocol::consistency({{"A, пхумсе 1", grades(byJudge), {}}});
+    QCOMPARE(stats.size(), accuracy.size());
+    const bool dropped = accuracy.size() > 3;
+    double highSum = 0, lowSum = 0;
+    for (int i = 0; i < stats.size(); ++i) {
+        const double presentationHigh = dropped && i == stats.size() - 1 ? 1 : 0;
+        const double presentationLow = dropped && i == 0 ? 1 : 0;
+        QVERIFY2(qAbs(stats.at(i).droppedHigh - presentationHigh - high.at(i)) < 1e-9, qPrintable(QString::number(i)));
+        QVERIFY2(qAbs(stats.at(i).droppedLow - presentationLow - low.at(i)) < 1e-9, qPrintable(QString::number(i)));
+        highSum += stats.at(i).droppedHigh;
+        lowSum += stats.at(i).droppedLow;
+    }
+    // A column adds up to the grades the scores dropped: one per kind and form.
+    QCOMPARE(qRound(highSum), dropped ? 2 : 0);
+    QCOMPARE(qRound(lowSum), dropped ? 2 : 0);
+}
+
+void TestProtocol::judgesByNameAndSeat()
+{
+    // Seat 1 holds Иванова with her card in the first form and nobody registered in the second.
+    const QList<Protocol::GradedForm> forms{
+        {"A, пхумсе 1", grades({{36, 55}, {37, 56}, {38, 57}}), {{1, "Иванова"}, {3, "Ким"}}},
+        {"B, пхумсе 1", grades({{34, 50}, {35, 51}, {36, 52}}), {{3, "Ким"}}},
+    };
+    const QList<Protocol::JudgeStats> stats = Protocol::consistency(forms);
+    QStringList seen;
+    for (const Protocol::JudgeStats &s : stats)
+        seen << QStringLiteral("%1 %2 %3").arg(s.judge).arg(s.name).arg(s.forms);
+    QCOMPARE(seen, (QStringList{"1  1", "1 Иванова 1", "2  2", "3 Ким 2"}));
 }
 
 void TestProtocol::pdfsOfARound()
@@ -115,7 +177,11 @@ void TestProtocol::pdfsOfARound()
         QSKIP("pdftotext is missing (scripts/deps.sh installs poppler-utils)");
     fixture.reset();
     // Ten athletes, five judges, two forms; athlete i has total 9000 - 50 i.
+    // Judge 2 grades with a registered card. The five accuracy grades of a
+    // form are equal (each judge holds a fifth of each struck one); judge 5
+    // gives the highest presentation, judge 1 the lowest.
     SqlRequest sql;
+    QVERIFY(QSqlQuery().exec("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES ('Петрова Ирина', 'C0FFEE')"));
     for (int i = 0; i < 10; ++i) {
         const QString name = QStringLiteral("Атлет%1").arg(QChar(0x0410 + i));
         int ids[2] = {};
@@ -131,7 +197,8 @@ void TestProtocol::pdfsOfARound()
             QVERIFY(insert.exec());
             ids[f] = insert.lastInsertId().toInt();
             for (int j = 1; j <= 5; ++j)
-                sql.ocenkiAdd({{"idvistuplenie", ids[f]}, {"nomersud", j}, {"ocenkiT", 40 - i}, {"ocenkiP", 50 + j}});
+                sql.ocenkiAdd({{"idvistuplenie", ids[f]}, {"nomersud", j}, {"sudi_karta", j == 2 ? "C0FFEE" : ""},
+                               {"ocenkiT", 40 - i}, {"ocenkiP", 50 + j}});
         }
         sql.insertRange({{"idvistuplenie", QString::number(ids[1])}, {"idvistuplenie_pred", QString::number(ids[0])},
                          {"totalFirst", QString::number(9000 - 50 * i)}, {"totalSecond", QString::number(9000 - 50 * i)},
@@ -139,14 +206,29 @@ void TestProtocol::pdfsOfARound()
                          {"sumPresentationObsh", "4500"}, {"sumObsh", "900"}, {"categories", "Кадеты"},
                          {"nomer", QString::number(i + 1)}, {"athlethe", name}, {"krugNomer", "1"}});
     }
-    ProtocolPdf::Round round = ProtocolPdf::collect(sql, QStringLiteral("Кадеты"), 1, 5);
+    // A flag bout of the same day: its votes are no graded form.
+    {
+        QSqlQuery flag;
+        QVERIFY(flag.exec("INSERT INTO vistuplenie (vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_zaversheno, "
+                          "vistuplenie_sportsmen, vistuplenie_kategoria, phumse_idphumse, vistuplenie_finishedAt) "
+                          "VALUES (1, 1, 1, 'Синий|Красный', 'Флажки', 17, NOW())"));
+        const int bout = flag.lastInsertId().toInt();
+        for (int j = 1; j <= 5; ++j)
+            sql.ocenkiAdd({{"idvistuplenie", bout}, {"nomersud", j}, {"ocenkiT", j % 2}, {"ocenkiP", 1 - j % 2}});
+    }
+    const QList<Protocol::GradedForm> day = ProtocolPdf::formsOfDay(sql, QDate::currentDate());
+    QCOMPARE(day.size(), 20);
+    QCOMPARE(day.at(0).names.value(2), QStringLiteral("Петрова Ирина"));
+    // The judge count set now does not decide what was struck: the forms' own grades do.
+    ProtocolPdf::Round round = ProtocolPdf::collect(sql, QStringLiteral("Кадеты"), 1, 0);
+    QCOMPARE(round.judges, 5);
     round.competition = QStringLiteral("Кубок города");
     round.court = 2;
     QTemporaryDir folder;
     const QString results = ProtocolPdf::resultsPath(folder.path(), QStringLiteral("Кадеты"), 1);
     const QString report = ProtocolPdf::consistencyPath(folder.path(), QStringLiteral("Кадеты"), 1);
     QVERIFY(ProtocolPdf::writeResults(results, round));
-    QVERIFY(ProtocolPdf::writeConsistency(report, QStringLiteral("Кадеты, круг 1"), round.forms, 5));
+    QVERIFY(ProtocolPdf::writeConsistency(report, QStringLiteral("Кадеты, круг 1"), round.forms));
 
     auto text = [](const QString &pdf) {
         QProcess process;
@@ -169,6 +251,24 @@ void TestProtocol::pdfsOfARound()
     const QString judges = text(report);
     QVERIFY(judges.contains(QStringLiteral("Согласованность судей")));
     QVERIFY(judges.contains(QStringLiteral("Кадеты, круг 1")));
+    // The registered judge by name; the headers in whole words.
+    QVERIFY(judges.contains(QStringLiteral("2 — Петрова Ирина")));
+    for (const char *word : {"презентация", "Наибольшее", "Отброшена", "высшая", "низшая"})
+        QVERIFY2(judges.contains(QString::fromUtf8(word)), word);
+    // Judge 5: 20 highest presentations and a fifth of 20 struck accuracies; judge 3: 4 and 4.
+    const QStringList lines = judges.split(QLatin1Char('\n'));
+    auto row = [&](const QString &start) {
+        for (const QString &line : lines)
+            if (line.trimmed().startsWith(start))
+                return line.simplified();
+        return QString();
+    };
+    QVERIFY2(row(QStringLiteral("5 ")).startsWith(QStringLiteral("5 20 ")), qPrintable(row("5 ")));
+    QVERIFY2(row(QStringLiteral("5 ")).contains(QStringLiteral(" 24 4 ")), qPrintable(row("5 ")));
+    QVERIFY2(row(QStringLiteral("3 ")).contains(QStringLiteral(" 4 4 ")), qPrintable(row("3 ")));
+    QVERIFY2(row(QStringLiteral("1 ")).contains(QStringLiteral(" 4 24 ")), qPrintable(row("1 ")));
+    // The charts name their forms.
+    QVERIFY(judges.contains(QStringLiteral("1 — АтлетА, пхумсе 1")));
 }
 
 void TestProtocol::failedWriteIsNoSuccess()
@@ -182,7 +282,7 @@ void TestProtocol::failedWriteIsNoSuccess()
     round.category = QStringLiteral("Кадеты");
     round.round = 1;
     QVERIFY(!ProtocolPdf::writeResults(path, round));
-    QVERIFY(!ProtocolPdf::writeConsistency(path, QStringLiteral("Кадеты, круг 1"), {}, 3));
+    QVERIFY(!ProtocolPdf::writeConsistency(path, QStringLiteral("Кадеты, круг 1"), {}));
 }
 
 QTEST_MAIN(TestProtocol)

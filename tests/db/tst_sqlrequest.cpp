@@ -1,4 +1,5 @@
 #include "db/database.h"
+#include "cutoff/scoring.h"
 #include "db/sqlrequest.h"
 #include "tests/support/testsupport.h"
 
@@ -35,6 +36,7 @@ private slots:
 
     void rankingOrderAndPlaces();
     void rankingRecordForms();
+    void exactScoresRankAndOldRowsStillDo();
     void nextRound_data();
     void nextRound();
     void roundsAndCategories();
@@ -472,7 +474,7 @@ void TestSqlRequest::rankingOrderAndPlaces()
     QCOMPARE(order, (QStringList{"More presentation", "Less presentation", "Same but later", "Low"}));
     QCOMPARE(ranking[0].toObject(), (QJsonObject{{"rang_idperfomance", 12}, {"rang_tot", "25.633"},
                                                  {"rang_athlethe", "More presentation"},
-                                                 {"rang_sumpres", "9.300"}, {"rang_sumobsh", "10.00"}}));
+                                                 {"rang_sumpres", "9.300"}, {"rang_sumobsh", "100.0"}}));
 
     const QJsonObject places = sql.selectMesto("K", 1);
     QCOMPARE(places.size(), 4);
@@ -491,12 +493,12 @@ void TestSqlRequest::rankingRecordForms()
 {
     SqlRequest sql;
     // One form: no second total, the first is the overall one.
-    sql.insertRange(result(40, "One", 9266, 5566, 27900));
+    sql.insertRange(result(40, "One", 9266, 5566, 279));
     QCOMPARE(rows("SELECT rang_tot1, rang_tot2, rang_tot, rang_vistplenie_pred FROM rang"),
              (QList<QVariantList>{{9266.0, 0.0, 9266.0, 0}}));
 
     // Accepting 40 again replaces its row.
-    QMap<QString, QString> two = result(40, "One", 9266, 5566, 27900);
+    QMap<QString, QString> two = result(40, "One", 9266, 5566, 279);
     two.insert("idvistuplenie_pred", "39");
     two.insert("totalSecond", "9301");
     two.insert("total", "9283");
@@ -506,7 +508,47 @@ void TestSqlRequest::rankingRecordForms()
     const QJsonObject row = sql.selectRange("K", 1).value("rang").toArray()[0].toObject();
     QCOMPARE(row.value("rang_tot").toString(), QStringLiteral("9.283"));
     QCOMPARE(row.value("rang_idperfomance_pred").toInt(), 39);
-    QCOMPARE(row.value("rang_sumobsh").toString(), QStringLiteral("279.00"));
+    // «Сумма общая» is the sum of all grades, stored in tenths.
+    QCOMPARE(row.value("rang_sumobsh").toString(), QStringLiteral("27.9"));
+}
+
+void TestSqlRequest::exactScoresRankAndOldRowsStillDo()
+{
+    SqlRequest sql;
+    // Exact totals in 1/1200 point: 9900 is 8.25 exactly; 9899 is 8.24916...
+    auto exact = [](int id, const QString &athlete, int total, int presentation) {
+        QMap<QString, QString> r = result(id, athlete, Scoring::rounded(total, 3), Scoring::rounded(presentation, 3), 495);
+        r.insert("totalExact", QString::number(total));
+        r.insert("presentationExact", QString::number(presentation));
+        return r;
+    };
+    // Equal totals: the exact presentation decides (5100 = 4.25, 4980 = 4.15).
+    sql.insertRange(exact(50, "Tie, less presentation", 9900, 4980));
+    sql.insertRange(exact(51, "Tie, more presentation", 9900, 5100));
+    sql.insertRange(exact(52, "Just below", 9899, 6000));
+    // A row of an older version: thousandths only (8.249, cut), no exact columns.
+    QSqlQuery old;
+    QVERIFY(old.exec("INSERT INTO rang (vistuplenie_idvistuplenie, rang_tot1, rang_tot, rang_sumpres, rang_sumobsh, "
+                     "rang_category, rang_athlethe, rang_tekKrug) VALUES (53, 8249, 8249, 9000, 500, 'K', 'Old', 1)"));
+    sql.insertRange(exact(54, "Above the old row", 9900, 0)); // tied on the total, least presentation
+
+    const QJsonArray ranking = sql.selectRange("K", 1).value("rang").toArray();
+    QStringList order, totals, presentations;
+    for (const QJsonValue &row : ranking) {
+        order << row.toObject().value("rang_athlethe").toString();
+        totals << row.toObject().value("rang_tot").toString();
+        presentations << row.toObject().value("rang_sumpres").toString();
+    }
+    QCOMPARE(order, (QStringList{"Tie, more presentation", "Tie, less presentation", "Above the old row",
+                                 "Just below", "Old"}));
+    QCOMPARE(totals, (QStringList{"8.250", "8.250", "8.250", "8.249", "8.249"}));
+    QCOMPARE(presentations, (QStringList{"4.250", "4.150", "0.000", "5.000", "9.000"}));
+    QCOMPARE(sql.nextKrug(2, "K", 1), (QStringList{"Tie, more presentation", "Tie, less presentation"}));
+    // The protocol rows carry both: the rounded thousandths and the exact value.
+    const QJsonObject first = sql.protocolRows("K", 1).at(0).toObject();
+    QCOMPARE(first.value("tot").toInt(), 8250);
+    QCOMPARE(first.value("totExact").toInt(), 9900);
+    QCOMPARE(sql.protocolRows("K", 1).at(4).toObject().value("totExact").toInt(), 9899); // 8.249 in units, rounded
 }
 
 void TestSqlRequest::nextRound_data()
@@ -669,14 +711,22 @@ void TestSqlRequest::sideBySideBouts()
     };
     sql.insertRange(entry(first, 1, "A", 7400));
     sql.insertRange(entry(first + 1, 2, "B", 7300));
-    sql.insertRange(entry(first + 2, 3, "C", 7000));
-    sql.insertRange(entry(first + 3, 4, "D", 7000));
+    // C and D show 7.000 both; D is ahead by 1/1200 point.
+    QMap<QString, QString> c = entry(first + 2, 3, "C", 7000), d = entry(first + 3, 4, "D", 7000);
+    c.insert("totalExact", "8400");
+    d.insert("totalExact", "8401");
+    sql.insertRange(c);
+    sql.insertRange(d);
     QJsonArray bouts = sql.bouts("S", 1);
     QCOMPARE(bouts.size(), 3);
     const QJsonObject one = bouts[0].toObject();
     QCOMPARE(one["blue"].toObject()["name"].toString(), QStringLiteral("A"));
     QCOMPARE(one["blue"].toObject()["total"].toInt(), 7400);
+    QCOMPARE(one["blue"].toObject()["totalExact"].toInt(), 8880); // a row with thousandths only, in units
     QVERIFY(one["red"].toObject()["done"].toBool());
+    QCOMPARE(bouts[1].toObject()["blue"].toObject()["total"].toInt(), 7000);
+    QCOMPARE(bouts[1].toObject()["blue"].toObject()["totalExact"].toInt(), 8400);
+    QCOMPARE(bouts[1].toObject()["red"].toObject()["totalExact"].toInt(), 8401);
     QVERIFY(!bouts[2].toObject().contains("red"));
     QVERIFY(!bouts[2].toObject()["blue"].toObject()["done"].toBool());
     QVERIFY(sql.setRefereeDecision("S", 1, 2, 4));

@@ -23,8 +23,8 @@ private slots:
     void gradeBoxSizes();
     void boutLifecycle_data();
     void boutLifecycle();
-    void overallTruncates_data();
-    void overallTruncates();
+    void overallAsSent_data();
+    void overallAsSent();
     void oneFormBoutAndBye();
     void openedMidBoutNamesThePair();
     void countdownStartsAgainAfterRunningOut();
@@ -216,7 +216,7 @@ void TestEkranOlimpic::boutLifecycle()
     announce(id + 2, 1, 2);
     accept(blue2, 920, 8400 + 9200, 9000);
     QCOMPARE(text("total_12"), QStringLiteral("9.20"));
-    QCOMPARE(text("total1"), QStringLiteral("8.800")); // (17600 * 5 / 100) / 100
+    QCOMPARE(text("total1"), QStringLiteral("8.800")); // 17600 / 2, no result key sent
     QCOMPARE(struck(false, 2), judges > 3 ? QStringList{QString::number(judges)} : QStringList{}); // all equal
     announce(id + 3, 2, 2);
     accept(red2, 860, 17600, 9000 + 8600);
@@ -246,22 +246,37 @@ void TestEkranOlimpic::boutLifecycle()
     QVERIFY(screen->findChild<QLabel *>("winRed")->isHidden());
 }
 
-void TestEkranOlimpic::overallTruncates_data()
+void TestEkranOlimpic::overallAsSent_data()
 {
+    QTest::addColumn<int>("tempCalc");
     QTest::addColumn<int>("totalFirst");
+    QTest::addColumn<int>("overall"); // -1: a payload without it
+    QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("14800") << 14800 << "7.400";
-    QTest::newRow("14819") << 14819 << "7.400";
-    QTest::newRow("14820") << 14820 << "7.410";
+    // 8.1666... and 8.3333...: the console sends 8.25 exactly; the forms' cut
+    // thousandths would add up to 16499.
+    QTest::newRow("the console's result") << 833 << 16499 << 8250 << "8.33" << "8.250";
+    QTest::newRow("no result key: the sum's mean, half up") << 800 << 14819 << -1 << "8.00" << "7.410";
+    QTest::newRow("no result key, exact") << 800 << 14800 << -1 << "8.00" << "7.400";
 }
 
-void TestEkranOlimpic::overallTruncates()
+void TestEkranOlimpic::overallAsSent()
 {
+    QFETCH(int, tempCalc);
     QFETCH(int, totalFirst);
+    QFETCH(int, overall);
+    QFETCH(QString, form);
     QFETCH(QString, shown);
     make(3);
     announce(pairId("A", "B", 2) + 2, 1, 2);
-    accept({{30, 50}, {30, 50}, {30, 50}}, 800, totalFirst, 0);
+    const QList<QPair<int, int>> grades{{30, 50}, {30, 50}, {30, 50}};
+    QJsonObject result = resultOf(grades, tempCalc, totalFirst, 0);
+    if (overall >= 0)
+        result.insert("overall", overall);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^showJudgesOcen json = "));
+    screen->showJudgesOcen(gradesOf(grades));
+    screen->recieveOcenSys(result);
+    QCOMPARE(text("total_12"), form);
     QCOMPARE(text("total1"), shown);
 }
 
