@@ -9,6 +9,7 @@
 #include "console/judgesregistry.h"
 #include "console/operatordialogs.h"
 #include "cutoff/performancerun.h"
+#include "cutoff/scoring.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
@@ -215,6 +216,7 @@ void CutOfWindow::connectRun()
     connect(run, &Run::started, this, [this] {
         const ZAVO::PerformanceData &p = run->data();
         clock->reset();
+        ui->lMinus03->setText(QString::number(p.formDeductions.value(p.pokaz)));
         ui->btnStopTimer->setEnabled(false);
         ui->btnStartTimer->setEnabled(true);
         if (p.pokaz == 1) {
@@ -252,6 +254,15 @@ void CutOfWindow::connectRun()
         }
     };
     connect(run, &Run::gradesReopened, this, reopened);
+    // «-0.3»: a deduction of the running form, kept with it; the score shown
+    // before «Принять» is the one with the deductions.
+    connect(ui->btn03, &QPushButton::clicked, run, &ZAVO::PerformanceRun::deduct);
+    connect(run, &Run::deducted, this, [this](int count, int) {
+        ui->lMinus03->setText(QString::number(count));
+        const ZAVO::PerformanceData &p = run->data();
+        if (run->state() == ZAVO::PerformanceRun::GradesComplete)
+            (p.pokaz == 2 ? ui->total2 : ui->total1)->setText(Scoring::text(p.formExact.value(p.pokaz)));
+    });
     connect(run, &Run::judgeCancelled, this, [this, reopened](int judge, int firstRow) {
         deletedJudge = judge;
         grid->resetJudge(firstRow, judge);
@@ -277,7 +288,7 @@ void CutOfWindow::applyRunState()
     ui->start->setEnabled(!running);
     ui->stopBtn->setEnabled(running);
     ui->prinat->setEnabled(complete);
-    ui->btn03->setEnabled(complete);
+    ui->btn03->setEnabled(running);
     panel->setDeleteButtonsEnabled(running);
 }
 

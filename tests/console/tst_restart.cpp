@@ -6,6 +6,7 @@
 #include "olympic/flagswindow.h"
 #include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_ocen.h"
+#include "screens/ekran_olimpic.h"
 #include "server/servertcp.h"
 #include "tests/support/court.h"
 #include "tests/support/fixture.h"
@@ -91,8 +92,12 @@ void TestRestart::cutOffMidForm()
     court.terminals[1]->sendGrade(id, 37, 56);
     QTRY_COMPARE(storedGrades(id), 2);
     QTRY_COMPARE(court.console->gradeEdit(0, 2)->text(), QStringLiteral("3.7"));
+    // A deduction of 0.3, given before the stop.
+    court.click("btn03");
+    QCOMPARE(court.console->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("1"));
 
     QVERIFY(court.restart());
+    QCOMPARE(court.console->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("1"));
 
     // The same performance runs, with the two grades given before.
     QCOMPARE(court.console->performance().idvist, id);
@@ -110,8 +115,9 @@ void TestRestart::cutOffMidForm()
     court.terminals[2]->sendGrade(id, 36, 56);
     QTRY_VERIFY(court.button("prinat")->isEnabled());
     QCOMPARE(storedGrades(id), 3);
+    QCOMPARE(court.console->findChild<QLineEdit *>("total1")->text(), QStringLiteral("8.967")); // 9.267 - 0.3
     court.click("prinat");
-    QCOMPARE(court.console->findChild<QLineEdit *>("total1")->text(), QStringLiteral("9.267"));
+    QCOMPARE(court.console->findChild<QLineEdit *>("total1")->text(), QStringLiteral("8.967"));
 }
 
 void TestRestart::startAfterStopAsksFirst()
@@ -215,8 +221,12 @@ void TestRestart::sideBySideMidBout()
     QCOMPARE(p.formDeductions.value(1), 1);
     QCOMPARE(court.sbs->findChild<QLabel *>("lMinus03Olimp")->text(), QStringLiteral("1"));
     QVERIFY(court.sbs->findChild<QLabel *>("lCurrent")->text().contains("Красный Роман"));
-    // The accepted blue form shows its score, not 0.0.
+    // The accepted blue form shows its score, not 0.0, here and on the screen.
     QCOMPARE(court.sbs->findChild<QLineEdit *>("total1_1")->text(), blue);
+    Ekran_olimpic *screen = court.sbs->olympicScreen();
+    QCOMPARE(screen->findChild<QLineEdit *>("total_11")->text(), QStringLiteral("9.00"));
+    QCOMPARE(screen->gradeBox(false, 0, 1)->text(), QStringLiteral("3.8"));
+    QCOMPARE(screen->gradeBox(false, 1, 3)->text(), QStringLiteral("5.5"));
     QCOMPARE(storedGrades(id), 1);
 }
 

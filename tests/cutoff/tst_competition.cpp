@@ -218,6 +218,7 @@ void TestCompetition::competition()
             QVERIFY(court->restart());
             QVERIFY2(runForm(a, 2, "button"), qPrintable(a.name + " after the restart"));
             QCOMPARE(court->console->gradeEdit(0, 1)->text(), QStringLiteral("3.6"));
+            QVERIFY(court->console->gradeEdit(0, 1)->isEnabled()); // shown, not greyed out
             QCOMPARE(court->console->findChild<QLineEdit *>("total1")->text(), QStringLiteral("9.100"));
             continue;
         }
