@@ -78,10 +78,16 @@ PairList parsePairs(const QStringList &lines)
         const QStringList fields = line.split(QLatin1Char(';'));
         const QString blue = fields.value(1).trimmed();
         const QString red = fields.value(2).trimmed();
-        if (fields.size() < 3 || blue.isEmpty() || red.isEmpty()) {
+        // An empty third field is a bye (as an empty opponent typed by hand);
+        // a line without it is not a pair at all.
+        if (fields.size() < 3 || blue.isEmpty()) {
             list.notes << QObject::tr("Строка %1 пропущена: нужны два спортсмена (поля 2 и 3).").arg(i + 1);
             continue;
         }
+        if (red.isEmpty())
+            list.notes << QObject::tr("Строка %1: «%2» без соперника — выступает один и проходит дальше.")
+                              .arg(i + 1)
+                              .arg(blue);
         const int earlier = list.blue.indexOf(blue);
         if (earlier >= 0) {
             list.red[earlier] = red;

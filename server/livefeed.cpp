@@ -4,9 +4,11 @@
 #include "cutoff/performancerun.h"
 #include "cutoff/scoring.h"
 #include "db/sqlrequest.h"
+#include "olympic/bout.h"
 #include "screens/payloads.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -148,17 +150,32 @@ QJsonObject LiveFeed::buildRanking(const QString &category, int round)
 {
     const QJsonArray rows = sql->protocolRows(category, round);
     const bool cutOff = system == 1;
-    const int advance = cutOff ? Scoring::advanceCount(round, rows.size()) : 0;
+    int advance = cutOff ? Scoring::advanceCount(round, rows.size()) : 0;
+    // Side by side, the winners of the bouts go on, whatever their places.
+    QSet<int> winners;
+    if (system == 2) {
+        for (const QJsonValue &v : sql->bouts(category, round)) {
+            const QJsonObject b = v.toObject();
+            const Bout::Result r = Bout::decide(Bout::corner(b, "blue"), Bout::corner(b, "red"));
+            if (r == Bout::Result::Blue || r == Bout::Result::Red)
+                winners.insert(b.value(r == Bout::Result::Blue ? QStringLiteral("blue") : QStringLiteral("red"))
+                                   .toObject()
+                                   .value(QStringLiteral("nomer"))
+                                   .toInt());
+        }
+        advance = winners.size();
+    }
     QJsonArray out;
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject r = rows.at(i).toObject();
+        const bool goesOn = system == 2 ? winners.contains(r.value(QStringLiteral("nomer")).toInt()) : i < advance;
         out.append(QJsonObject{{"place", i + 1},
                                {"nomer", r.value(QStringLiteral("nomer"))},
                                {"athlete", r.value(QStringLiteral("athlete"))},
                                {"total", Scoring::text(r.value(QStringLiteral("totExact")).toInt(), 3)},
                                {"presentation", Scoring::text(r.value(QStringLiteral("sumpresExact")).toInt(), 3)},
                                {"sum", Payload::sumText(r.value(QStringLiteral("sumobsh")).toInt())},
-                               {"advances", i < advance}});
+                               {"advances", goesOn}});
     }
     return {{"category", category}, {"round", round}, {"rows", out}, {"advancing", advance}};
 }

@@ -90,14 +90,16 @@ void TestBout::parsePairs()
                             "",               // empty lines are not reported
                             "4; О'Нил ; Чен ",
                             "5;Ким;Морозова", // Ким's earlier pair is replaced
-                            "6;Ахмедова;Смирнова;клуб"};
+                            "6;Ахмедова;Смирнова;клуб",
+                            "7;Фомина;"};     // an empty opponent: a bye
     const Bout::PairList list = Bout::parsePairs(lines);
-    QCOMPARE(list.blue, (QStringList{"Ким", "О'Нил", "Ахмедова"}));
-    QCOMPARE(list.red, (QStringList{"Морозова", "Чен", "Смирнова"}));
-    QCOMPARE(list.notes.size(), 3);
+    QCOMPARE(list.blue, (QStringList{"Ким", "О'Нил", "Ахмедова", "Фомина"}));
+    QCOMPARE(list.red, (QStringList{"Морозова", "Чен", "Смирнова", ""}));
+    QCOMPARE(list.notes.size(), 4);
     QVERIFY(list.notes.at(0).startsWith("Строка 3 "));
     QVERIFY(list.notes.at(1).startsWith("Строка 4 "));
     QVERIFY(list.notes.at(2).contains("Ким"));
+    QVERIFY(list.notes.at(3).contains("«Фомина» без соперника"));
     QVERIFY(Bout::parsePairs({"header only"}).blue.isEmpty());
 }
 

@@ -155,6 +155,9 @@ void TestSbsOlimpicWindow::csvImportChecks_data()
            "Строка 4 пропущена: нужны два спортсмена (поля 2 и 3)."
         << 4;
     QTest::newRow("Windows-1251") << QByteArray("h\n1;\xca\xe8\xec;\xcb\xe8\n") << "K" << "Добавлено пар: 1." << 2;
+    QTest::newRow("a bye: the opponent's field empty")
+        << QByteArray("h\n1;A;B\n2;C;\n") << "K"
+        << "Добавлено пар: 2.\n\nСтрока 3: «C» без соперника — выступает один и проходит дальше." << 3;
 }
 
 void TestSbsOlimpicWindow::csvImportChecks()
@@ -168,6 +171,7 @@ void TestSbsOlimpicWindow::csvImportChecks()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Начало обработки файла"));
     if (message.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("В файле нет пар"));
+    answers->answers.enqueue(QMessageBox::Yes); // a bye is confirmed as when typed
     court->sbs->processCSVFile(writeCsv(content));
     QCOMPARE(answers->shown.isEmpty() ? QString() : answers->shown.last().text, message);
     QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), rows);

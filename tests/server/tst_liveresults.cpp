@@ -1,6 +1,7 @@
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "cutoff/performancerun.h"
+#include "olympic/sbsolimpicwindow.h"
 #include "server/liveresults.h"
 #include "tests/support/court.h"
 #include "tests/support/fixture.h"
@@ -11,6 +12,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QtTest>
 
 // The court's results page over real HTTP on a free port, against the real
@@ -29,6 +32,7 @@ private slots:
     void followsTheCompetition();
     void stopsWithStreamsOpen();
     void portHeldByAnotherCopy();
+    void boutWinnersGoOn();
 
 private:
     struct Answer
@@ -205,6 +209,36 @@ void TestLiveResults::portHeldByAnotherCopy()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is not free"));
     QVERIFY(!other.start(court->window->liveResults()->port()));
     QVERIFY(!other.isListening());
+}
+
+void TestLiveResults::boutWinnersGoOn()
+{
+    // Side by side: the winners of the bouts go on, not the best places.
+    delete court;
+    court = new Court(3, 2);
+    QVERIFY(court->seatJudges());
+    court->sbs->findChild<QLineEdit *>("catEdit")->setText(QStringLiteral("Пары"));
+    court->sbs->findChild<QTextEdit *>("sport1")->setPlainText(QStringLiteral("Анна\nВера"));
+    court->sbs->findChild<QTextEdit *>("sport2")->setPlainText(QStringLiteral("Белла\nГаля"));
+    court->click("OK");
+    // Анна 9.0 beats Белла 8.0; Вера 7.0 beats Галя 6.0: places Анна, Белла, Вера, Галя.
+    for (int accuracy : {35, 25, 15, 5}) {
+        for (TerminalClient *t : court->terminals)
+            t->setGradePlan(Court::fixed(accuracy, 55));
+        court->click("start");
+        QTRY_VERIFY(court->button("prinat_2")->isEnabled());
+        court->click("prinat_2");
+    }
+    const QString ranking = "/api/ranking?category=" + QUrl::toPercentEncoding(QStringLiteral("Пары")) + "&round=1";
+    QTRY_COMPARE(get(ranking).json().value("rows").toArray().size(), 4);
+    const QJsonObject answer = get(ranking).json();
+    QCOMPARE(answer.value("advancing").toInt(), 2);
+    QStringList goOn;
+    for (const QJsonValue &row : answer.value("rows").toArray()) {
+        if (row.toObject().value("advances").toBool())
+            goOn << row.toObject().value("athlete").toString();
+    }
+    QCOMPARE(goOn, (QStringList{QStringLiteral("Анна"), QStringLiteral("Вера")}));
 }
 
 QTEST_MAIN(TestLiveResults)
