@@ -175,9 +175,10 @@ bool SqlRequest::flagsServer(const QJsonObject &list)
         // Each bout is one performance of one form: its form number is 1.
         const bool ok
             = run(rowInsert, {i + 1, 1, 0, 0, lines.at(i) + forms, 17, category, 0, 1, 1, listSystem(list, 3)});
-        qWarning() << "ERROR = " << query.lastError().text();
-        if (!ok)
+        if (!ok) {
+            qWarning() << "SqlRequest::flagsServer: bout not stored:" << query.lastError().text();
             return false;
+        }
     }
     return transaction.commit();
 }

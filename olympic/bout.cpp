@@ -100,6 +100,17 @@ PairList parsePairs(const QStringList &lines)
     return list;
 }
 
+QString flagPair(const QString &sportsmen)
+{
+    const QStringList parts = sportsmen.split(QLatin1Char('|'));
+    return parts.value(0) + QStringLiteral(" — ") + parts.value(1);
+}
+
+QString flagForms(const QString &sportsmen)
+{
+    return sportsmen.section(QLatin1Char('|'), 2).split(QLatin1Char('|'), Qt::SkipEmptyParts).join(QStringLiteral(" | "));
+}
+
 FlagCount countFlags(const QJsonObject &grades)
 {
     FlagCount count;

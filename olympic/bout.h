@@ -52,6 +52,11 @@ struct PairList
 };
 PairList parsePairs(const QStringList &lines);
 
+// A flag bout is stored as one performance named "blue|red|form 1|form 2":
+// its pair as people read it ("blue — red"), and its forms ("form 1 | form 2").
+QString flagPair(const QString &sportsmen);
+QString flagForms(const QString &sportsmen);
+
 // Flag bouts: each judge's vote is a grade with "ocenki_t" 1 (blue) or
 // "ocenki_p" 1 (red).
 struct FlagCount

@@ -25,8 +25,7 @@ const char *const waitingTile = "background-color: rgb(200, 200, 200); color: bl
 
 QString describeBout(const QString &sportsmen)
 {
-    const QStringList parts = sportsmen.split(QLatin1Char('|'));
-    return parts.value(0) + QStringLiteral(" — ") + parts.value(1);
+    return Bout::flagPair(sportsmen);
 }
 } // namespace
 

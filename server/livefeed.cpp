@@ -60,6 +60,12 @@ void LiveFeed::attach(ZAVO::PerformanceRun *newRun)
     listChanged();
 }
 
+QString LiveFeed::athleteText(const QString &sportsmen) const
+{
+    // A flag bout's row names its pair and its forms: the hall reads the pair.
+    return system == 3 ? Bout::flagPair(sportsmen) : sportsmen;
+}
+
 void LiveFeed::schedule()
 {
     if (!timer->isActive())
@@ -109,7 +115,7 @@ void LiveFeed::accepted(const QJsonObject &totals)
     const int form = running.value(Payload::pokaz).toInt();
     const int forms = running.value(Payload::kolPhum).toInt();
     last = QJsonObject{{"id", running.value(Payload::idvist)},
-                       {"athlete", running.value(Payload::sportsmen)},
+                       {"athlete", athleteText(running.value(Payload::sportsmen).toString())},
                        {"category", category},
                        {"round", round},
                        {"form", form},
@@ -136,7 +142,7 @@ void LiveFeed::finished(const QJsonObject &decision)
 {
     // A flag bout ends with its decision, not a score.
     last = QJsonObject{{"id", running.value(Payload::idvist)},
-                       {"athlete", running.value(Payload::sportsmen)},
+                       {"athlete", athleteText(running.value(Payload::sportsmen).toString())},
                        {"category", running.value(Payload::kategoria)},
                        {"round", running.value(Payload::krugNomer)},
                        {"decision", decision.value(QStringLiteral("decision"))},
@@ -207,13 +213,13 @@ QJsonObject LiveFeed::buildNow()
                                 {"presentationStruck", n == struck.presentationMin || n == struck.presentationMax}});
     }
     QJsonObject r{{"id", p.idvist},
-                  {"athlete", p.sportsmen},
+                  {"athlete", athleteText(p.sportsmen)},
                   {"category", p.kategoria},
                   {"round", p.krugNomer},
                   {"nomer", p.nomer},
                   {"form", p.pokaz},
                   {"forms", p.kolPhum},
-                  {"formName", running.value(Payload::phumse)},
+                  {"formName", system == 3 ? Bout::flagForms(p.sportsmen) : running.value(Payload::phumse).toString()},
                   {"grades", list},
                   {"complete", run->state() == ZAVO::PerformanceRun::GradesComplete}};
     if (system == 3)
@@ -231,7 +237,13 @@ void LiveFeed::publish()
     const bool queueChanged = queueDirty;
     if (queueDirty) {
         queueDirty = false;
-        queue = QJsonObject{{"next", sql->upcoming(queueShown, system)}};
+        QJsonArray next = sql->upcoming(queueShown, system);
+        for (int i = 0; i < next.size(); ++i) {
+            QJsonObject entry = next.at(i).toObject();
+            entry.insert(QStringLiteral("athlete"), athleteText(entry.value(QStringLiteral("athlete")).toString()));
+            next[i] = entry;
+        }
+        queue = QJsonObject{{"next", next}};
     }
     // The categories are read again only when lists change: the whole day's
     // performances are not scanned for every start.

@@ -40,6 +40,7 @@ public slots:
 
 private:
     void schedule();
+    QString athleteText(const QString &sportsmen) const;
     void publish();
     QJsonObject buildNow();
     QJsonObject buildRanking(const QString &category, int round);

@@ -353,7 +353,6 @@ void TestSqlRequest::queuePerSystem()
     QVERIFY(sql.phumseServer({{"cat", "K1"}, {"str", "A"}, {"krugNomerSetting", 1}, {"kolPhumse", 1}, {"phum1", 0}}));
     QVERIFY(sql.olimpicServer({{"cat", "K2"}, {"sport1", "A"}, {"sport2", "B"}, {"kolPhumse", 1}, {"phum1", 0}}));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^addChelVist = "));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ERROR = "));
     QVERIFY(sql.flagsServer({{"cat", "K3"}, {"str", "A|B"}, {"phum1", "x"}}));
     QVERIFY(sql.olimpicServer(
         {{"cat", "K2"}, {"sport1", "C"}, {"sport2", "D"}, {"kolPhumse", 1}, {"phum1", 0}, {"system", 2}}));

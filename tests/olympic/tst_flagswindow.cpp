@@ -42,7 +42,7 @@ private slots:
     void eachConsoleItsOwnQueue();
 
 private:
-    QJsonObject liveNow();
+    QJsonObject liveNow(const QString &path = QStringLiteral("/api/now"));
     int tableRows(QTableView *view) const { return view->model()->rowCount(); }
     void open(int judges);
     void addBouts(const QString &category, const QString &lines);
@@ -81,7 +81,6 @@ void TestFlagsWindow::addBouts(const QString &category, const QString &lines)
 {
     court->flags->findChild<QLineEdit *>("catEditFlags")->setText(category);
     court->flags->findChild<QTextEdit *>("textEditFlags")->setPlainText(lines);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ERROR = "));
     court->click("OKFlags");
 }
 
@@ -187,11 +186,11 @@ void TestFlagsWindow::bout()
              QStringLiteral("Юниоры: Ким — Ли, %1, победа синего, Ким").arg(result));
 }
 
-QJsonObject TestFlagsWindow::liveNow()
+QJsonObject TestFlagsWindow::liveNow(const QString &path)
 {
     QNetworkAccessManager network;
     QNetworkReply *reply = network.get(QNetworkRequest(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/api/now").arg(court->window->liveResults()->port()))));
+        QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(court->window->liveResults()->port()).arg(path))));
     QSignalSpy done(reply, &QNetworkReply::finished);
     done.wait(5000);
     const QJsonObject now = QJsonDocument::fromJson(reply->readAll()).object();
@@ -213,9 +212,13 @@ void TestFlagsWindow::judgeBackMidBout()
         t->askJudgeNumber();
         QTRY_VERIFY(t->flagBouts());
     }
-    addBouts("Юниоры", "Ким|Ли");
+    addBouts("Юниоры", "Ким|Ли\nПак|Чен");
     court->click("startFlags");
     const int id = page->performanceRun()->data().idvist;
+    // The hall reads the pairs, not the stored rows.
+    QTRY_COMPARE(liveNow().value("running").toObject().value("athlete").toString(), QStringLiteral("Ким — Ли"));
+    QTRY_COMPARE(liveNow("/api/queue").value("next").toArray().first().toObject().value("athlete").toString(),
+                 QStringLiteral("Пак — Чен"));
     QTRY_COMPARE(text("lFlagsRed"), QStringLiteral("1"));
     QTRY_COMPARE(text("lFlagsBlue"), QStringLiteral("1"));
     QVERIFY(!court->button("prinatFlags")->isEnabled());
@@ -253,6 +256,7 @@ void TestFlagsWindow::judgeBackMidBout()
     QCOMPARE(last.value("decision").toString(), QStringLiteral("Победа синего: Ким"));
     QCOMPARE(last.value("flags").toObject(), (QJsonObject{{"blue", 2}, {"red", 1}}));
     QVERIFY(liveNow().value("running").isNull());
+    QCOMPARE(last.value("athlete").toString(), QStringLiteral("Ким — Ли"));
 }
 
 // Every console shows, starts and decides only the performances of its own
