@@ -216,7 +216,7 @@ void CutOfWindow::connectRun()
     connect(run, &Run::started, this, [this] {
         const ZAVO::PerformanceData &p = run->data();
         clock->reset();
-        ui->lMinus03->setText(QString::number(p.formDeductions.value(p.pokaz)));
+        ui->lMinus03->setText(QStringLiteral("Вычеты: %1").arg(p.formDeductions.value(p.pokaz)));
         ui->btnStopTimer->setEnabled(false);
         ui->btnStartTimer->setEnabled(true);
         if (p.pokaz == 1) {
@@ -258,7 +258,7 @@ void CutOfWindow::connectRun()
     // before «Принять» is the one with the deductions.
     connect(ui->btn03, &QPushButton::clicked, run, &ZAVO::PerformanceRun::deduct);
     connect(run, &Run::deducted, this, [this](int count, int) {
-        ui->lMinus03->setText(QString::number(count));
+        ui->lMinus03->setText(QStringLiteral("Вычеты: %1").arg(count));
         const ZAVO::PerformanceData &p = run->data();
         if (run->state() == ZAVO::PerformanceRun::GradesComplete)
             (p.pokaz == 2 ? ui->total2 : ui->total1)->setText(Scoring::text(p.formExact.value(p.pokaz)));

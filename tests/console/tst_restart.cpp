@@ -94,10 +94,10 @@ void TestRestart::cutOffMidForm()
     QTRY_COMPARE(court.console->gradeEdit(0, 2)->text(), QStringLiteral("3.7"));
     // A deduction of 0.3, given before the stop.
     court.click("btn03");
-    QCOMPARE(court.console->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("1"));
+    QCOMPARE(court.console->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("Вычеты: 1"));
 
     QVERIFY(court.restart());
-    QCOMPARE(court.console->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("1"));
+    QCOMPARE(court.console->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("Вычеты: 1"));
 
     // The same performance runs, with the two grades given before.
     QCOMPARE(court.console->performance().idvist, id);
