@@ -32,6 +32,7 @@ private slots:
     void cutOffMidForm();
     void startAfterStopAsksFirst();
     void returningJudgeJoinsTheRunningPerformance();
+    void roundEndWithoutFolderIsSaid();
     void sideBySideMidBout();
     void flagBoutMidVote();
 
@@ -184,6 +185,19 @@ void TestRestart::returningJudgeJoinsTheRunningPerformance()
         5000, before);
     QCOMPARE(join.value("idvist").toInt(), id);
     QCOMPARE(join.value("sportsmen").toString(), QStringLiteral("Иванова Анна"));
+}
+
+void TestRestart::roundEndWithoutFolderIsSaid()
+{
+    // No folder chosen yet: the round's protocol cannot be written, and the
+    // secretary hears it when the round ends, not later from the referee.
+    Court court(3);
+    QVERIFY(court.seatJudges(Court::fixed(38, 55)));
+    court.addAthletes("Юниоры", {"Иванова Анна"}, 1);
+    court.click("start");
+    QTRY_VERIFY(court.button("prinat")->isEnabled());
+    court.click("prinat");
+    QVERIFY(answers->texts().join("\n").contains("протокол не записан: не выбрана папка для файлов"));
 }
 
 void TestRestart::sideBySideMidBout()

@@ -1,5 +1,7 @@
 #include "app/settingshelper.h"
 #include "db/sqlrequest.h"
+#include "console/countdown.h"
+#include "console/performanceclock.h"
 #include "screens/ekran_ocen.h"
 #include "tests/support/testsupport.h"
 
@@ -311,6 +313,16 @@ void TestEkranOcen::countdowns()
         screen->updateTimeRelax();
     QCOMPARE(text("lTimer"), QStringLiteral("00:00"));
     QCOMPARE(text("lCourt"), QStringLiteral("КОРТ №3"));
+
+    // The next performance starts from the full time, not where the last one stopped.
+    screen->startTimer();
+    for (int i = 0; i < 14; ++i)
+        screen->updateTime();
+    QCOMPARE(text("lTimer"), QStringLiteral("01:16"));
+    screen->recieveDataSys({{"sportsmen", "B"}, {"pokaz", 1}, {"kolPhum", 1}});
+    QCOMPARE(text("lTimer"), QStringLiteral("01:30"));
+    QCOMPARE(text("lPerfomance"), QStringLiteral("Выступление"));
+    QVERIFY(!screen->findChild<PerformanceClock *>()->performance()->isActive());
 }
 
 void TestEkranOcen::runningLine()
