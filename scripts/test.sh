@@ -30,7 +30,7 @@ done
 cmake_args=()
 if [ "$sanitize" = 1 ]; then
     build="${build}-sanitize"
-    cmake_args+=(-DZAVO_SANITIZE=ON)
+    cmake_args+=(-DZAVO_SANITIZE=address)
     # Leaks of the libraries underneath (Qt's plugins, the database client,
     # fontconfig) are theirs; a fault in our code still stops the test.
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
