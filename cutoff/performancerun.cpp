@@ -57,13 +57,10 @@ QJsonObject PerformanceRun::withFlags(QJsonObject start) const
 
 bool PerformanceRun::start()
 {
-    QJsonObject start = sql->startVistup(settings.systInt());
-    if (start.isEmpty())
+    const QJsonObject performance = sql->startVistup(settings.systInt());
+    if (performance.isEmpty())
         return false;
-    take(start);
-    start.insert(QStringLiteral("countJudges"), judges());
-    start = withFlags(start);
-    perf.countAthlethe = start.value(QStringLiteral("countAthlethe")).toInt();
+    const QJsonObject start = take(performance);
     setState(Started);
 
     emit startMessage(start);
@@ -80,13 +77,10 @@ bool PerformanceRun::resume()
     const int id = sql->runningPerformance(settings.systInt());
     if (id == 0)
         return false;
-    QJsonObject start = sql->performancePayload(id, settings.systInt());
-    if (start.isEmpty())
+    const QJsonObject performance = sql->performancePayload(id, settings.systInt());
+    if (performance.isEmpty())
         return false;
-    take(start);
-    start.insert(QStringLiteral("countJudges"), judges());
-    start = withFlags(start);
-    perf.countAthlethe = start.value(QStringLiteral("countAthlethe")).toInt();
+    const QJsonObject start = take(performance);
     setState(sql->countJudgesPerfomance(id) == judges() ? AllReady : Started);
     emit started(start);
     if (perf.idvistpred != 0)
@@ -116,7 +110,7 @@ int PerformanceRun::gradesOfNext()
     return next.isEmpty() ? 0 : sql->gradesStored(next.value(QStringLiteral("id")).toInt());
 }
 
-void PerformanceRun::take(const QJsonObject &start)
+QJsonObject PerformanceRun::take(const QJsonObject &start)
 {
     payload = start;
     gradedBeforeRestart.clear();
@@ -145,6 +139,11 @@ void PerformanceRun::take(const QJsonObject &start)
     perf.sportsmen = start.value(Payload::sportsmen).toString();
     // A performance started again after a restart keeps its deductions.
     perf.formDeductions[pokaz] = sql->deductionOf(perf.idvist);
+    QJsonObject message = start;
+    message.insert(QStringLiteral("countJudges"), judges());
+    message = withFlags(message);
+    perf.countAthlethe = message.value(QStringLiteral("countAthlethe")).toInt();
+    return message;
 }
 
 void PerformanceRun::judgeJoined()

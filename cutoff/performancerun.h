@@ -123,7 +123,8 @@ private:
     void setState(State state);
     QJsonObject withFlags(QJsonObject start) const;
     void applyDeductions(int form);
-    void take(const QJsonObject &start);
+    // Holds a performance as the running one; its start message to the terminals.
+    QJsonObject take(const QJsonObject &start);
 
     SqlRequest *sql;
     SettingsHelper settings;
