@@ -109,6 +109,7 @@ private:
     void resetBoutView();
     void showStarted();
     void showBoutSoFar();
+    bool chooseFolderOnce();
     GradeGrid *gridOf(int nomer) const;
     QLineEdit *formBox(int nomer, int form) const;
     QLineEdit *overallBox(int nomer) const;

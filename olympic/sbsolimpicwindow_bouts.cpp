@@ -243,16 +243,22 @@ QString SBSOlimpicWindow::writeProtocol(const QString &category, int round)
     return BoutProtocol::write(path, data) ? path : QString();
 }
 
+bool SBSOlimpicWindow::chooseFolderOnce()
+{
+    // The folder is asked for the first time a file is written, then kept.
+    if (settings.directoryString().isEmpty())
+        settings.directory(dialogs().getExistingDirectory(nullptr, QStringLiteral("Папка для файлов ранжирования"),
+                                                          QString(), QFileDialog::ShowDirsOnly));
+    return !settings.directoryString().isEmpty();
+}
+
 void SBSOlimpicWindow::protocolOnDemand()
 {
     const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
     const QString category = shown.value(QStringLiteral("category")).toString();
     if (category.isEmpty())
         return;
-    if (settings.directoryString().isEmpty())
-        settings.directory(dialogs().getExistingDirectory(nullptr, QStringLiteral("Папка для файлов ранжирования"),
-                                                          QString(), QFileDialog::ShowDirsOnly));
-    if (settings.directoryString().isEmpty())
+    if (!chooseFolderOnce())
         return;
     const QString path = writeProtocol(category, shown.value(QStringLiteral("round")).toInt());
     if (path.isEmpty())
@@ -308,10 +314,7 @@ void SBSOlimpicWindow::exportRanking()
     const QString category = ui->boutRound->currentData().toJsonObject().value(QStringLiteral("category")).toString();
     if (category.isEmpty())
         return;
-    if (settings.directoryString().isEmpty())
-        settings.directory(dialogs().getExistingDirectory(nullptr, QStringLiteral("Папка для файлов ранжирования"),
-                                                          QString(), QFileDialog::ShowDirsOnly));
-    if (settings.directoryString().isEmpty())
+    if (!chooseFolderOnce())
         return;
     RankingTabs tabs;
     const RankingTabs::Shown written = tabs.showCategory(category, [this] { return settings.directoryString(); });

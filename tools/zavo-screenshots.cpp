@@ -312,15 +312,21 @@ bool shootHapkido(const QString &folder)
     return window.grab().save(folder + QStringLiteral("/judges-registry.png"));
 }
 
+// A side-by-side court from nothing: no settings, no queue, no results.
+void freshSideBySide()
+{
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper().livePort(0);
+    for (const char *table : {"vistuplenie", "device", "rang", "ocenki", "sudgotov"})
+        QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+}
+
 // A side-by-side bout with five judges: the olympic screen once the red
 // corner's second form is accepted, and the console during the next bout.
 bool shootSideBySide(const QString &folder)
 {
     ScriptedDialogs silent;
-    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
-    SettingsHelper().livePort(0);
-    for (const char *table : {"vistuplenie", "device", "rang", "ocenki", "sudgotov"})
-        QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    freshSideBySide();
     Court court(5, 2);
     if (!court.sbs || !court.seatJudges())
         return false;
@@ -491,10 +497,7 @@ bool shootProtocols(const QString &folder)
 bool shootRestoredConsole(const QString &folder)
 {
     ScriptedDialogs silent;
-    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
-    SettingsHelper().livePort(0);
-    for (const char *table : {"vistuplenie", "device", "rang", "ocenki", "sudgotov"})
-        QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    freshSideBySide();
     Court court(5, 2);
     if (!court.sbs || !court.seatJudges())
         return false;
