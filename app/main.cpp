@@ -1,18 +1,24 @@
 #include "app/logging.h"
 #include "app/startup.h"
+#include "app/stopsignals.h"
 #include "console/mainwindow.h"
+#include "server/court.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QScopedPointer>
 #include <QTranslator>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // A court without a window needs no display: no GUI application is made.
+    const bool headless = Startup::wantsHeadless(argc, argv);
+    QScopedPointer<QCoreApplication> app(headless ? new QCoreApplication(argc, argv)
+                                                  : new QApplication(argc, argv));
     Startup::initResources();
 
     // The log file is what a court secretary hands over after an incident.
@@ -22,13 +28,13 @@ int main(int argc, char *argv[])
     // QT_LOGGING_RULES: a day's log stays small enough to read.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
-    Startup::installTranslation(app, QLocale::system().uiLanguages());
+    Startup::installTranslation(*app, QLocale::system().uiLanguages());
     Startup::nameApplication();
 
     QCommandLineParser parser;
     Startup::prepareCommandLine(parser);
     // parse(), not process(): unknown arguments must neither fail nor change anything.
-    parser.parse(app.arguments());
+    parser.parse(app->arguments());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("version")))
@@ -41,14 +47,24 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    app.setStyleSheet(Startup::loadStyleSheet());
+    // SIGTERM and SIGINT close the program as the window's close would.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::received, app.data(), &QCoreApplication::quit);
 
     int result = 0;
     {
-        MainWindow window(nullptr, quint16(terminalPort));
-        window.show();
-        result = app.exec();
+        // The court first: the window only shows and commands it.
+        Court court{quint16(terminalPort)};
+        if (headless) {
+            result = court.serveConfigured() ? app->exec() : 1;
+        } else {
+            static_cast<QApplication *>(app.data())->setStyleSheet(Startup::loadStyleSheet());
+            MainWindow window(&court);
+            window.show();
+            result = app->exec();
+        }
     }
+    qInfo() << "Stopped";
     qInstallMessageHandler(nullptr);
     closeLogFile();
     return result;

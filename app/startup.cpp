@@ -59,6 +59,19 @@ void prepareCommandLine(QCommandLineParser &parser)
         QCoreApplication::translate("main", "TCP port the judge terminals connect to (default 2323; 0: any free "
                                             "port, written to the log)."),
         QStringLiteral("port")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("headless"),
+        QCoreApplication::translate("main", "Serve the court configured in the settings without a window or a "
+                                            "display; SIGTERM or SIGINT stops it.")));
+}
+
+bool wantsHeadless(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--headless") == 0 || qstrcmp(argv[i], "-headless") == 0)
+            return true;
+    }
+    return false;
 }
 
 QString loadStyleSheet()

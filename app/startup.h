@@ -21,8 +21,12 @@ QTranslator *installTranslation(QCoreApplication &app, const QStringList &uiLang
 // Application name (translated) and version.
 void nameApplication();
 
-// Description and the standard --help/--version options.
+// Description, the standard --help/--version options and the program's own.
 void prepareCommandLine(QCommandLineParser &parser);
+
+// Whether --headless is among the arguments: known before the application
+// object is made, since a headless one must not need a display.
+bool wantsHeadless(int argc, char **argv);
 
 // The port of --terminal-port, the default without it, -1 when it is not a port.
 constexpr int defaultTerminalPort = 2323;

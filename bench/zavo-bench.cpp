@@ -12,9 +12,10 @@
 #include "app/startup.h"
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
+#include "server/court.h"
 #include "server/liveresults.h"
 #include "server/servertcp.h"
-#include "tests/support/court.h"
+#include "tests/support/testcourt.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testsupport.h"
 
@@ -62,7 +63,7 @@ public:
         listener.listen(QHostAddress::LocalHost, 0);
         client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
         client.waitForConnected(5000);
-        Court::waitUntil([&] { return listener.hasPendingConnections(); });
+        TestCourt::waitUntil([&] { return listener.hasPendingConnections(); });
         peer = listener.nextPendingConnection();
         QObject::connect(peer, &QTcpSocket::readyRead, [this] { peer->write(peer->readAll()); });
     }
@@ -99,7 +100,7 @@ private:
 };
 
 // A grade from every judge of the running performance, each timed until its echo.
-bool gradeAll(Court &court, int id, int seed, QVector<double> *latencies)
+bool gradeAll(TestCourt &court, int id, int seed, QVector<double> *latencies)
 {
     const int judges = court.terminals.size();
     for (int j = 0; j < judges; ++j) {
@@ -129,7 +130,7 @@ bool gradeAll(Court &court, int id, int seed, QVector<double> *latencies)
 }
 
 // Every judge terminal heard "all ready" (command 2) since `marks`.
-bool allReady(Court &court)
+bool allReady(TestCourt &court)
 {
     for (TerminalClient *t : court.terminals) {
         if (t->waitForCommand(2, 5000).isEmpty())
@@ -208,7 +209,7 @@ int runDay(int total)
     ScriptedDialogs answers;
     QElapsedTimer startUp;
     startUp.start();
-    Court court(judges);
+    TestCourt court(judges);
     const qint64 startUpMs = startUp.elapsed();
     if (!court.server->isListening()) {
         std::fprintf(stderr, "the court did not start\n");
@@ -274,7 +275,7 @@ int runDay(int total)
                 for (int j = 0; j < judges; ++j)
                     (early ? floorsFirst : floorsLast) << floor.sampleMs();
             }
-            Court::waitUntil([&] { return court.button("prinat")->isEnabled(); });
+            TestCourt::waitUntil([&] { return court.button("prinat")->isEnabled(); });
             pendingAccept = true;
             ++done;
             if (done == 10)
@@ -352,7 +353,7 @@ struct Quick
 };
 
 // `total` performances of ten-athlete categories numbered from `firstCategory`.
-Quick runQuick(Court &court, Floor &floor, int total, int firstCategory)
+Quick runQuick(TestCourt &court, Floor &floor, int total, int firstCategory)
 {
     Quick q;
     QElapsedTimer wall;
@@ -375,7 +376,7 @@ Quick runQuick(Court &court, Floor &floor, int total, int firstCategory)
             }
             for (int j = 0; j < quickJudges; ++j)
                 q.floors << floor.sampleMs();
-            Court::waitUntil([&] { return court.button("prinat")->isEnabled(); });
+            TestCourt::waitUntil([&] { return court.button("prinat")->isEnabled(); });
             court.click("prinat");
             if (done + 1 == 10)
                 q.memoryAt10 = TestSupport::residentKiB();
@@ -466,7 +467,7 @@ int main(int argc, char *argv[])
     const int total = argc > 1 && argv[1][0] != '-' ? QString::fromLocal8Bit(argv[1]).toInt() : 300;
 
     ScriptedDialogs silent;
-    Court court(quickJudges);
+    TestCourt court(quickJudges);
     if (!court.seatJudges()) {
         std::fprintf(stderr, "judges could not be seated\n");
         return 1;
@@ -493,10 +494,10 @@ int main(int argc, char *argv[])
         const bool withPhones = b % 2 == 1;
         QScopedPointer<LiveClients> phones;
         if (withPhones) {
-            phones.reset(new LiveClients(court.window->liveResults()->port(), clients));
-            if (!Court::waitUntil([&] { return court.window->liveResults()->openStreams() >= clients; }, 60000)) {
+            phones.reset(new LiveClients(court.core->liveResults()->port(), clients));
+            if (!TestCourt::waitUntil([&] { return court.core->liveResults()->openStreams() >= clients; }, 60000)) {
                 std::fprintf(stderr, "only %d of %d event streams opened\n",
-                             court.window->liveResults()->openStreams(), clients);
+                             court.core->liveResults()->openStreams(), clients);
                 return 1;
             }
         }
@@ -513,7 +514,7 @@ int main(int argc, char *argv[])
         if (phones) {
             received += phones->received();
             phones.reset();
-            Court::waitUntil([&] { return court.window->liveResults()->openStreams() == 0; }, 20000);
+            TestCourt::waitUntil([&] { return court.core->liveResults()->openStreams() == 0; }, 20000);
         }
     }
     std::printf("without page clients (%d blocks):\n", blocks);

@@ -3,7 +3,7 @@
 #include "console/countdown.h"
 #include "console/performanceclock.h"
 #include "console/performancetables.h"
-#include "console/runwiring.h"
+#include "console/regrade.h"
 #include "console/gradegrid.h"
 #include "console/judgepanel.h"
 #include "console/judgesregistry.h"
@@ -12,6 +12,7 @@
 #include "cutoff/scoring.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
+#include "server/court.h"
 #include "screens/ekran_ocen.h"
 #include "screens/payloads.h"
 #include "screens/screenhelpers.h"
@@ -31,22 +32,28 @@ void showScore(QLineEdit *box, int thousandths)
 }
 } // namespace
 
-CutOfWindow::CutOfWindow(QWidget *parent)
+CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::CutOfWindow)
+    , court(court)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("CutOfWindow"));
     formsModel = new MyTableModel(this);
     sql = new SqlRequest;
-    run = new ZAVO::PerformanceRun(this);
+    run = court->performanceRun();
     tables = new PerformanceTables(ui->lineVitupTable, ui->vTableWidgetEnd, performanceColumns, cutOffSystem, this);
     activeView = tables->activeView();
     allView = tables->allView();
+    // The results page follows the lists.
+    connect(tables, &PerformanceTables::reloaded, court, &Court::listsChanged);
     loadWidget();
     registry = new JudgesRegistry({ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges,
                                    ui->addNFC},
                                   true, this);
+    // Cards are written and judges' ids sent through the court's card terminal.
+    connect(registry, &JudgesRegistry::sendSaveJudges, court, &Court::sendToTerminal);
+    connect(registry, &JudgesRegistry::sendNFCLable, court, &Court::sendToTerminal);
     // The register may have changed on another page: it is read again when shown.
     connect(ui->tabSystem, &QTabWidget::currentChanged, this, [this] {
         if (ui->tabSystem->currentWidget() == ui->judges)
@@ -61,7 +68,7 @@ CutOfWindow::CutOfWindow(QWidget *parent)
     connect(this, SIGNAL(predEkranOcenki(QJsonObject)), ekran, SLOT(predVivodOcenki(QJsonObject)));
     connect(this, SIGNAL(predEkranTotal(QJsonObject)), ekran, SLOT(predVivodTotal(QJsonObject)));
     connect(this, SIGNAL(sendOcenSys(QJsonObject)), ekran, SLOT(recieveOcenSys(QJsonObject)));
-    connect(this, SIGNAL(readRange()), ekran, SLOT(range()));
+    connect(this, &CutOfWindow::readRange, ekran, &ekran_ocen::range);
     connect(ui->btnStartTimer, SIGNAL(clicked()), ekran, SLOT(startTimer()));
     connect(ui->btnStopTimer, SIGNAL(clicked()), ekran, SLOT(stopTimer()));
     connect(ui->btnStartRelax, SIGNAL(clicked()), ekran, SLOT(startRelax()));
@@ -209,9 +216,17 @@ void CutOfWindow::connectRun()
 {
     using Run = ZAVO::PerformanceRun;
     connect(run, &Run::stateChanged, this, &CutOfWindow::applyRunState);
-    connectRunToTerminals(run, this, panel);
-    connect(run, &Run::cancelMessage, this, &CutOfWindow::deleteGradesJudges);
-    connect(run, &Run::started, this, &CutOfWindow::sendDataSys);
+    connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
+    connect(court, &Court::judgesReady, this, [this](const QList<int> &judges) {
+        for (int n : judges)
+            grid->setJudgeReady(run->data().lineBase, n);
+    });
+    connect(run, &Run::started, this, [this](const QJsonObject &performance) {
+        // The screen's ranking is the round it showed last.
+        screenCategory = performance.value(Payload::kategoria).toString();
+        screenRound = performance.value(Payload::krugNomer).toInt();
+        emit sendDataSys(performance);
+    });
     // Started by «Старт» or taken up again after a restart: the same view.
     connect(run, &Run::started, this, [this] {
         const ZAVO::PerformanceData &p = run->data();
@@ -294,10 +309,8 @@ void CutOfWindow::applyRunState()
 
 void CutOfWindow::loadWidget()
 {
-    panel = new JudgePanel(judges(), ui->button_judges, ui->del_button, this);
+    panel = new JudgePanel(court->judgeSeats(), ui->button_judges, ui->del_button, this);
     connect(panel, &JudgePanel::buttonClicked, this, &CutOfWindow::onButtonClicked);
-    connect(panel, &JudgePanel::assignment, this, &CutOfWindow::connectDevice);
-    panel->setRun(run);
     grid = new GradeGrid({ui->first_accurasy, ui->first_presentation, ui->second_accurasy, ui->second_presentation},
                          judges(), QStringLiteral("grades"), this);
 
@@ -372,17 +385,6 @@ void CutOfWindow::startClicked()
     startPerfomance(activeView, allView);
 }
 
-void CutOfWindow::perfomanceJudges(QJsonObject obj)
-{
-    for (int n : ZAVO::PerformanceRun::readyJudges(obj))
-        grid->setJudgeReady(run->data().lineBase, n);
-    run->judgeJoined();
-    // Joining again deletes that judge's grade: a complete form is open again.
-    // Only then is it worth reading the grades back (every join would echo them).
-    if (run->state() == ZAVO::PerformanceRun::GradesComplete)
-        run->readGrades();
-}
-
 void CutOfWindow::stopPerformance()
 {
     if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
@@ -402,11 +404,6 @@ void CutOfWindow::stopPerformance()
 
 // ---------------------------------------------------------------------------
 // Grades, scores and acceptance
-
-void CutOfWindow::readOcenki()
-{
-    run->readGrades();
-}
 
 void CutOfWindow::sumGrades()
 {

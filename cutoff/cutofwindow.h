@@ -9,6 +9,7 @@
 #include <QMap>
 
 class Countdown;
+class Court;
 class GradeGrid;
 class JudgePanel;
 class JudgesRegistry;
@@ -43,7 +44,7 @@ class CutOfWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit CutOfWindow(QWidget *parent = nullptr);
+    explicit CutOfWindow(Court *court, QWidget *parent = nullptr);
     ~CutOfWindow() override;
 
     // For the windows that mount this console and for tests.
@@ -65,23 +66,14 @@ signals:
     void setSizeEkran(QJsonObject obj);
     void setBackgroundEkran(int background);
     void buttonClicked(QAbstractButton *button);
-    void connectDevice(QJsonObject obj);
-    void reconnectDevice(QJsonObject obj);
-    void deleteGradesJudges(QJsonObject obj);
-    void startPerfomanceDevice(QJsonObject obj);
-    void stopVistup(QJsonObject obj);
-    void ocenkiSelect(QJsonObject obj);
     void sendJudgesOcen(QJsonObject obj);
     void sendOcenSys(QJsonObject obj);
-    void readRange();
+    void readRange(const QJsonObject &ranking);
     void sendDataSys(QJsonObject obj);
     void predEkranOcenki(QJsonObject obj);
     void predEkranTotal(QJsonObject obj);
-    void connectCountJudges(QJsonObject obj);
-    void exitPulti(QJsonObject obj);
 
 public slots:
-    void createComboBox();
     void loadWidget();
     void loadPerfomance(QTableView *active, QTableView *all);
     void processCSVFile(QString path);
@@ -98,15 +90,8 @@ public slots:
     void startAutoTimer();
     void clickCBPhumseFirst();
     void clickCBPhumseSecond();
-    void connectJudges(int idDevice);
-    void diskonectJudges(int nomer);
-    void judgesConnect(QJsonObject j);
     void closeScreen();
-    void perfomanceJudges(QJsonObject obj);
-    void readOcenki();
     void slotShortcutCtrlJ();
-    // A terminal went away: it is no longer offered for a seat.
-    void terminalLeft(const QString &name, int socket);
 
 private:
     void connectRun();
@@ -126,6 +111,7 @@ private:
     int judges() const;
 
     Ui::CutOfWindow *ui;
+    Court *court;
     SqlRequest *sql;
     ekran_ocen *ekran = nullptr;
     SettingsHelper settings;
@@ -133,8 +119,6 @@ private:
     JudgePanel *panel = nullptr;
     JudgesRegistry *registry = nullptr;
     GradeGrid *grid = nullptr;
-    QString deviceName;
-    int deviceSocket = 0;
     QJsonObject screenSize;
     int formCount = 1;
     // The round the typed list belongs to, kept apart from the running
@@ -144,6 +128,8 @@ private:
     int advanceCount = 0;
     int lastRound = 0;
     QString selectedCategory;
+    QString screenCategory;
+    int screenRound = 0;
     int assignedJudge = 0;
     int deletedJudge = 0;
     QMap<QString, int> categoryShown;

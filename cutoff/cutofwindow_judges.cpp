@@ -1,28 +1,15 @@
 // Judge terminals: pending, seated, back after a drop, sent away.
 
 #include "cutoff/cutofwindow.h"
-#include "server/protocol.h"
 
 #include "console/judgepanel.h"
 #include "console/operatordialogs.h"
 #include "cutoff/performancerun.h"
-#include "db/sqlrequest.h"
+#include "server/court.h"
 #include "ui_cutofwindow.h"
 
 #include <QButtonGroup>
 #include <QPushButton>
-
-void CutOfWindow::connectJudges(int idDevice)
-{
-    const QPair<QString, int> device = panel->announceDevice(idDevice);
-    deviceName = device.first;
-    deviceSocket = device.second;
-}
-
-void CutOfWindow::createComboBox()
-{
-    panel->announce(deviceName, deviceSocket);
-}
 
 void CutOfWindow::onButtonClicked(QAbstractButton *button)
 {
@@ -39,33 +26,15 @@ void CutOfWindow::onButtonClicked(QAbstractButton *button)
     }
 }
 
-void CutOfWindow::judgesConnect(QJsonObject j)
-{
-    panel->terminalBack(j);
-}
-
-void CutOfWindow::diskonectJudges(int nomer)
-{
-    panel->terminalDropped(nomer);
-}
-
 void CutOfWindow::disconnectAll()
 {
     if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
                            QStringLiteral("Вы уверены, что хотите отключить пульты?")))
         return;
-    emit exitPulti(QJsonObject{{Protocol::command, Protocol::Out::DisconnectAll}});
-    panel->resetAll(tr("Judges № "));
-    // Every terminal goes, so none of them is pending any more.
-    panel->clearPending();
+    court->disconnectAllTerminals();
 }
 
 void CutOfWindow::slotShortcutCtrlJ()
 {
     panel->setJudgeButtonsEnabled(true);
-}
-
-void CutOfWindow::terminalLeft(const QString &name, int socket)
-{
-    panel->removeIfPending(name, socket);
 }

@@ -89,7 +89,7 @@ void CutOfWindow::openDirectory()
 
 void CutOfWindow::showRanking()
 {
-    emit readRange();
+    emit readRange(sql->selectRange(screenCategory, screenRound));
     qDebug() << "range";
     ui->range->setEnabled(false);
     // Старт follows the run: the ranking on the screen does not end a performance.

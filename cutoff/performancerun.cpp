@@ -315,6 +315,15 @@ PerformanceRun::Acceptance PerformanceRun::accept()
         entry.insert(QStringLiteral("athlethe"), perf.sportsmen);
         entry.insert(QStringLiteral("krugNomer"), QString::number(perf.krugNomer));
         sql->insertRange(entry);
+        // The athlete's place in the round now, worked out once for the
+        // audience screen and the results page.
+        const QJsonObject places = sql->selectMesto(perf.kategoria, perf.krugNomer);
+        for (int k = 1; k <= places.size(); ++k) {
+            const QJsonObject place
+                = places.value(QStringLiteral("mesto") + QString::number(k)).toArray().first().toObject();
+            if (place.value(QStringLiteral("idvistuplenie")).toInt() == result.id)
+                totals.insert(Payload::place, place.value(QStringLiteral("mesto")).toInt());
+        }
         const int keepRound = perf.krugNomer;
         const int keepCount = perf.countAthlethe;
         perf = PerformanceData();

@@ -3,10 +3,11 @@
 #include "console/judgepanel.h"
 #include "console/operatordialogs.h"
 #include "console/performancetables.h"
-#include "console/runwiring.h"
+#include "console/regrade.h"
 #include "cutoff/performancerun.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
+#include "server/court.h"
 #include "olympic/bout.h"
 #include "screens/ekran_flag.h"
 #include "screens/payloads.h"
@@ -29,9 +30,10 @@ QString describeBout(const QString &sportsmen)
 }
 } // namespace
 
-FlagsWindow::FlagsWindow(QWidget *parent)
+FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::FlagsWindow)
+    , court(court)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FlagsWindow"));
@@ -42,15 +44,15 @@ FlagsWindow::FlagsWindow(QWidget *parent)
     ui->comboBoxSecondFlags->hide();
 
     sql = new SqlRequest;
-    run = new ZAVO::PerformanceRun(this);
+    run = court->performanceRun();
     tables = new PerformanceTables(ui->vTableFlags, ui->vTableWidgetEndFlags, performanceColumns, flagBouts, this);
     activeView = tables->activeView();
     allView = tables->allView();
+    // The results page follows the lists.
+    connect(tables, &PerformanceTables::reloaded, court, &Court::listsChanged);
 
     const int judges = qBound(0, settings.ksudInt(), 7);
-    panel = new JudgePanel(judges, ui->hJudgesFlags, nullptr, this);
-    panel->setRun(run);
-    connect(panel, &JudgePanel::assignment, this, &FlagsWindow::connectDevice);
+    panel = new JudgePanel(court->judgeSeats(), ui->hJudgesFlags, nullptr, this);
     connect(panel, &JudgePanel::buttonClicked, this, [this](QAbstractButton *button) {
         if (button->group() && button->group()->property("lineNumber").toInt() == 0)
             panel->seatSelected(qobject_cast<QPushButton *>(button));
@@ -114,26 +116,6 @@ void FlagsWindow::closeScreen()
 // ---------------------------------------------------------------------------
 // Judge terminals
 
-void FlagsWindow::connectJudges(int idDevice)
-{
-    panel->announceDevice(idDevice);
-}
-
-void FlagsWindow::judgesConnect(QJsonObject j)
-{
-    panel->terminalBack(j);
-}
-
-void FlagsWindow::diskonectJudges(int nomer)
-{
-    panel->terminalDropped(nomer);
-}
-
-void FlagsWindow::terminalLeft(const QString &name, int socket)
-{
-    panel->removeIfPending(name, socket);
-}
-
 void FlagsWindow::slotShortcutCtrlJ()
 {
     panel->setJudgeButtonsEnabled(true);
@@ -146,7 +128,7 @@ void FlagsWindow::connectRun()
 {
     using Run = ZAVO::PerformanceRun;
     connect(run, &Run::stateChanged, this, &FlagsWindow::applyRunState);
-    connectRunToTerminals(run, this, panel);
+    connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
     // Started by «Старт» or taken up again after a restart: the same view.
     connect(run, &Run::started, this, [this](const QJsonObject &start) {
         resetVotes();
@@ -203,20 +185,6 @@ void FlagsWindow::startClicked()
     if (run->isRunning() || !databaseAnswers(this))
         return;
     run->start();
-}
-
-void FlagsWindow::perfomanceJudges(QJsonObject obj)
-{
-    run->judgeJoined();
-    // Joining again deletes that judge's vote: a complete bout is open again.
-    if (run->state() == ZAVO::PerformanceRun::GradesComplete)
-        run->readGrades();
-    Q_UNUSED(obj)
-}
-
-void FlagsWindow::readOcenki()
-{
-    run->readGrades();
 }
 
 void FlagsWindow::stopBout()

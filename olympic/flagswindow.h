@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QVector>
 
+class Court;
 class JudgePanel;
 class MyTableModel;
 class PerformanceTables;
@@ -31,7 +32,7 @@ class FlagsWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit FlagsWindow(QWidget *parent = nullptr);
+    explicit FlagsWindow(Court *court, QWidget *parent = nullptr);
     ~FlagsWindow() override;
 
     ekran_flag *flagScreen() const { return screen; }
@@ -44,24 +45,12 @@ public:
 
 signals:
     void buttonClicked(QAbstractButton *button);
-    void connectDevice(QJsonObject obj);
-    void reconnectDevice(QJsonObject obj);
-    void startPerfomanceDevice(QJsonObject obj);
-    void connectCountJudges(QJsonObject obj);
-    void ocenkiSelect(QJsonObject obj);
-    void stopVistup(QJsonObject obj);
     void sendDataFlags(QJsonObject obj);
     void sendOcenFlags(QJsonObject obj);
     void sendDecisionFlags(QJsonObject obj);
 
 public slots:
-    void connectJudges(int idDevice);
     void closeScreen();
-    void diskonectJudges(int nomer);
-    void judgesConnect(QJsonObject j);
-    void perfomanceJudges(QJsonObject obj);
-    void readOcenki();
-    void terminalLeft(const QString &name, int socket);
     void slotShortcutCtrlJ();
     // The decisions of the finished bouts, from the database.
     void loadResults();
@@ -79,6 +68,7 @@ private:
     void resetVotes();
 
     Ui::FlagsWindow *ui;
+    Court *court;
     SqlRequest *sql;
     SettingsHelper settings;
     ekran_flag *screen = nullptr;

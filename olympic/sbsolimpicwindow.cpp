@@ -6,11 +6,12 @@
 #include "console/operatordialogs.h"
 #include "console/performanceclock.h"
 #include "console/performancetables.h"
-#include "console/runwiring.h"
+#include "console/regrade.h"
 #include "cutoff/performancerun.h"
 #include "cutoff/scoring.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
+#include "server/court.h"
 #include "screens/ekran_olimpic.h"
 #include "screens/payloads.h"
 #include "screens/screenhelpers.h"
@@ -36,9 +37,10 @@ QString cornerName(int nomer)
 }
 } // namespace
 
-SBSOlimpicWindow::SBSOlimpicWindow(QWidget *parent)
+SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::SBSOlimpicWindow)
+    , court(court)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("SBSOlimpicWindow"));
@@ -50,10 +52,12 @@ SBSOlimpicWindow::SBSOlimpicWindow(QWidget *parent)
     restoreForms();
 
     sql = new SqlRequest;
-    run = new ZAVO::PerformanceRun(this);
+    run = court->performanceRun();
     tables = new PerformanceTables(ui->vTableOlimpic, ui->vTableOlimpicEnd, performanceColumns, sideBySide, this);
     activeView = tables->activeView();
     allView = tables->allView();
+    // The results page follows the lists.
+    connect(tables, &PerformanceTables::reloaded, court, &Court::listsChanged);
     loadOlimpic();
 
     // The screen exists from the start so that opening it mid-bout shows the bout.
@@ -138,10 +142,8 @@ SBSOlimpicWindow::~SBSOlimpicWindow()
 void SBSOlimpicWindow::loadOlimpic()
 {
     const int judges = qBound(0, settings.ksudInt(), 7);
-    panel = new JudgePanel(judges, ui->judgesLayout, nullptr, this);
-    panel->setRun(run);
+    panel = new JudgePanel(court->judgeSeats(), ui->judgesLayout, nullptr, this);
     connect(panel, &JudgePanel::buttonClicked, this, &SBSOlimpicWindow::onButtonClicked);
-    connect(panel, &JudgePanel::assignment, this, &SBSOlimpicWindow::connectDevice);
     blueGrid = new GradeGrid({ui->firstOnePerfomanceAccuracy, ui->firstOnePerfomancePresentation,
                               ui->secondOnePerfomanceAccuracy, ui->secondOnePerfomancePresentation},
                              judges, QStringLiteral("grades_blue"), this);
@@ -212,18 +214,6 @@ void SBSOlimpicWindow::closeScreen()
 // ---------------------------------------------------------------------------
 // Judge terminals
 
-void SBSOlimpicWindow::connectJudges(int idDevice)
-{
-    const QPair<QString, int> device = panel->announceDevice(idDevice);
-    deviceName = device.first;
-    deviceSocket = device.second;
-}
-
-void SBSOlimpicWindow::createComboBox()
-{
-    panel->announce(deviceName, deviceSocket);
-}
-
 void SBSOlimpicWindow::onButtonClicked(QAbstractButton *button)
 {
     qDebug() << "Click";
@@ -231,21 +221,6 @@ void SBSOlimpicWindow::onButtonClicked(QAbstractButton *button)
         return;
     if (panel->seatSelected(qobject_cast<QPushButton *>(button)))
         currentJudge = button->property("value").toInt();
-}
-
-void SBSOlimpicWindow::judgesConnect(QJsonObject j)
-{
-    panel->terminalBack(j);
-}
-
-void SBSOlimpicWindow::diskonectJudges(int nomer)
-{
-    panel->terminalDropped(nomer);
-}
-
-void SBSOlimpicWindow::terminalLeft(const QString &name, int socket)
-{
-    panel->removeIfPending(name, socket);
 }
 
 void SBSOlimpicWindow::slotShortcutCtrlJ()
@@ -260,11 +235,17 @@ void SBSOlimpicWindow::connectRun()
 {
     using Run = ZAVO::PerformanceRun;
     connect(run, &Run::stateChanged, this, &SBSOlimpicWindow::applyRunState);
-    connectRunToTerminals(run, this, panel);
+    connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
+    connect(court, &Court::judgesReady, this, [this](const QList<int> &judges) {
+        const ZAVO::PerformanceData &p = run->data();
+        for (int n : judges)
+            gridOf(p.nomer)->setJudgeReady(2 * (p.pokaz - 1), n);
+    });
     // Started by «Старт» or taken up again after a restart: the same view.
     connect(run, &Run::started, this, [this](const QJsonObject &start) {
         showStarted();
         emit sendDataSysOlimp(QJsonObject{{Payload::idvist, start.value(Payload::idvist)},
+                                          {Payload::pair, sql->selectOlimpicVistup(start.value(Payload::idvist).toInt())},
                                           {Payload::kategoria, start.value(Payload::kategoria)},
                                           {Payload::pokaz, start.value(Payload::pokaz)},
                                           {Payload::krugNomer, start.value(Payload::krugNomer)},
@@ -409,6 +390,7 @@ void SBSOlimpicWindow::showBoutSoFar()
             result.insert(Payload::overall, Scoring::rounded(overall, 3));
         }
         emit sendDataSysOlimp(QJsonObject{{Payload::idvist, id},
+                                          {Payload::pair, sql->selectOlimpicVistup(id)},
                                           {Payload::kategoria, p.kategoria},
                                           {Payload::pokaz, pokaz},
                                           {Payload::krugNomer, p.krugNomer},
@@ -417,22 +399,6 @@ void SBSOlimpicWindow::showBoutSoFar()
         emit sendJudgesOcenOlimp(grades);
         emit sendOcenSysOlimp(result);
     }
-}
-
-void SBSOlimpicWindow::perfomanceJudges(QJsonObject obj)
-{
-    const ZAVO::PerformanceData &p = run->data();
-    for (int n : ZAVO::PerformanceRun::readyJudges(obj))
-        gridOf(p.nomer)->setJudgeReady(2 * (p.pokaz - 1), n);
-    run->judgeJoined();
-    // Joining again deletes that judge's grade: a complete form is open again.
-    if (run->state() == ZAVO::PerformanceRun::GradesComplete)
-        run->readGrades();
-}
-
-void SBSOlimpicWindow::readOcenki()
-{
-    run->readGrades();
 }
 
 void SBSOlimpicWindow::stopPerformance()

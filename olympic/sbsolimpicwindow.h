@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 class Countdown;
+class Court;
 class Ekran_olimpic;
 class GradeGrid;
 class JudgePanel;
@@ -37,7 +38,7 @@ class SBSOlimpicWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit SBSOlimpicWindow(QWidget *parent = nullptr);
+    explicit SBSOlimpicWindow(Court *court, QWidget *parent = nullptr);
     ~SBSOlimpicWindow() override;
 
     // For the windows that mount this console and for tests.
@@ -52,13 +53,6 @@ public:
 
 signals:
     void buttonClicked(QAbstractButton *button);
-    void connectDevice(QJsonObject obj);
-    void reconnectDevice(QJsonObject obj);
-    // Terminal messages.
-    void startPerfomanceDevice(QJsonObject obj);
-    void connectCountJudges(QJsonObject obj);
-    void ocenkiSelect(QJsonObject obj);
-    void stopVistup(QJsonObject obj);
     // The olympic screen.
     void sendDataSysOlimp(QJsonObject obj);
     void sendJudgesOcenOlimp(QJsonObject obj);
@@ -66,18 +60,11 @@ signals:
     void sendDecisionOlimp(QJsonObject obj);
 
 public slots:
-    void createComboBox();
     void loadOlimpic();
     void loadPerfomance(QTableView *active, QTableView *all);
     void onButtonClicked(QAbstractButton *button);
     void processCSVFile(const QString &path);
-    void connectJudges(int idDevice);
     void closeScreen();
-    void diskonectJudges(int nomer);
-    void judgesConnect(QJsonObject j);
-    void perfomanceJudges(QJsonObject obj);
-    void readOcenki();
-    void terminalLeft(const QString &name, int socket);
     void slotShortcutCtrlJ();
     // The bouts tab: the round shown, its table, and what can be done with it.
     void loadBouts();
@@ -115,6 +102,7 @@ private:
     QLineEdit *overallBox(int nomer) const;
 
     Ui::SBSOlimpicWindow *ui;
+    Court *court;
     SqlRequest *sql;
     SettingsHelper settings;
     Ekran_olimpic *screen = nullptr;
@@ -127,8 +115,6 @@ private:
     PerformanceTables *tables = nullptr;
     QTableView *activeView = nullptr;
     QTableView *allView = nullptr;
-    QString deviceName;
-    int deviceSocket = 0;
     int formCount = 1;
     int currentJudge = 0;
     // Each corner's form scores summed over the bout so far, thousandths.

@@ -2,7 +2,6 @@
 
 #include "app/settingshelper.h"
 #include "console/timeformat.h"
-#include "db/sqlrequest.h"
 #include "console/countdown.h"
 #include "console/performanceclock.h"
 #include "cutoff/scoring.h"
@@ -89,7 +88,6 @@ ekran_ocen::ekran_ocen(QWidget *parent)
     setWindowTitle(QStringLiteral("ЗАВО-экран"));
     // An audience screen never keeps the program alive on its own.
     setAttribute(Qt::WA_QuitOnClose, false);
-    sql = new SqlRequest;
     shortcutCtrlF = ScreenHelpers::addFullScreenToggle(this);
     clock = new PerformanceClock(this);
     timer = clock->performance();
@@ -138,7 +136,6 @@ ekran_ocen::ekran_ocen(QWidget *parent)
 
 ekran_ocen::~ekran_ocen()
 {
-    delete sql;
     delete ui;
 }
 
@@ -455,20 +452,12 @@ void ekran_ocen::recieveOcenSys(QJsonObject json)
 
     if (kolPhum != pokaz)
         return;
-    const QJsonObject places = sql->selectMesto(kategoria, krugNomer);
-    for (int i = 1; i <= places.size(); ++i) {
-        const QJsonValue entry = places.value(QStringLiteral("mesto") + QString::number(i));
-        if (!entry.isArray())
-            continue;
-        const QJsonObject place = entry.toArray().first().toObject();
-        if (intOf(place, QStringLiteral("idvistuplenie")) != idvist)
-            continue;
-        const QString score = Payload::scoreText(pokaz == 1 ? tempCalc : total);
-        ui->totalek->setText(score + QStringLiteral("\nМесто \n ")
-                             + QString::number(intOf(place, QStringLiteral("mesto"))));
-        ui->totalek->show();
-        break;
-    }
+    // The court works out the place once; a result without one shows none.
+    if (!json.contains(Payload::place))
+        return;
+    const QString score = Payload::scoreText(pokaz == 1 ? tempCalc : total);
+    ui->totalek->setText(score + QStringLiteral("\nМесто \n ") + QString::number(intOf(json, Payload::place)));
+    ui->totalek->show();
 }
 
 void ekran_ocen::predVivodOcenki(QJsonObject json)
@@ -535,7 +524,7 @@ void ekran_ocen::updateTimeRelax()
 // ---------------------------------------------------------------------------
 // Ranking
 
-void ekran_ocen::range()
+void ekran_ocen::range(const QJsonObject &rows)
 {
     for (QWidget *w : {static_cast<QWidget *>(ui->phumek), static_cast<QWidget *>(ui->total1ek),
                        static_cast<QWidget *>(ui->total2ek), static_cast<QWidget *>(ui->totalek),
@@ -546,7 +535,7 @@ void ekran_ocen::range()
             grades[row][column]->hide();
     }
     ui->lSportek->hide();
-    ranking = sql->selectRange(kategoria, krugNomer);
+    ranking = rows;
     ui->listWidget->show();
     placeQr();
     // Lay the page out now, so the rows per page are those the monitor shows.

@@ -13,15 +13,14 @@ class MonitorFollower;
 class QLabel;
 class QShortcut;
 class QTimer;
-class SqlRequest;
 
 namespace Ui {
 class ekran_ocen;
 }
 
 // The audience score screen of the cut-off system. It only receives: every
-// number arrives through its slots; it reads the judge count and court from
-// the settings and the place and ranking from the database.
+// number, the athlete's place and the ranking included, arrives through its
+// slots; it reads only the judge count and court from the settings.
 class ekran_ocen : public QWidget
 {
     Q_OBJECT
@@ -42,7 +41,8 @@ public:
     QLabel *liveQr() const { return qrLabel; }
 
 public slots:
-    void range();
+    // The ranking of the round on show ("rang": its rows), page by page.
+    void range(const QJsonObject &rows);
     void recieveDataSys(QJsonObject json);
     void recieveOcenSys(QJsonObject json);
     void showJudgesOcen(QJsonObject json);
@@ -81,7 +81,6 @@ private:
     void placeQr();
 
     Ui::ekran_ocen *ui;
-    SqlRequest *sql;
     QShortcut *shortcutCtrlF;
     PerformanceClock *clock;
     Countdown *timer;

@@ -3,7 +3,6 @@
 #include "app/settingshelper.h"
 #include "console/countdown.h"
 #include "console/performanceclock.h"
-#include "db/sqlrequest.h"
 #include "screens/payloads.h"
 #include "screens/screenhelpers.h"
 #include "ui_ekran_olimpic.h"
@@ -41,7 +40,6 @@ Ekran_olimpic::Ekran_olimpic(QWidget *parent)
     setWindowTitle(QStringLiteral("ЗАВО-экран"));
     // An audience screen never keeps the program alive on its own.
     setAttribute(Qt::WA_QuitOnClose, false);
-    sql = new SqlRequest;
     shortcutCtrlF = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
     connect(shortcutCtrlF, &QShortcut::activated, this, &Ekran_olimpic::slotShortcutCtrlF);
     timer = new Countdown(this);
@@ -85,7 +83,6 @@ Ekran_olimpic::Ekran_olimpic(QWidget *parent)
 
 Ekran_olimpic::~Ekran_olimpic()
 {
-    delete sql;
     delete ui;
 }
 
@@ -142,7 +139,8 @@ void Ekran_olimpic::recieveDataSys(QJsonObject json)
     ui->catOli->show();
     idvist = json.value(Payload::idvist).toInt();
     timer->reset(PerformanceClock::performanceSeconds);
-    const QString pair = sql->selectOlimpicVistup(idvist);
+    // The bout's two athletes and forms, named by the console ("blue:red").
+    const QString pair = json.value(Payload::pair).toString(QStringLiteral(":"));
     kategoria = json.value(Payload::kategoria).toString();
     pokaz = json.value(Payload::pokaz).toInt();
     krugNomer = json.value(Payload::krugNomer).toInt();

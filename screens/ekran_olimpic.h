@@ -8,7 +8,6 @@ class Countdown;
 class MonitorFollower;
 class QLineEdit;
 class QShortcut;
-class SqlRequest;
 
 namespace Ui {
 class Ekran_olimpic;
@@ -51,7 +50,6 @@ private:
     void showPair(const QString &pair);
 
     Ui::Ekran_olimpic *ui;
-    SqlRequest *sql;
     QShortcut *shortcutCtrlF;
     Countdown *timer;
     MonitorFollower *monitor;

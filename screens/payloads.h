@@ -16,6 +16,7 @@ inline const QString sportsmen = QStringLiteral("sportsmen"); // text
 inline const QString phumse = QStringLiteral("phumse");       // text, form label
 inline const QString idvist = QStringLiteral("idvist");       // int, performance id
 inline const QString krugNomer = QStringLiteral("krugNomer"); // int, round
+inline const QString pair = QStringLiteral("pair");           // text, a side-by-side bout: its two rows
 
 // Judges-grades payload: the grades stored for the running performance.
 inline const QString ocenki = QStringLiteral("ocenki");               // array of the three below
@@ -30,6 +31,7 @@ inline const QString ocenkiP = QStringLiteral("ocenki_p");            // int, pr
 inline const QString tempCalc = QStringLiteral("tempCalc"); // int, form score, thousandths (hundredths for the
                                                             // first form's box and the olympic screen)
 inline const QString total = QStringLiteral("total");       // int, total of two forms, thousandths
+inline const QString place = QStringLiteral("place"); // int, the athlete's place in the round after the last form
 // Olympic result payload: the athlete's overall score after the last form,
 // thousandths (absent before it).
 inline const QString overall = QStringLiteral("overall");

@@ -124,13 +124,9 @@ void LiveFeed::accepted(const QJsonObject &totals)
     if (form == 2 && totals.contains(Payload::total))
         last.insert(QStringLiteral("total"), score(totals.value(Payload::total).toInt()));
     if (form == forms) {
-        // The athlete's place in the round now.
-        const QJsonObject places = sql->selectMesto(category, round);
-        for (int k = 1; k <= places.size(); ++k) {
-            const QJsonObject p = places.value(QStringLiteral("mesto") + QString::number(k)).toArray().first().toObject();
-            if (p.value(QStringLiteral("idvistuplenie")).toInt() == running.value(Payload::idvist).toInt())
-                last.insert(QStringLiteral("place"), p.value(QStringLiteral("mesto")).toInt());
-        }
+        // The athlete's place in the round now, as the court worked it out.
+        if (totals.contains(Payload::place))
+            last.insert(QStringLiteral("place"), totals.value(Payload::place).toInt());
         rankingsChanged.insert(LiveResults::rankingKey(category, round), buildRanking(category, round));
         ++rankingsVersion;
     }

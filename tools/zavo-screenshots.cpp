@@ -7,6 +7,7 @@
 #include "server/protocol.h"
 #include "app/startup.h"
 #include "console/judgepanel.h"
+#include "console/hapkidowindow.h"
 #include "console/mainwindow.h"
 #include "db/sqlrequest.h"
 #include "cutoff/cutofwindow.h"
@@ -19,9 +20,10 @@
 #include "screens/ekran_ocen.h"
 #include "screens/ekran_flag.h"
 #include "screens/ekran_olimpic.h"
+#include "server/court.h"
 #include "server/liveresults.h"
 #include "server/servertcp.h"
-#include "tests/support/court.h"
+#include "tests/support/testcourt.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QLabel>
@@ -123,7 +125,7 @@ bool shootRankingPage(const QString &folder)
     screen.show();
     screen.recieveDataSys({{"kolPhum", 1}, {"pokaz", 1}, {"kategoria", category}, {"sportsmen", names.last()},
                            {"phumse", "1: Тхэгук Сам Джан"}, {"idvist", 9105}, {"krugNomer", 1}});
-    screen.range();
+    screen.range(sql.selectRange(category, 1));
     QApplication::processEvents();
     return screen.grab().save(folder + QStringLiteral("/ranking-screen.png"));
 }
@@ -137,7 +139,7 @@ bool shootConsole(const QString &folder)
     SettingsHelper().livePort(0);
     QSqlQuery(QStringLiteral("DELETE FROM vistuplenie"));
     QSqlQuery(QStringLiteral("DELETE FROM device"));
-    Court court(3);
+    TestCourt court(3);
     if (!court.seatJudges())
         return false;
     court.addAthletes(QStringLiteral("Юниоры 15-17 лет"),
@@ -149,7 +151,7 @@ bool shootConsole(const QString &folder)
     court.terminals[0]->waitForCommand(2);
     court.terminals[0]->sendGrade(id, 38, 55);
     court.terminals[1]->sendGrade(id, 37, 56);
-    Court::waitUntil([&] { return court.console->gradeEdit(0, 2)->text() == QLatin1String("3.7"); });
+    TestCourt::waitUntil([&] { return court.console->gradeEdit(0, 2)->text() == QLatin1String("3.7"); });
     court.window->resize(1366, 740);
     court.window->show();
     QApplication::processEvents();
@@ -164,7 +166,7 @@ bool shootFlags(const QString &folder)
     SettingsHelper().livePort(0);
     for (const char *table : {"vistuplenie", "device", "ocenki", "sudgotov"})
         QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-    Court court(5, 3);
+    TestCourt court(5, 3);
     if (!court.flags || !court.seatJudges())
         return false;
     FlagsWindow *page = court.flags;
@@ -180,7 +182,7 @@ bool shootFlags(const QString &folder)
     const bool flags[] = {true, false, true, true};
     for (int j = 0; j < 4; ++j)
         court.terminals[j]->sendVote(id, flags[j]);
-    Court::waitUntil([&] {
+    TestCourt::waitUntil([&] {
         return page->findChild<QLabel *>(QStringLiteral("lFlagsBlue"))->text() == QLatin1String("3")
                && page->findChild<QLabel *>(QStringLiteral("lFlagsRed"))->text() == QLatin1String("1");
     });
@@ -212,7 +214,7 @@ bool shootLivePage(const QString &folder)
     SettingsHelper().competition(QStringLiteral("Кубок города по тхэквондо (пхумсэ)"));
     for (const char *table : {"vistuplenie", "device", "rang", "ocenki", "sudgotov"})
         QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-    Court court(3);
+    TestCourt court(3);
     if (!court.seatJudges())
         return false;
     const QString category = QStringLiteral("Юниоры 15-17 лет");
@@ -230,13 +232,13 @@ bool shootLivePage(const QString &folder)
             t->waitForCommand(2);
         for (int j = 0; j < graded; ++j)
             court.terminals[j]->sendGrade(id, plan[athlete].first + j - 1, plan[athlete].second + (j % 2));
-        Court::waitUntil([&] { return court.console->gradeEdit(0, graded)->text() != QLatin1String("0.0"); });
+        TestCourt::waitUntil([&] { return court.console->gradeEdit(0, graded)->text() != QLatin1String("0.0"); });
     };
     auto accept = [&] {
-        Court::waitUntil([&] { return court.button("prinat")->isEnabled(); });
+        TestCourt::waitUntil([&] { return court.button("prinat")->isEnabled(); });
         court.click("prinat");
     };
-    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(court.window->liveResults()->port());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(court.core->liveResults()->port());
     auto render = [&](const QString &file, int height) {
         QTest::qWait(600); // the snapshot goes out
         QProcess chromium;
@@ -281,7 +283,9 @@ bool shootHapkido(const QString &folder)
     settings.kort(1);
     settings.syst(1);
     settings.ksud(3);
-    MainWindow window(nullptr, 0);
+    Court court(0);
+    MainWindow window(&court);
+    auto *hapkido = qobject_cast<HapkidoWindow *>(window.console());
     QList<TerminalClient *> terminals;
     for (int n = 1; n <= 2; ++n) {
         auto *t = new TerminalClient(QStringLiteral("pult%1").arg(n), &window);
@@ -289,16 +293,16 @@ bool shootHapkido(const QString &folder)
         if (!t->connectToServer(QStringLiteral("127.0.0.1"), window.terminalServer()->serverPort()))
             return false;
         t->announceJudge();
-        QComboBox *pending = window.hapkidoJudges()->pendingCombo();
-        Court::waitUntil([&] { return pending->findText(t->name()) >= 0; });
+        QComboBox *pending = hapkido->judgePanel()->pendingCombo();
+        TestCourt::waitUntil([&] { return pending->findText(t->name()) >= 0; });
         pending->setCurrentIndex(pending->findText(t->name()));
-        QTest::mouseClick(window.hapkidoJudges()->judgeButton(n), Qt::LeftButton);
+        QTest::mouseClick(hapkido->judgePanel()->judgeButton(n), Qt::LeftButton);
     }
     window.findChild<QLineEdit *>(QStringLiteral("catEdit"))->setText(QStringLiteral("Хапкидо, юноши 12-13 лет"));
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btn03")), Qt::LeftButton);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnTimer")), Qt::LeftButton);
     for (int i = 0; i < 17; ++i)
-        window.updateTimePerfomance();
+        hapkido->updateTimePerfomance();
     window.resize(1366, 740);
     window.show();
     QApplication::processEvents();
@@ -327,7 +331,7 @@ bool shootSideBySide(const QString &folder)
 {
     ScriptedDialogs silent;
     freshSideBySide();
-    Court court(5, 2);
+    TestCourt court(5, 2);
     if (!court.sbs || !court.seatJudges())
         return false;
     SBSOlimpicWindow *page = court.sbs;
@@ -350,7 +354,7 @@ bool shootSideBySide(const QString &folder)
             court.terminals[j]->waitForCommand(2);
         for (int j = 0; j < graded; ++j)
             court.terminals[j]->sendGrade(id, base + (j * 3) % 5 - 1, base + 18 + (j * 2) % 4);
-        return Court::waitUntil([&] {
+        return TestCourt::waitUntil([&] {
             return page->gradeEdit(page->performanceRun()->data().nomer % 2 == 0,
                                    2 * (page->performanceRun()->data().pokaz - 1), graded)
                        ->text()
@@ -360,7 +364,7 @@ bool shootSideBySide(const QString &folder)
     for (int base : {37, 38, 36, 39}) {
         if (!perform(base, 5))
             return false;
-        Court::waitUntil([&] { return court.button("prinat_2")->isEnabled(); });
+        TestCourt::waitUntil([&] { return court.button("prinat_2")->isEnabled(); });
         court.click("prinat_2");
     }
     Ekran_olimpic *screen = page->olympicScreen();
@@ -400,7 +404,7 @@ bool shootImportSummary(const QString &folder)
     file.write(QTextCodec::codecForName("Windows-1251")->fromUnicode(text));
     file.close();
     QSqlQuery(QStringLiteral("DELETE FROM vistuplenie"));
-    Court court(3);
+    TestCourt court(3);
     court.console->processCSVFile(path);
     auto *tabs = court.console->findChild<QTabWidget *>(QStringLiteral("tabSystem"));
     tabs->setCurrentIndex(1);
@@ -498,7 +502,7 @@ bool shootRestoredConsole(const QString &folder)
 {
     ScriptedDialogs silent;
     freshSideBySide();
-    Court court(5, 2);
+    TestCourt court(5, 2);
     if (!court.sbs || !court.seatJudges())
         return false;
     court.sbs->findChild<QLineEdit *>(QStringLiteral("catEdit"))->setText(QStringLiteral("Юниоры 15-17 лет"));
@@ -518,13 +522,13 @@ bool shootRestoredConsole(const QString &folder)
         for (int j = 0; j < graded; ++j)
             court.terminals[j]->sendGrade(id, base + (j * 3) % 5 - 1, base + 18 + (j * 2) % 4);
         QSqlQuery stored;
-        return Court::waitUntil([&] {
+        return TestCourt::waitUntil([&] {
             stored.exec(QStringLiteral("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie = %1").arg(id));
             return stored.next() && stored.value(0).toInt() == graded;
         });
     };
     for (int base : {37, 38}) {
-        if (!perform(base, 5) || !Court::waitUntil([&] { return court.button("prinat_2")->isEnabled(); }))
+        if (!perform(base, 5) || !TestCourt::waitUntil([&] { return court.button("prinat_2")->isEnabled(); }))
             return false;
         court.click("prinat_2");
     }
@@ -619,7 +623,8 @@ int main(int argc, char *argv[])
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
 
     {
-        MainWindow window(nullptr, 0);
+        Court court(0);
+        MainWindow window(&court);
         window.resize(1366, 740);
         window.setWindowTitle(QStringLiteral("ЗАВО-сервер Eth: 192.168.1.5 / ver. 1.7.0"));
         window.show();

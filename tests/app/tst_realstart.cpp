@@ -1,8 +1,9 @@
 #include "app/settingshelper.h"
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
+#include "server/court.h"
 #include "server/servertcp.h"
-#include "tests/support/court.h"
+#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
 
 #include <QCheckBox>
@@ -30,10 +31,12 @@ private slots:
     void initTestCase();
     void cleanup();
     void killedMidFormAndBack();
+    void headlessCourt();
 
 private:
-    // Starts the executable and waits for its two ports.
-    bool startServer();
+    // Starts the executable (with a window, or --headless with no display at
+    // all) and waits for its two ports.
+    bool startServer(bool headless = false);
     QJsonDocument get(const QString &path);
     static int storedGrades(int id);
 
@@ -62,24 +65,33 @@ void TestRealStart::cleanup()
     fixture.close();
 }
 
-bool TestRealStart::startServer()
+bool TestRealStart::startServer(bool headless)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The store this test's court wrote, and a log of this run only.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), fixture.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (headless) {
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
     server.setProcessEnvironment(env);
     server.setProcessChannelMode(QProcess::MergedChannels);
     output.clear();
     terminalPort = livePort = 0;
-    server.start(QStringLiteral(ZAVO_SERVER_EXE), {QStringLiteral("--terminal-port"), QStringLiteral("0")});
+    QStringList arguments{QStringLiteral("--terminal-port"), QStringLiteral("0")};
+    if (headless)
+        arguments << QStringLiteral("--headless");
+    server.start(QStringLiteral(ZAVO_SERVER_EXE), arguments);
     if (!server.waitForStarted())
         return false;
     const QRegularExpression terminals(QStringLiteral("terminals on port (\\d+)"));
     const QRegularExpression page(QStringLiteral("results page on port (\\d+)"));
-    return Court::waitUntil(
+    return TestCourt::waitUntil(
         [&] {
             output += QString::fromLocal8Bit(server.readAll());
             terminalPort = quint16(terminals.match(output).captured(1).toInt());
@@ -115,7 +127,7 @@ void TestRealStart::killedMidFormAndBack()
     {
         // The secretary's morning: judges seated, three athletes, «Автостарт»
         // on without a countdown, the first athlete performing, two grades in.
-        Court court(3);
+        TestCourt court(3);
         QVERIFY(court.seatJudges());
         court.addAthletes("Юниоры", {"Иванова Анна", "Пак Мин Джи", "Ким Юна"}, 1);
         court.console->findChild<QSpinBox *>("spinBoxStart")->setValue(0);
@@ -194,7 +206,8 @@ void TestRealStart::killedMidFormAndBack()
     // A second copy for the same court, here, is refused: it neither takes
     // terminals nor opens the court's console.
     {
-        MainWindow second(nullptr, 0);
+        Court secondCourt(0);
+        MainWindow second(&secondCourt);
         QVERIFY(answers->texts().join("\n").contains("уже обслуживает другая копия программы"));
         QVERIFY(!second.console());
         QVERIFY(!second.terminalServer()->isListening());
@@ -204,6 +217,72 @@ void TestRealStart::killedMidFormAndBack()
     const QFileInfo log(data.path() + QStringLiteral("/ZAVO/zavo-server.log"));
     QVERIFY(log.exists());
     QVERIFY2(log.size() < 2 * 2048, qPrintable(QString::number(log.size())));
+}
+
+// The court configured once in the window, then served with no display at
+// all: the judges come back to their stored seats and grade; SIGTERM stops it
+// cleanly and the court can be served again at once.
+void TestRealStart::headlessCourt()
+{
+    fixture.reset();
+    QList<TerminalClient *> judges;
+    int id = 0;
+    {
+        TestCourt court(3);
+        QVERIFY(court.seatJudges());
+        court.addAthletes("Юниоры", {"Ли Ён Хи", "Пак Мин Джи"}, 1);
+        court.click("start");
+        id = court.console->performance().idvist;
+        for (TerminalClient *t : court.terminals)
+            QVERIFY(!t->waitForCommand(2).isEmpty());
+        judges = court.terminals;
+        court.terminals.clear();
+    }
+    const QScopeGuard dropJudges([&] { qDeleteAll(judges); });
+    for (TerminalClient *t : judges)
+        QTRY_VERIFY(!t->isConnected());
+
+    QVERIFY2(startServer(true), qPrintable(output));
+    QTRY_VERIFY2((output += QString::fromLocal8Bit(server.readAll())).contains(QStringLiteral("serving without a window")),
+                 qPrintable(output));
+    QTRY_COMPARE(get("/api/now").object().value("running").toObject().value("athlete").toString(),
+                 QStringLiteral("Ли Ён Хи"));
+
+    // Seated from the stored seats, brought into the running performance.
+    for (int n = 1; n <= 3; ++n) {
+        TerminalClient *t = judges[n - 1];
+        t->clearReceived();
+        QVERIFY(t->connectToServer(QStringLiteral("127.0.0.1"), terminalPort));
+        t->announceReconnect(n);
+    }
+    for (TerminalClient *t : judges) {
+        QVERIFY(!t->waitFor([](const QJsonObject &m) {
+                      const int command = m.value(QStringLiteral("command")).toInt();
+                      return command == 1 || command == 7;
+                  }).isEmpty());
+        QCOMPARE(t->performance(), id);
+    }
+
+    // A grade is stored and echoed to every judge.
+    for (TerminalClient *t : judges)
+        t->clearReceived();
+    judges[1]->sendGrade(id, 37, 56);
+    for (TerminalClient *t : judges)
+        QCOMPARE(t->waitForCommand(3).value(QStringLiteral("ocenkiCount")).toInt(), 1);
+    QCOMPARE(storedGrades(id), 1);
+    QTRY_COMPARE(get("/api/now").object().value("running").toObject().value("grades").toArray().size(), 1);
+
+    // SIGTERM: a clean stop, and the court is free for the next start.
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+    output += QString::fromLocal8Bit(server.readAll());
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
+    QVERIFY2(output.contains(QStringLiteral("Stopping on signal 15")), qPrintable(output));
+    QVERIFY2(startServer(true), qPrintable(output));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+    QCOMPARE(server.exitCode(), 0);
 }
 
 QTEST_MAIN(TestRealStart)

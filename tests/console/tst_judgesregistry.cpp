@@ -2,9 +2,10 @@
 #include "console/judgepanel.h"
 #include "console/judgesregistry.h"
 #include "console/mainwindow.h"
+#include "server/court.h"
 #include "cutoff/cutofwindow.h"
 #include "server/servertcp.h"
-#include "tests/support/court.h"
+#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
 
 #include <QPushButton>
@@ -38,6 +39,7 @@ private:
 
     TestSupport::Fixture fixture;
     ScriptedDialogs *answers = nullptr;
+    Court *court = nullptr;
     MainWindow *window = nullptr;
     QWidget *host = nullptr;
 };
@@ -57,6 +59,8 @@ void TestJudgesRegistry::cleanup()
 {
     delete window;
     window = nullptr;
+    delete court;
+    court = nullptr;
     fixture.close();
 }
 
@@ -68,7 +72,8 @@ MainWindow *TestJudgesRegistry::openHapkido()
     settings.syst(1);
     settings.ksud(3);
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
-    window = new MainWindow(nullptr, 0);
+    court = new Court(0);
+    window = new MainWindow(court);
     host = window->findChild<QWidget *>("judges");
     return window;
 }
@@ -209,7 +214,7 @@ void TestJudgesRegistry::cardsFromACardTerminal()
 void TestJudgesRegistry::cutOffConsoleHostsTheRegister()
 {
     QSqlQuery(QStringLiteral("INSERT INTO sudi (idsudi, sudi_fio, sudi_karta) VALUES (5, 'Соколова', 'S5')"));
-    Court court(3);
+    TestCourt court(3);
     window = court.window;
     host = court.console->findChild<QWidget *>("judges");
     QCOMPARE(rows(), (QList<QStringList>{{"5", "Соколова", "S5"}}));
@@ -227,7 +232,7 @@ void TestJudgesRegistry::cutOffConsoleHostsTheRegister()
     QCOMPARE(cards.waitForCommand(51).value("fioLabel").toString(), QStringLiteral("Ахмедова"));
 
     // A grade with a registered card names its judge on the judge button.
-    QVERIFY(court.seatJudges(Court::fixed(40, 60)));
+    QVERIFY(court.seatJudges(TestCourt::fixed(40, 60)));
     court.terminals[1]->setCard("S5");
     court.addAthletes("K", {"A"}, 1);
     court.click("start");

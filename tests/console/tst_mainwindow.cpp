@@ -1,7 +1,9 @@
 #include "app/ipmonitor.h"
+#include "console/hapkidowindow.h"
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "console/judgepanel.h"
+#include "server/court.h"
 #include "server/servertcp.h"
 #include "tools/terminalclient.h"
 #include "tests/support/fixture.h"
@@ -52,6 +54,7 @@ private:
 
     TestSupport::Fixture fixture;
     ScriptedDialogs *answers = nullptr;
+    Court *court = nullptr;
     MainWindow *window = nullptr;
 };
 
@@ -70,13 +73,17 @@ void TestMainWindow::cleanup()
 {
     delete window;
     window = nullptr;
+    delete court;
+    court = nullptr;
     fixture.close();
     answers = nullptr;
 }
 
 MainWindow *TestMainWindow::open()
 {
-    window = new MainWindow(nullptr, 0);
+    // The court first, as the program builds it.
+    court = new Court(0);
+    window = new MainWindow(court);
     return window;
 }
 
@@ -134,8 +141,8 @@ void TestMainWindow::confirmation_data()
     QTest::newRow("olympic") << "rBtnTaekwondo" << "olimp" << 3 << "SBSOlimpicWindow" << 2;
     QTest::newRow("flags") << "rBtnTaekwondo" << "flags_2" << 2 << "FlagsWindow" << 3;
     QTest::newRow("kerugi: page only") << "rBtnTaekwondo" << "rbKerugi" << 4 << "" << 4;
-    QTest::newRow("hapkido with olympic") << "rBtnHapkido" << "olimp" << 1 << "" << 2;
-    QTest::newRow("hapkido with flags") << "rBtnHapkido" << "flags_2" << 1 << "" << 3;
+    QTest::newRow("hapkido with olympic") << "rBtnHapkido" << "olimp" << 1 << "HapkidoWindow" << 2;
+    QTest::newRow("hapkido with flags") << "rBtnHapkido" << "flags_2" << 1 << "HapkidoWindow" << 3;
 }
 
 void TestMainWindow::confirmation()
@@ -197,9 +204,14 @@ void TestMainWindow::hapkidoPage()
     if (judges)
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     open();
-    if (!judges) // an unconfigured court waits on the settings page; build the page anyway
-        window->loadViewHapkido();
-    QWidget *page = window->findChild<QWidget *>("Server");
+    auto *page = qobject_cast<HapkidoWindow *>(window->console());
+    QCOMPARE(bool(page), judges > 0);
+    QScopedPointer<HapkidoWindow> own;
+    if (!judges) { // an unconfigured court waits on the settings page; build the console anyway
+        court->configure();
+        own.reset(new HapkidoWindow(court));
+        page = own.data();
+    }
     QCOMPARE(page->findChildren<QLineEdit *>("grades").size(), 2 * judges);
     QStringList buttons;
     for (QPushButton *b : page->findChildren<QPushButton *>()) {
@@ -208,7 +220,6 @@ void TestMainWindow::hapkidoPage()
     }
     QCOMPARE(buttons.count("X"), judges);
     QCOMPARE(buttons.size(), 2 * judges);
-    QVERIFY(!window->console());
 
     // The deduction counter stops at 3.
     auto *minus = page->findChild<QPushButton *>("btn03");
@@ -223,13 +234,13 @@ void TestMainWindow::hapkidoPage()
     auto *rest = page->findChild<QLabel *>("lTimerRelax");
     QTest::mouseClick(timer, Qt::LeftButton);
     QCOMPARE(perf->text(), QStringLiteral("01:30"));
-    window->updateTimePerfomance();
-    window->updateTimePerfomance();
+    page->updateTimePerfomance();
+    page->updateTimePerfomance();
     QTest::mouseClick(timer, Qt::LeftButton);
     QCOMPARE(perf->text(), QStringLiteral("01:28"));
     QCOMPARE(rest->text(), QStringLiteral("00:30"));
     QVERIFY(!rest->isHidden());
-    window->updateTimerRelax();
+    page->updateTimerRelax();
     QCOMPARE(rest->text(), QStringLiteral("00:29"));
     QCOMPARE(perf->text(), QStringLiteral("01:28"));
 }
@@ -249,7 +260,9 @@ void TestMainWindow::hapkidoTerminals()
     QScopedPointer<TerminalClient> judge(new TerminalClient("pult1"));
     QVERIFY(judge->connectToServer("127.0.0.1", port));
     judge->announceJudge();
-    JudgePanel *panel = window->hapkidoJudges();
+    auto *hapkido = qobject_cast<HapkidoWindow *>(window->console());
+    QVERIFY(hapkido);
+    JudgePanel *panel = hapkido->judgePanel();
     QTRY_VERIFY(panel->pendingCombo()->findText("pult1") >= 0);
     panel->pendingCombo()->setCurrentIndex(panel->pendingCombo()->findText("pult1"));
     QTest::mouseClick(panel->judgeButton(2), Qt::LeftButton);
@@ -265,9 +278,9 @@ void TestMainWindow::hapkidoTerminals()
     timer->announceDevice(20);
     display->announceDevice(30);
     main->announceDevice(40);
-    QTRY_VERIFY(window->timekeeperTerminal() > 0 && window->participantsTerminal() > 0
-                && window->mainJudgeTerminal() > 0);
-    QCOMPARE(QSet<int>({window->timekeeperTerminal(), window->participantsTerminal(), window->mainJudgeTerminal()}).size(),
+    QTRY_VERIFY(court->timekeeperTerminal() > 0 && court->participantsTerminal() > 0
+                && court->mainJudgeTerminal() > 0);
+    QCOMPARE(QSet<int>({court->timekeeperTerminal(), court->participantsTerminal(), court->mainJudgeTerminal()}).size(),
              3);
 
     // «Таймер» tells the main judge.
@@ -333,6 +346,7 @@ void TestMainWindow::ctrlSStopsTheCourt()
     QTest::ignoreMessage(QtInfoMsg, "Close main");
     window->close();
     delete window;
+    delete court;
     open();
     QCOMPARE(tabs()->currentIndex(), 0);
     QVERIFY(!window->terminalServer()->isListening());
@@ -354,18 +368,20 @@ void TestMainWindow::replacedConsoleIsGone()
     QCOMPARE(tabs()->count(), 5);
     QCOMPARE(tabs()->widget(1), window->console());
 
-    // Switching to hapkido puts the work page back instead of the console.
+    // Switching to hapkido puts its console in the cut-off console's place.
     choose("rBtnHapkido");
     send();
-    QVERIFY(!window->console());
-    QCOMPARE(tabs()->widget(1)->objectName(), QStringLiteral("Server"));
+    QVERIFY(qobject_cast<HapkidoWindow *>(window->console()));
+    QVERIFY(window->findChildren<CutOfWindow *>().isEmpty());
+    QCOMPARE(tabs()->widget(1), window->console());
 }
 
 void TestMainWindow::busyTerminalPortIsReported()
 {
     QTcpServer squatter;
     QVERIFY(squatter.listen(QHostAddress::Any, 0));
-    window = new MainWindow(nullptr, squatter.serverPort());
+    court = new Court(squatter.serverPort());
+    window = new MainWindow(court);
     for (const char *radio : {"rBtnTaekwondo", "kort1", "sys_of_cut", "sud3"})
         choose(radio);
     QTest::ignoreMessage(QtWarningMsg, "startServer Error!!!");
@@ -398,7 +414,7 @@ void TestMainWindow::fitsACourtLaptopAndKeepsItsSize()
     QTest::ignoreMessage(QtInfoMsg, "Close main");
     window->close();
     delete window;
-    window = new MainWindow(nullptr, 0);
+    window = new MainWindow(court);
     QCOMPARE(window->size(), chosen);
 }
 

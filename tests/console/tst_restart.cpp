@@ -8,7 +8,7 @@
 #include "screens/ekran_ocen.h"
 #include "screens/ekran_olimpic.h"
 #include "server/servertcp.h"
-#include "tests/support/court.h"
+#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
 
 #include <QLabel>
@@ -79,7 +79,7 @@ bool TestRestart::waitForStart(TerminalClient *t, int id, int from)
 
 void TestRestart::cutOffMidForm()
 {
-    Court court(3);
+    TestCourt court(3);
     QVERIFY(court.seatJudges());
     court.addAthletes("Юниоры", {"Иванова Анна", "Пак Мин Джи"}, 1);
     // The score screen is on show when the program stops.
@@ -123,7 +123,7 @@ void TestRestart::cutOffMidForm()
 
 void TestRestart::startAfterStopAsksFirst()
 {
-    Court court(3);
+    TestCourt court(3);
     QVERIFY(court.seatJudges());
     court.addAthletes("Юниоры", {"Иванова Анна"}, 1);
     court.click("start");
@@ -154,7 +154,7 @@ void TestRestart::startAfterStopAsksFirst()
 
 void TestRestart::returningJudgeJoinsTheRunningPerformance()
 {
-    Court court(3);
+    TestCourt court(3);
     QVERIFY(court.seatJudges());
     court.addAthletes("Юниоры", {"Иванова Анна", "Пак Мин Джи", "Ким Юна"}, 1);
     court.click("start");
@@ -191,8 +191,8 @@ void TestRestart::roundEndWithoutFolderIsSaid()
 {
     // No folder chosen yet: the round's protocol cannot be written, and the
     // secretary hears it when the round ends, not later from the referee.
-    Court court(3);
-    QVERIFY(court.seatJudges(Court::fixed(38, 55)));
+    TestCourt court(3);
+    QVERIFY(court.seatJudges(TestCourt::fixed(38, 55)));
     court.addAthletes("Юниоры", {"Иванова Анна"}, 1);
     court.click("start");
     QTRY_VERIFY(court.button("prinat")->isEnabled());
@@ -202,7 +202,7 @@ void TestRestart::roundEndWithoutFolderIsSaid()
 
 void TestRestart::sideBySideMidBout()
 {
-    Court court(3, 2);
+    TestCourt court(3, 2);
     QVERIFY(court.seatJudges());
     court.sbs->findChild<QLineEdit *>("catEdit")->setText("Пары");
     court.sbs->findChild<QTextEdit *>("sport1")->setPlainText("Синий Сергей");
@@ -246,7 +246,7 @@ void TestRestart::sideBySideMidBout()
 
 void TestRestart::flagBoutMidVote()
 {
-    Court court(3, 3);
+    TestCourt court(3, 3);
     QVERIFY(court.seatJudges());
     court.flags->findChild<QLineEdit *>("catEditFlags")->setText("Флажки");
     court.flags->findChild<QTextEdit *>("textEditFlags")->setPlainText("Синий|Красный");

@@ -4,7 +4,7 @@
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
 #include "server/servertcp.h"
-#include "tests/support/court.h"
+#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
 
 #include <QCheckBox>
@@ -50,7 +50,7 @@ private:
     TestSupport::Fixture fixture;
     ScriptedDialogs *answers = nullptr;
     QTemporaryDir folder;
-    Court *court = nullptr;
+    TestCourt *court = nullptr;
     int judges = 0;
 };
 
@@ -98,7 +98,7 @@ bool TestCompetition::runForm(const Athlete &athlete, int form, const char *how)
     const QByteArray mode(how);
     if (court->button("start")->isEnabled())
         court->click("start");
-    else if (!Court::waitUntil([&] { return court->console->performance().pokaz == form; }))
+    else if (!TestCourt::waitUntil([&] { return court->console->performance().pokaz == form; }))
         return false;
     const int id = court->console->performance().idvist;
     if (court->console->performance().sportsmen != athlete.name)
@@ -122,7 +122,7 @@ bool TestCompetition::runForm(const Athlete &athlete, int form, const char *how)
         // Judge 2's terminal drops and comes back with the number it had.
         TerminalClient *second = court->terminals[1];
         second->disconnectFromServer();
-        if (!Court::waitUntil([&] { return court->console->judgeButton(2)->styleSheet() == "background-color:red"; }))
+        if (!TestCourt::waitUntil([&] { return court->console->judgeButton(2)->styleSheet() == "background-color:red"; }))
             return false;
         const int before = second->received().size();
         if (!second->connectToServer("127.0.0.1", court->server->serverPort()))
@@ -138,7 +138,7 @@ bool TestCompetition::runForm(const Athlete &athlete, int form, const char *how)
     const QList<int> &presentation = form == 1 ? athlete.presentation1 : athlete.presentation2;
     for (int j = 0; j < judges; ++j)
         court->terminals[j]->sendGrade(id, accuracy[j], presentation[j]);
-    if (!Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }))
+    if (!TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }))
         return false;
     // Every terminal saw the echo of the stored grades.
     if (court->terminals[0]->waitFor([&](const QJsonObject &m) {
@@ -152,7 +152,7 @@ bool TestCompetition::runForm(const Athlete &athlete, int form, const char *how)
         autoStart->setChecked(true);
         court->console->startAutoTimer();
         // The countdown accepts, then starts the next performance by itself.
-        const bool done = Court::waitUntil([&] { return court->console->performance().idvist != id
+        const bool done = TestCourt::waitUntil([&] { return court->console->performance().idvist != id
                                                         && court->console->performance().idvist != 0; },
                                            10000);
         autoStart->setChecked(false);
@@ -179,8 +179,8 @@ void TestCompetition::competition()
     const QString exportDir = folder.path() + "/" + QString::number(judges);
     QDir().mkpath(exportDir);
     SettingsHelper().directory(exportDir);
-    court = new Court(judges);
-    const QScopedPointer<Court> owner(court);
+    court = new TestCourt(judges);
+    const QScopedPointer<TestCourt> owner(court);
 
     // 1. The judges connect and are given their numbers by the judge buttons.
     QVERIFY(court->seatJudges());

@@ -3,8 +3,10 @@
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
+#include "cutoff/performancerun.h"
+#include "server/court.h"
 #include "server/servertcp.h"
-#include "tests/support/court.h"
+#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
 
 #include <QComboBox>
@@ -61,14 +63,14 @@ private slots:
     void categoriesAndScoreAfterEveryAthlete();
 
 private:
-    Court *open(int judges);
+    TestCourt *open(int judges);
     static int count(const QString &sql);
     QString text(const char *name) const;
 
     TestSupport::Fixture fixture;
     ScriptedDialogs *answers = nullptr;
     QTemporaryDir files;
-    Court *court = nullptr;
+    TestCourt *court = nullptr;
 };
 
 void TestCutOfWindow::initTestCase()
@@ -90,9 +92,9 @@ void TestCutOfWindow::cleanup()
     answers = nullptr;
 }
 
-Court *TestCutOfWindow::open(int judges)
+TestCourt *TestCutOfWindow::open(int judges)
 {
-    court = new Court(judges);
+    court = new TestCourt(judges);
     return court;
 }
 
@@ -246,7 +248,7 @@ void TestCutOfWindow::roundNumberForNewFinishedAndOpenRounds()
 void TestCutOfWindow::startWithEmptyQueue()
 {
     open(3);
-    QSignalSpy started(court->console, &CutOfWindow::startPerfomanceDevice);
+    QSignalSpy started(court->core->performanceRun(), &ZAVO::PerformanceRun::startMessage);
     court->click("start");
     QCOMPARE(started.count(), 0);
     QCOMPARE(answers->shown.last().text, QStringLiteral("Очередь пуста: добавьте выступления на вкладке «Настройки»."));
@@ -282,17 +284,17 @@ void TestCutOfWindow::startReadinessAndTheScreen()
 void TestCutOfWindow::cancellingOneJudgeDuringTheSecondForm()
 {
     open(3);
-    QVERIFY(court->seatJudges(Court::fixed(40, 60)));
+    QVERIFY(court->seatJudges(TestCourt::fixed(40, 60)));
     court->addAthletes("K", {"Ким"}, 2, 0, 8);
     court->click("start");
-    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
     court->click("prinat");
     court->click("start"); // the second form
-    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
     QCOMPARE(court->console->gradeEdit(2, 3)->text(), QStringLiteral("4.0"));
 
     const int form2 = court->console->performance().idvist;
-    QSignalSpy cancelled(court->console, &CutOfWindow::deleteGradesJudges);
+    QSignalSpy cancelled(court->core->performanceRun(), &ZAVO::PerformanceRun::cancelMessage);
     QTest::mouseClick(court->console->deleteButton(3), Qt::LeftButton);
     QCOMPARE(cancelled.count(), 1);
     QCOMPARE(cancelled.at(0).at(0).toJsonObject(),
@@ -315,7 +317,7 @@ void TestCutOfWindow::stopNeedsConfirmation()
     answers->answers.enqueue(QMessageBox::Yes); // no judge seated: start all the same
     court->click("start");
     const int id = court->console->performance().idvist;
-    QSignalSpy stopped(court->console, &CutOfWindow::stopVistup);
+    QSignalSpy stopped(court->core->performanceRun(), &ZAVO::PerformanceRun::stopMessage);
 
     answers->answers.enqueue(QMessageBox::No);
     court->click("stopBtn");
@@ -350,7 +352,7 @@ void TestCutOfWindow::rankingDuringAPerformanceKeepsItRunning()
 
     for (TerminalClient *t : court->terminals)
         t->sendGrade(id, 40, 60);
-    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
     QCOMPARE(court->console->gradeEdit(0, 3)->text(), QStringLiteral("4.0"));
     court->click("prinat");
     QCOMPARE(count("SELECT COUNT(*) FROM rang"), 1);
@@ -360,17 +362,17 @@ void TestCutOfWindow::rankingDuringAPerformanceKeepsItRunning()
 void TestCutOfWindow::addingAListDuringAPerformanceKeepsItsRound()
 {
     open(3);
-    QVERIFY(court->seatJudges(Court::fixed(40, 60)));
+    QVERIFY(court->seatJudges(TestCourt::fixed(40, 60)));
     court->addAthletes("K", {"A"}, 1);
     court->click("start");
-    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
     court->click("prinat");
     // Round 2 of K starts; meanwhile the secretary types the next category's list.
     court->addAthletes("K", {"A"}, 1);
     court->click("start");
     QCOMPARE(court->console->performance().krugNomer, 2);
     court->addAthletes("L", {"X", "Y"}, 1);
-    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
     court->click("prinat");
     QCOMPARE(count("SELECT COUNT(*) FROM rang WHERE rang_category = 'K' AND rang_tekKrug = 2"), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_kategoria = 'L' AND "
@@ -463,13 +465,13 @@ void TestCutOfWindow::rejoiningJudgeReopensTheForm()
     const int id = court->console->performance().idvist;
     for (TerminalClient *t : court->terminals)
         t->sendGrade(id, 40, 60);
-    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
 
     court->terminals[1]->join(id); // judge 2 joins again: its grade goes
-    QVERIFY(Court::waitUntil([&] { return !court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return !court->button("prinat")->isEnabled(); }));
     QCOMPARE(count("SELECT COUNT(*) FROM ocenki"), 2);
     court->terminals[1]->sendGrade(id, 45, 65);
-    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
     court->click("prinat");
     QCOMPARE(count("SELECT rang_sumobsh FROM rang"), 310); // 40+45+40 + 60+65+60
 }
@@ -538,7 +540,7 @@ void TestCutOfWindow::terminalAssignedDuringARunningPerformance()
     QFETCH(bool, othersReady);
     QFETCH(int, command);
     open(2);
-    TerminalClient *one = court->connectJudge("pult1", Court::fixed(50, 50));
+    TerminalClient *one = court->connectJudge("pult1", TestCourt::fixed(50, 50));
     QVERIFY(court->assign(one, 1));
     court->addAthletes("K", {"A"}, 1);
     answers->answers.enqueue(QMessageBox::Yes); // one of two judges: start all the same
@@ -549,7 +551,7 @@ void TestCutOfWindow::terminalAssignedDuringARunningPerformance()
     if (othersReady)
         QSqlQuery(QStringLiteral("INSERT INTO sudgotov VALUES (%1, 2)").arg(id));
 
-    TerminalClient *late = court->connectJudge("pult2", Court::fixed(50, 50));
+    TerminalClient *late = court->connectJudge("pult2", TestCourt::fixed(50, 50));
     const int before = late->received().size();
     QVERIFY(court->assign(late, 2));
     const QJsonObject join = late->waitForCommand(command, 5000, before);
@@ -561,7 +563,7 @@ void TestCutOfWindow::terminalAssignedDuringARunningPerformance()
         QVERIFY(one->waitForCommand(7, 300).isEmpty()); // to that terminal alone
     }
     // Either way the late judge grades and the form completes.
-    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
     QCOMPARE(court->console->gradeEdit(0, 2)->text(), QStringLiteral("5.0"));
 }
 
@@ -576,7 +578,7 @@ void TestCutOfWindow::reconnection()
 {
     QFETCH(bool, duringPerformance);
     open(2);
-    QVERIFY(court->seatJudges(Court::fixed(45, 55)));
+    QVERIFY(court->seatJudges(TestCourt::fixed(45, 55)));
     TerminalClient *second = court->terminals[1];
     if (duringPerformance) {
         court->addAthletes("K", {"A"}, 1);
@@ -605,7 +607,7 @@ void TestCutOfWindow::reconnection()
     });
     QVERIFY(!join.isEmpty());
     QVERIFY(second->waitForCommand(0, 200).isEmpty());
-    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
     QCOMPARE(court->console->gradeEdit(1, 2)->text(), QStringLiteral("5.5"));
 }
 
@@ -661,10 +663,10 @@ void TestCutOfWindow::clearingAllPerformancesIsConfirmed()
 void TestCutOfWindow::categoriesAndScoreAfterEveryAthlete()
 {
     open(3);
-    QVERIFY(court->seatJudges(Court::fixed(40, 60)));
+    QVERIFY(court->seatJudges(TestCourt::fixed(40, 60)));
     court->addAthletes("K", {"A", "B"}, 1);
     court->click("start");
-    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
     // The form score is there before «Принять».
     QCOMPARE(text("total1"), QStringLiteral("10.000"));
     court->click("prinat");
@@ -677,7 +679,7 @@ void TestCutOfWindow::categoriesAndScoreAfterEveryAthlete()
 void TestCutOfWindow::tablesUpdatedInPlaceMatchAFullReload()
 {
     open(3);
-    QVERIFY(court->seatJudges(Court::fixed(40, 60)));
+    QVERIFY(court->seatJudges(TestCourt::fixed(40, 60)));
     court->addAthletes("K", {"A", "B", "C"}, 2, 1, 4);
     const QList<int> columns{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9};
     auto same = [&](QAbstractItemModel *shown, bool active) {
@@ -698,7 +700,7 @@ void TestCutOfWindow::tablesUpdatedInPlaceMatchAFullReload()
     };
     court->click("start");
     QVERIFY(check());
-    QVERIFY(Court::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
     court->click("prinat");
     QVERIFY(check());
     court->click("start");

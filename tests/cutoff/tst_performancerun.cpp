@@ -256,6 +256,9 @@ void TestPerformanceRun::exactTotalsRankAndShowAlike()
     QCOMPARE(last.value("A").total, 8250);
     QCOMPARE(payloads.value("A").value(Payload::total).toInt(), 8250);
     QCOMPARE(payloads.value("A").value(Payload::tempCalc).toInt(), 8333);
+    // The place, worked out once with the acceptance, for the screen and the results page.
+    QCOMPARE(payloads.value("A").value(Payload::place).toInt(), 1);
+    QCOMPARE(payloads.value("B").value(Payload::place).toInt(), 2);
 
     // The ranking (table and CSV) and the console show the same text.
     const QJsonArray ranking = sql->selectRange("K", 1).value("rang").toArray();

@@ -4,12 +4,13 @@
 #include "cutoff/performancerun.h"
 #include "olympic/flagswindow.h"
 #include "screens/ekran_flag.h"
+#include "server/court.h"
 #include "server/liveresults.h"
 #include "server/servertcp.h"
 #include "cutoff/cutofwindow.h"
 #include "db/sqlrequest.h"
 #include "olympic/sbsolimpicwindow.h"
-#include "tests/support/court.h"
+#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
 
 #include <QComboBox>
@@ -50,7 +51,7 @@ private:
 
     TestSupport::Fixture fixture;
     ScriptedDialogs *answers = nullptr;
-    Court *court = nullptr;
+    TestCourt *court = nullptr;
 };
 
 void TestFlagsWindow::initTestCase()
@@ -73,7 +74,7 @@ void TestFlagsWindow::cleanup()
 
 void TestFlagsWindow::open(int judges)
 {
-    court = new Court(judges, 3);
+    court = new TestCourt(judges, 3);
     QVERIFY(court->flags);
 }
 
@@ -190,7 +191,7 @@ QJsonObject TestFlagsWindow::liveNow(const QString &path)
 {
     QNetworkAccessManager network;
     QNetworkReply *reply = network.get(QNetworkRequest(
-        QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(court->window->liveResults()->port()).arg(path))));
+        QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(court->core->liveResults()->port()).arg(path))));
     QSignalSpy done(reply, &QNetworkReply::finished);
     done.wait(5000);
     const QJsonObject now = QJsonDocument::fromJson(reply->readAll()).object();
@@ -227,7 +228,7 @@ void TestFlagsWindow::judgeBackMidBout()
     auto comeBack = [&](int judge, TerminalClient::Vote vote) {
         TerminalClient *old = court->terminals[judge - 1];
         old->disconnectFromServer();
-        if (!Court::waitUntil([&] { return court->panel()->judgeButton(judge)->property("click").toInt() == 0; }))
+        if (!TestCourt::waitUntil([&] { return court->panel()->judgeButton(judge)->property("click").toInt() == 0; }))
             return false;
         auto *fresh = new TerminalClient(old->name());
         court->terminals[judge - 1] = fresh;
@@ -236,8 +237,8 @@ void TestFlagsWindow::judgeBackMidBout()
         if (!fresh->connectToServer("127.0.0.1", court->server->serverPort()))
             return false;
         fresh->announceReconnect(judge);
-        return Court::waitUntil([&] { return court->panel()->judgeButton(judge)->property("click").toInt() == 1; })
-               && Court::waitUntil([&] { return fresh->flagBouts(); })
+        return TestCourt::waitUntil([&] { return court->panel()->judgeButton(judge)->property("click").toInt() == 1; })
+               && TestCourt::waitUntil([&] { return fresh->flagBouts(); })
                && !fresh->waitFor([id](const QJsonObject &m) { return m.value("idvist").toInt() == id; }).isEmpty();
     };
     // Judge 2 raised red before it dropped: back without a flag, it still counts.
@@ -300,7 +301,7 @@ void TestFlagsWindow::eachConsoleItsOwnQueue()
     court = nullptr;
 
     // The side-by-side console: its bout only, and «Пары» offers its category only.
-    court = new Court(3, 2);
+    court = new TestCourt(3, 2);
     QCOMPARE(tableRows(court->sbs->activeTable()), 2);
     QCOMPARE(tableRows(court->sbs->allTable()), 2);
     auto *rounds = court->sbs->findChild<QComboBox *>("boutRound");
@@ -313,7 +314,7 @@ void TestFlagsWindow::eachConsoleItsOwnQueue()
     court = nullptr;
 
     // The cut-off console: its list only.
-    court = new Court(3, 1);
+    court = new TestCourt(3, 1);
     QCOMPARE(tableRows(court->console->activeTable()), 3);
     QCOMPARE(tableRows(court->console->allTable()), 3);
 }

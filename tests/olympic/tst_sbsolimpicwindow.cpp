@@ -6,7 +6,7 @@
 #include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_olimpic.h"
 #include "server/servertcp.h"
-#include "tests/support/court.h"
+#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
 
 #include <QComboBox>
@@ -55,7 +55,7 @@ private:
 
     TestSupport::Fixture fixture;
     ScriptedDialogs *answers = nullptr;
-    Court *court = nullptr;
+    TestCourt *court = nullptr;
     QTemporaryDir folder;
 };
 
@@ -79,7 +79,7 @@ void TestSbsOlimpicWindow::cleanup()
 
 void TestSbsOlimpicWindow::open(int judges)
 {
-    court = new Court(judges, 2);
+    court = new TestCourt(judges, 2);
     QVERIFY(court->sbs);
 }
 
@@ -221,7 +221,7 @@ bool TestSbsOlimpicWindow::runPerformance(const QString &athlete, int accuracy, 
                                           bool dropJudge)
 {
     for (TerminalClient *t : court->terminals)
-        t->setGradePlan(Court::fixed(accuracy, presentation));
+        t->setGradePlan(TestCourt::fixed(accuracy, presentation));
     TerminalClient *late = court->terminals.last();
     if (dropJudge)
         late->setGradePlan({});
@@ -238,13 +238,13 @@ bool TestSbsOlimpicWindow::runPerformance(const QString &athlete, int accuracy, 
         if (late->waitForCommand(2).isEmpty())
             return false;
         late->disconnectFromServer();
-        if (!Court::waitUntil([&] { return court->panel()->judgeButton(3)->property("click").toInt() == 0; }))
+        if (!TestCourt::waitUntil([&] { return court->panel()->judgeButton(3)->property("click").toInt() == 0; }))
             return false;
         if (!late->connectToServer("127.0.0.1", court->server->serverPort()))
             return false;
         const int before = late->received().size();
         late->announceReconnect(3);
-        if (!Court::waitUntil([&] { return court->panel()->judgeButton(3)->property("click").toInt() == 1; }))
+        if (!TestCourt::waitUntil([&] { return court->panel()->judgeButton(3)->property("click").toInt() == 1; }))
             return false;
         // Brought into the running form (it joins at once): only then does its grade stay.
         const QJsonObject brought = late->waitFor(
@@ -257,7 +257,7 @@ bool TestSbsOlimpicWindow::runPerformance(const QString &athlete, int accuracy, 
             return false;
         late->sendGrade(id, accuracy, presentation);
     }
-    if (!Court::waitUntil([&] { return court->button("prinat_2")->isEnabled(); }))
+    if (!TestCourt::waitUntil([&] { return court->button("prinat_2")->isEnabled(); }))
         return false;
     court->click("prinat_2");
     return run->state() == ZAVO::PerformanceRun::Accepted;
@@ -435,7 +435,7 @@ void TestSbsOlimpicWindow::roundProtocolAndLateDecision()
 
     // The cut-off console neither lists the olympic category nor writes its protocol.
     delete court;
-    court = new Court(3, 1);
+    court = new TestCourt(3, 1);
     QCOMPARE(court->console->findChild<QTableWidget *>("tableCategory")->rowCount(), 0);
 }
 

@@ -209,19 +209,14 @@ void TestEkranOcen::incompleteGradesAreNotKept()
 
 void TestEkranOcen::placeAndTotals()
 {
-    SqlRequest sql;
-    auto rank = [&](int id, int total) {
-        sql.insertRange({{"idvistuplenie", QString::number(id)}, {"totalFirst", QString::number(total)},
-                         {"sumAccuracyObsh", "0"}, {"sumPresentationObsh", "0"}, {"sumObsh", "0"},
-                         {"categories", "Дети"}, {"nomer", "1"}, {"athlethe", "A"}, {"krugNomer", "1"}});
-    };
-    rank(70, 9500);
-    rank(71, 9266);
     make(3);
     screen->recieveDataSys({{"kolPhum", 1}, {"pokaz", 1}, {"kategoria", "Дети"}, {"idvist", 71}, {"krugNomer", 1}});
     const QList<QPair<int, int>> grades{{38, 55}, {37, 56}, {36, 56}};
     screen->showJudgesOcen(gradesOf(grades));
-    screen->recieveOcenSys(resultOf(grades, 9266));
+    // The place comes with the result, worked out by the court.
+    QJsonObject result = resultOf(grades, 9266);
+    result.insert("place", 2);
+    screen->recieveOcenSys(result);
     QCOMPARE(text("totalek"), QStringLiteral("9.266\nМесто \n 2"));
     QVERIFY(screen->findChild<QWidget *>("totalek")->isVisibleTo(screen));
     QVERIFY(screen->findChild<QWidget *>("gradesTotalFrame")->isVisibleTo(screen));
@@ -247,18 +242,18 @@ void TestEkranOcen::rankingPages()
     screen->show();
     QVERIFY(QTest::qWaitForWindowExposed(screen));
     screen->recieveDataSys({{"kategoria", "K"}, {"krugNomer", 1}, {"pokaz", 1}});
-    screen->range(); // an empty page lays the table out
+    SqlRequest sql;
+    screen->range(sql.selectRange("K", 1)); // an empty page lays the table out
     const int pageSize = screen->rankingPageSize();
     QVERIFY2(pageSize >= (height > 900 ? 8 : 6), qPrintable(QString::number(pageSize)));
     const int n = pageSize + extra;
-    SqlRequest sql;
     for (int i = 0; i < n; ++i)
         sql.insertRange({{"idvistuplenie", QString::number(i + 1)}, {"totalFirst", QString::number(9000 - i)},
                          {"sumAccuracyObsh", "0"}, {"sumPresentationObsh", "0"}, {"sumObsh", "0"},
                          {"categories", "K"}, {"nomer", "1"}, {"athlethe", "A" + QString::number(i + 1)},
                          {"krugNomer", "1"}});
     screen->recieveDataSys({{"kategoria", "K"}, {"krugNomer", 1}, {"pokaz", 1}});
-    screen->range();
+    screen->range(sql.selectRange("K", 1));
     auto *table = screen->findChild<QTableWidget *>("listWidget");
     auto *pageTimer = screen->findChildren<QTimer *>().at(3);
     QVERIFY(table->isVisibleTo(screen));
@@ -349,7 +344,7 @@ void TestEkranOcen::windowBehaviour()
     // The monitor it was on goes away: it carries on instead of crashing.
     emit qApp->screenRemoved(screen->chosenScreen());
     screen->recieveDataSys({{"sportsmen", "Ким"}, {"pokaz", 1}});
-    screen->range();
+    screen->range({});
     QCOMPARE(text("sportek"), QStringLiteral("Ким"));
 }
 

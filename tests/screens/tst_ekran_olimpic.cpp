@@ -102,8 +102,9 @@ QJsonObject TestEkranOlimpic::resultOf(const QList<QPair<int, int>> &grades, int
 
 void TestEkranOlimpic::announce(int id, int nomer, int pokaz, int kolPhum)
 {
+    // The console names the bout, as it is stored.
     screen->recieveDataSys({{"idvist", id}, {"kategoria", "Юниоры"}, {"pokaz", pokaz}, {"krugNomer", 1},
-                            {"nomer", nomer}, {"kolPhum", kolPhum}});
+                            {"nomer", nomer}, {"kolPhum", kolPhum}, {"pair", SqlRequest().selectOlimpicVistup(id)}});
 }
 
 void TestEkranOlimpic::accept(const QList<QPair<int, int>> &grades, int tempCalc, int totalFirst, int totalSecond)

@@ -2,8 +2,9 @@
 #include "cutoff/cutofwindow.h"
 #include "cutoff/performancerun.h"
 #include "olympic/sbsolimpicwindow.h"
+#include "server/court.h"
 #include "server/liveresults.h"
-#include "tests/support/court.h"
+#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
 
 #include <QElapsedTimer>
@@ -47,7 +48,7 @@ private:
 
     TestSupport::Fixture fixture;
     QNetworkAccessManager network;
-    Court *court = nullptr;
+    TestCourt *court = nullptr;
 };
 
 void TestLiveResults::initTestCase()
@@ -59,8 +60,8 @@ void TestLiveResults::initTestCase()
 void TestLiveResults::init()
 {
     fixture.reset();
-    court = new Court(3);
-    QVERIFY(court->window->liveResults()->isListening());
+    court = new TestCourt(3);
+    QVERIFY(court->core->liveResults()->isListening());
 }
 
 void TestLiveResults::cleanup()
@@ -73,7 +74,7 @@ void TestLiveResults::cleanup()
 
 QUrl TestLiveResults::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(court->window->liveResults()->port()).arg(path));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(court->core->liveResults()->port()).arg(path));
 }
 
 TestLiveResults::Answer TestLiveResults::get(const QString &path, const QByteArray &method)
@@ -123,7 +124,7 @@ void TestLiveResults::followsTheCompetition()
     QTRY_VERIFY(get("/api/now").json().contains("court"));
     QVERIFY(get("/api/now").json().value("running").isNull());
 
-    QVERIFY(court->seatJudges(Court::fixed(38, 56)));
+    QVERIFY(court->seatJudges(TestCourt::fixed(38, 56)));
     court->addAthletes(QStringLiteral("Дети «А»"), {QStringLiteral("Иванова Анна"), QStringLiteral("Пак Мин")}, 1);
     QTRY_COMPARE(get("/api/queue").json().value("next").toArray().size(), 2);
     const QJsonArray categories = get("/api/categories").json().value("categories").toArray();
@@ -141,7 +142,7 @@ void TestLiveResults::followsTheCompetition()
     QTRY_VERIFY(events.contains("event: snapshot"));
     QCOMPARE(stream->header(QNetworkRequest::ContentTypeHeader).toString(),
              QStringLiteral("text/event-stream"));
-    QTRY_COMPARE(court->window->liveResults()->openStreams(), 1);
+    QTRY_COMPARE(court->core->liveResults()->openStreams(), 1);
 
     // Started and graded: the running athlete with every judge's grade.
     court->click("start");
@@ -190,15 +191,15 @@ void TestLiveResults::stopsWithStreamsOpen()
     QList<QNetworkReply *> streams;
     for (int i = 0; i < 5; ++i)
         streams << network.get(QNetworkRequest(url("/events")));
-    QTRY_COMPARE(court->window->liveResults()->openStreams(), 5);
+    QTRY_COMPARE(court->core->liveResults()->openStreams(), 5);
     QElapsedTimer clock;
     clock.start();
-    court->window->liveResults()->stop();
+    court->core->liveResults()->stop();
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!court->window->liveResults()->isListening());
+    QVERIFY(!court->core->liveResults()->isListening());
     qDeleteAll(streams);
     // Started again (a new port chosen on the settings page): it serves again.
-    QVERIFY(court->window->liveResults()->start(0));
+    QVERIFY(court->core->liveResults()->start(0));
     QCOMPARE(get("/api/now").status, 200);
 }
 
@@ -207,7 +208,7 @@ void TestLiveResults::portHeldByAnotherCopy()
     // A second copy of the program on the same port must be told, not share it.
     LiveResults other;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is not free"));
-    QVERIFY(!other.start(court->window->liveResults()->port()));
+    QVERIFY(!other.start(court->core->liveResults()->port()));
     QVERIFY(!other.isListening());
 }
 
@@ -215,7 +216,7 @@ void TestLiveResults::boutWinnersGoOn()
 {
     // Side by side: the winners of the bouts go on, not the best places.
     delete court;
-    court = new Court(3, 2);
+    court = new TestCourt(3, 2);
     QVERIFY(court->seatJudges());
     court->sbs->findChild<QLineEdit *>("catEdit")->setText(QStringLiteral("Пары"));
     court->sbs->findChild<QTextEdit *>("sport1")->setPlainText(QStringLiteral("Анна\nВера"));
@@ -224,7 +225,7 @@ void TestLiveResults::boutWinnersGoOn()
     // Анна 9.0 beats Белла 8.0; Вера 7.0 beats Галя 6.0: places Анна, Белла, Вера, Галя.
     for (int accuracy : {35, 25, 15, 5}) {
         for (TerminalClient *t : court->terminals)
-            t->setGradePlan(Court::fixed(accuracy, 55));
+            t->setGradePlan(TestCourt::fixed(accuracy, 55));
         court->click("start");
         QTRY_VERIFY(court->button("prinat_2")->isEnabled());
         court->click("prinat_2");

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class Court;
 class CutOfWindow;
 class FlagsWindow;
 class JudgePanel;
@@ -21,12 +22,13 @@ class ServerTCP;
 // system (or another one), its terminal server on a free port, and simulated
 // judge terminals over loopback TCP. The settings store must already point
 // somewhere private.
-class Court
+class TestCourt
 {
 public:
-    explicit Court(int judges, int system = 1);
-    ~Court();
+    explicit TestCourt(int judges, int system = 1);
+    ~TestCourt();
 
+    Court *core = nullptr; // built before the window, as the program does
     MainWindow *window = nullptr;
     CutOfWindow *console = nullptr;      // the cut-off system
     SBSOlimpicWindow *sbs = nullptr;     // the side-by-side system
@@ -58,5 +60,7 @@ public:
     static TerminalClient::GradePlan fixed(int accuracy, int presentation);
 
 private:
+    void build();
+
     int judgeCount;
 };

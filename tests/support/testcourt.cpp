@@ -1,4 +1,4 @@
-#include "tests/support/court.h"
+#include "tests/support/testcourt.h"
 
 #include "app/settingshelper.h"
 #include "console/mainwindow.h"
@@ -6,6 +6,7 @@
 #include "cutoff/cutofwindow.h"
 #include "olympic/flagswindow.h"
 #include "olympic/sbsolimpicwindow.h"
+#include "server/court.h"
 #include "server/servertcp.h"
 
 #include <QComboBox>
@@ -16,7 +17,7 @@
 #include <QTest>
 #include <QTextEdit>
 
-Court::Court(int judges, int system)
+TestCourt::TestCourt(int judges, int system)
     : judgeCount(judges)
 {
     SettingsHelper settings;
@@ -24,14 +25,20 @@ Court::Court(int judges, int system)
     settings.kort(1);
     settings.syst(system);
     settings.ksud(judges);
-    window = new MainWindow(nullptr, 0);
+    build();
+}
+
+void TestCourt::build()
+{
+    core = new Court(0);
+    window = new MainWindow(core);
     console = qobject_cast<CutOfWindow *>(window->console());
     sbs = qobject_cast<SBSOlimpicWindow *>(window->console());
     flags = qobject_cast<FlagsWindow *>(window->console());
-    server = window->terminalServer();
+    server = core->terminalServer();
 }
 
-QMainWindow *Court::page() const
+QMainWindow *TestCourt::page() const
 {
     if (console)
         return console;
@@ -40,20 +47,21 @@ QMainWindow *Court::page() const
     return flags;
 }
 
-JudgePanel *Court::panel() const
+JudgePanel *TestCourt::panel() const
 {
     if (console)
         return console->judgePanel();
     return sbs ? sbs->judgePanel() : flags->judgePanel();
 }
 
-Court::~Court()
+TestCourt::~TestCourt()
 {
     qDeleteAll(terminals);
     delete window;
+    delete core;
 }
 
-bool Court::waitUntil(const std::function<bool()> &condition, int timeoutMs)
+bool TestCourt::waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -65,7 +73,7 @@ bool Court::waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
-TerminalClient::GradePlan Court::fixed(int accuracy, int presentation)
+TerminalClient::GradePlan TestCourt::fixed(int accuracy, int presentation)
 {
     TerminalClient::GradePlan plan;
     plan.enabled = true;
@@ -74,7 +82,7 @@ TerminalClient::GradePlan Court::fixed(int accuracy, int presentation)
     return plan;
 }
 
-TerminalClient *Court::connectJudge(const QString &name, const TerminalClient::GradePlan &plan)
+TerminalClient *TestCourt::connectJudge(const QString &name, const TerminalClient::GradePlan &plan)
 {
     auto *terminal = new TerminalClient(name);
     terminal->setGradePlan(plan);
@@ -88,7 +96,7 @@ TerminalClient *Court::connectJudge(const QString &name, const TerminalClient::G
     return terminal;
 }
 
-bool Court::assign(TerminalClient *terminal, int judge)
+bool TestCourt::assign(TerminalClient *terminal, int judge)
 {
     QComboBox *pending = panel()->pendingCombo();
     const int row = pending->findText(terminal->name());
@@ -100,7 +108,7 @@ bool Court::assign(TerminalClient *terminal, int judge)
     return !terminal->waitForCommand(0, 5000, before).isEmpty() && terminal->judgeNumber() == judge;
 }
 
-bool Court::seatJudges(const TerminalClient::GradePlan &plan)
+bool TestCourt::seatJudges(const TerminalClient::GradePlan &plan)
 {
     for (int n = 1; n <= judgeCount; ++n) {
         TerminalClient *terminal = connectJudge(QStringLiteral("pult%1").arg(n), plan);
@@ -110,16 +118,13 @@ bool Court::seatJudges(const TerminalClient::GradePlan &plan)
     return true;
 }
 
-bool Court::restart()
+bool TestCourt::restart()
 {
     delete window;
+    delete core;
     for (TerminalClient *t : terminals)
         waitUntil([t] { return !t->isConnected(); });
-    window = new MainWindow(nullptr, 0);
-    console = qobject_cast<CutOfWindow *>(window->console());
-    sbs = qobject_cast<SBSOlimpicWindow *>(window->console());
-    flags = qobject_cast<FlagsWindow *>(window->console());
-    server = window->terminalServer();
+    build();
     for (TerminalClient *t : terminals) {
         if (!t->connectToServer(QStringLiteral("127.0.0.1"), server->serverPort()))
             return false;
@@ -131,7 +136,7 @@ bool Court::restart()
     return true;
 }
 
-void Court::addAthletes(const QString &category, const QStringList &names, int forms, int firstForm,
+void TestCourt::addAthletes(const QString &category, const QStringList &names, int forms, int firstForm,
                         int secondForm)
 {
     console->findChild<QLineEdit *>("catEdit")->setText(category);
@@ -143,12 +148,12 @@ void Court::addAthletes(const QString &category, const QStringList &names, int f
     click("OK");
 }
 
-QPushButton *Court::button(const char *name) const
+QPushButton *TestCourt::button(const char *name) const
 {
     return page()->findChild<QPushButton *>(QLatin1String(name));
 }
 
-void Court::click(const char *name) const
+void TestCourt::click(const char *name) const
 {
     QTest::mouseClick(button(name), Qt::LeftButton);
 }

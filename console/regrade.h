@@ -1,0 +1,16 @@
+#pragma once
+
+#include "console/operatordialogs.h"
+#include "cutoff/performancerun.h"
+
+// «Старт» on a performance that already has grades (it was stopped) makes the
+// judges grade it anew, which deletes them: asked first.
+inline bool confirmRegrade(QWidget *parent, ZAVO::PerformanceRun *run)
+{
+    const int graded = run->gradesOfNext();
+    return graded == 0
+           || dialogs().confirm(parent, QStringLiteral("Подтверждение"),
+                                QStringLiteral("У следующего выступления уже есть оценки судей: %1. При старте "
+                                               "судьи оценят его заново, эти оценки будут удалены. Начать?")
+                                    .arg(graded));
+}

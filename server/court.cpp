@@ -1,0 +1,310 @@
+#include "server/court.h"
+
+#include "app/ipmonitor.h"
+#include "cutoff/performancerun.h"
+#include "db/sqlrequest.h"
+#include "server/judgeseats.h"
+#include "server/livefeed.h"
+#include "server/liveresults.h"
+#include "server/protocol.h"
+#include "server/servertcp.h"
+
+#include <QDebug>
+
+Court::Court(quint16 terminalPort, QObject *parent)
+    : QObject(parent)
+    , server(new ServerTCP(nullptr, terminalPort))
+    , sql(new SqlRequest)
+    , ipMonitor(new IpMonitor(this))
+    , live(new LiveResults(this))
+    , feed(new LiveFeed(live, this))
+{
+    sql->connectDB();
+    connect(ipMonitor, &IpMonitor::ipAddressesChanged, this, &Court::liveAddressChanged);
+    wireServer();
+}
+
+Court::~Court()
+{
+    delete seats;
+    delete run;
+    if (claimedCourt != 0)
+        sql->releaseCourt(claimedCourt);
+    delete server;
+    // The database connection is the process's, not the court's: it stays.
+    delete sql;
+}
+
+bool Court::databaseConnected() const
+{
+    return sql->isConnected();
+}
+
+// ---------------------------------------------------------------------------
+// Serving
+
+Court::Opening Court::open()
+{
+    const int court = settings.kortInt();
+    if (court != claimedCourt) {
+        if (claimedCourt != 0)
+            sql->releaseCourt(claimedCourt);
+        // Two copies of a court would both take judges, both answer the phones.
+        claimedCourt = sql->claimCourt(court) ? court : 0;
+    }
+    if (claimedCourt == 0) {
+        qWarning().noquote() << QStringLiteral("Court %1 is served by another copy of the program").arg(court);
+        return Opening::Taken;
+    }
+    startLiveResults();
+    if (!server->isListening())
+        server->startServer();
+    return server->isListening() ? Opening::Opened : Opening::PortClosed;
+}
+
+bool Court::serveConfigured()
+{
+    if (settings.ksudInt() == 0 || settings.kortInt() == 0 || settings.vidInt() == 0 || settings.systInt() == 0) {
+        qWarning().noquote() << QStringLiteral("Court: not configured (sport %1, court %2, system %3, judges %4); "
+                                               "configure it once in the window")
+                                    .arg(settings.vidInt())
+                                    .arg(settings.kortInt())
+                                    .arg(settings.systInt())
+                                    .arg(settings.ksudInt());
+        return false;
+    }
+    if (!databaseConnected()) {
+        qWarning() << "Court: the database does not answer";
+        return false;
+    }
+    switch (open()) {
+    case Opening::Taken:
+        return false;
+    case Opening::PortClosed:
+        qWarning().noquote() << QStringLiteral("Court: the terminals' port %1 could not be opened: %2")
+                                    .arg(server->configuredPort())
+                                    .arg(server->errorString());
+        return false;
+    case Opening::Opened:
+        break;
+    }
+    configure();
+    takeUp();
+    qInfo().noquote() << QStringLiteral("Court %1: serving without a window (sport %2, system %3, %4 judges)")
+                             .arg(claimedCourt)
+                             .arg(settings.vidInt())
+                             .arg(settings.systInt())
+                             .arg(settings.ksudInt());
+    return true;
+}
+
+bool Court::saveConfiguration()
+{
+    const QMap<QString, QString> map{{"court", QString::number(settings.kortInt())},
+                                     {"system", QString::number(settings.systInt())},
+                                     {"countJudges", QString::number(settings.ksudInt())},
+                                     {"vidSport", QString::number(settings.vidInt())}};
+    return sql->settingsAdd(map) != 0;
+}
+
+void Court::configure()
+{
+    // Exactly one run answers the terminals: the old one goes with its seats.
+    feed->attach(nullptr);
+    delete seats;
+    seats = nullptr;
+    delete run;
+    run = nullptr;
+    const bool taekwondo = settings.vidInt() == 1;
+    const int system = settings.systInt();
+    if (taekwondo && system >= 1 && system <= 3) {
+        run = new ZAVO::PerformanceRun(this);
+        wireRun();
+    }
+    if (settings.vidInt() == 2 || run) {
+        seats = new JudgeSeats(settings.ksudInt(), sql, this);
+        seats->setRun(run);
+        connect(seats, &JudgeSeats::assignment, server, &ServerTCP::SendToDevice);
+        if (run) {
+            // Judges who graded with a registered card are named on their seats.
+            connect(run, &ZAVO::PerformanceRun::gradesRead, seats,
+                    [this] { seats->showCardHolders(run->data().idvist); });
+        }
+    }
+    feed->attach(run);
+    emit configured();
+}
+
+void Court::takeUp()
+{
+    if (run)
+        run->resume();
+    // Terminals still connected from before the court was configured again.
+    server->reannounceTerminals();
+}
+
+void Court::stopServing()
+{
+    server->stopServer();
+}
+
+void Court::disconnectAllTerminals()
+{
+    server->SendToCLient(QJsonObject{{Protocol::command, Protocol::Out::DisconnectAll}});
+    if (seats) {
+        seats->releaseAll();
+        // Every terminal goes, so none of them is pending any more.
+        seats->clearPending();
+    }
+}
+
+void Court::sendToTerminal(const QJsonObject &message)
+{
+    server->SendToDevice(message);
+}
+
+// ---------------------------------------------------------------------------
+// The results page
+
+bool Court::startLiveResults()
+{
+    bool ok = true;
+    if (!settings.liveEnabledBool())
+        live->stop();
+    else if (!live->isListening())
+        ok = live->start(quint16(settings.livePortInt()));
+    feed->refreshAll();
+    emit liveAddressChanged();
+    return ok;
+}
+
+QString Court::liveAddress() const
+{
+    if (!live->isListening())
+        return {};
+    const QString host = !ipMonitor->ethernet().isEmpty() ? ipMonitor->ethernet()
+                         : !ipMonitor->wifi().isEmpty()    ? ipMonitor->wifi()
+                                                           : QStringLiteral("127.0.0.1");
+    return QStringLiteral("http://%1:%2/").arg(host).arg(live->port());
+}
+
+void Court::listsChanged()
+{
+    feed->listChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Wiring
+
+int Court::deviceSocket(int idDevice)
+{
+    return sql->deviceSelect(idDevice).value(QStringLiteral("device_socketConn")).toInt();
+}
+
+void Court::wireServer()
+{
+    connect(server, &ServerTCP::databaseState, this, &Court::databaseState);
+    // Judge terminals: announced, back after a drop, dropped, gone.
+    connect(server, &ServerTCP::connect_judges, this, [this](int idDevice) {
+        if (seats)
+            seats->announceDevice(idDevice);
+    });
+    connect(server, &ServerTCP::reconnectJudges, this, [this](const QJsonObject &message) {
+        if (seats)
+            seats->terminalBack(message);
+    });
+    connect(server, &ServerTCP::sig_dickconnect, this, [this](int judge) {
+        if (seats)
+            seats->release(judge);
+    });
+    connect(server, &ServerTCP::terminalLeft, this, [this](const QString &name, int socket) {
+        if (seats)
+            seats->removeIfPending(name, socket);
+        if (socket != 0 && socket == cardSocket) {
+            cardSocket = 0;
+            emit cardTerminalChanged(0);
+        }
+        for (int *device : {&timekeeperSocket, &participantsSocket, &mainJudgeSocket}) {
+            if (socket != 0 && *device == socket)
+                *device = 0;
+        }
+        emit terminalLeft(name, socket);
+    });
+
+    // Grades: stored by the server, read back and echoed by the run.
+    connect(server, &ServerTCP::perfomance_judges, this, [this](const QJsonObject &message) {
+        if (!run)
+            return;
+        emit judgesReady(ZAVO::PerformanceRun::readyJudges(message));
+        run->judgeJoined();
+        // Joining again deletes that judge's grade: a complete form is open again.
+        // Only then is it worth reading the grades back (every join would echo them).
+        if (run->state() == ZAVO::PerformanceRun::GradesComplete)
+            run->readGrades();
+    });
+    connect(server, &ServerTCP::read_ocenki, this, [this] {
+        if (run)
+            run->readGrades();
+    });
+
+    // The other devices: hapkido's timekeeper, participants display and main
+    // judge, and the card terminal of the judges register.
+    connect(server, &ServerTCP::connect_timekeeper, this,
+            [this](int idDevice) { timekeeperSocket = deviceSocket(idDevice); });
+    connect(server, &ServerTCP::connect_main_judges, this,
+            [this](int idDevice) { mainJudgeSocket = deviceSocket(idDevice); });
+    connect(server, &ServerTCP::connect_participants, this, [this](int idDevice) {
+        participantsSocket = deviceSocket(idDevice);
+        emit participantsDisplayConnected();
+    });
+    connect(server, &ServerTCP::connect_add_judges, this, [this](int idDevice) {
+        cardSocket = deviceSocket(idDevice);
+        emit cardTerminalChanged(cardSocket);
+    });
+    connect(server, &ServerTCP::send_nfc_label, this, &Court::cardRead);
+}
+
+void Court::wireRun()
+{
+    using Run = ZAVO::PerformanceRun;
+    connect(run, &Run::startMessage, server, &ServerTCP::SendToCLient);
+    connect(run, &Run::allJudgesReady, server, &ServerTCP::SendToCLient);
+    connect(run, &Run::gradesEcho, server, &ServerTCP::SendToCLient);
+    connect(run, &Run::stopMessage, server, &ServerTCP::SendToCLient);
+    connect(run, &Run::cancelMessage, server, &ServerTCP::SendToCLient);
+    // A terminal seated while every judge is already ready grades at once.
+    connect(run, &Run::joinedAllReady, this, [this](const QJsonObject &join) {
+        server->SendToDevice(join);
+        emit joinedAllReady();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Hapkido's devices
+
+void Court::sendParticipantsList(const QString &category, int round)
+{
+    if (participantsSocket <= 0)
+        return;
+    QJsonObject message = sql->selectParticipants(category, round);
+    message.insert(Protocol::command, Protocol::Out::ParticipantsList);
+    message.insert(QStringLiteral("categoria"), category);
+    message.insert(Protocol::socket, participantsSocket);
+    server->SendToDevice(message);
+}
+
+void Court::sendParticipantsNext(int number)
+{
+    if (participantsSocket <= 0)
+        return;
+    server->SendToDevice(QJsonObject{{Protocol::command, Protocol::Out::ParticipantsNext},
+                                     {QStringLiteral("nomer"), number},
+                                     {Protocol::socket, participantsSocket}});
+}
+
+void Court::toggleMainJudgeTimer()
+{
+    if (mainJudgeSocket > 0)
+        server->SendToDevice(
+            QJsonObject{{Protocol::command, Protocol::Out::MainJudgeTimer}, {Protocol::socket, mainJudgeSocket}});
+}

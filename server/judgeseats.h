@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+class QTimer;
+class SqlRequest;
+
+namespace ZAVO {
+class PerformanceRun;
+}
+
+// Which judge terminal sits on which judge number of the court: the terminals
+// that announced themselves and wait for a number, the seats stored with the
+// court, terminals that come back to their seat, and the run they join while a
+// performance is running. Consoles show it; it holds no widgets.
+class JudgeSeats : public QObject
+{
+    Q_OBJECT
+
+public:
+    JudgeSeats(int judges, SqlRequest *store, QObject *parent = nullptr);
+    ~JudgeSeats() override;
+
+    int judges() const { return judgeCount; }
+    // The run that terminals seated or coming back join while it is running.
+    void setRun(ZAVO::PerformanceRun *run);
+
+    // Terminals waiting for a number: (socket, name), oldest first.
+    const QList<QPair<int, QString>> &pending() const { return waiting; }
+    int socketOf(const QString &device) const { return deviceSockets.value(device); }
+    bool isSeated(int n) const { return seatedDevice.contains(n); }
+    QString seatedOn(int n) const { return seatedDevice.value(n); }
+    int seatedCount() const { return seatedDevice.size(); }
+    QString cardHolder(int judge) const { return holders.value(judge); }
+
+    // A terminal announced itself: listed as pending, once per name.
+    void announce(const QString &device, int socket);
+    // The same for a registration id; returns the device's name and socket.
+    QPair<QString, int> announceDevice(int idDevice);
+    void removePending(const QString &device);
+    // A terminal went away: its pending entry goes, if it is that connection's.
+    void removeIfPending(const QString &device, int socket);
+    void clearPending();
+
+    enum class Seating { Seated, NoDatabase, Gone };
+    // The secretary seats a pending terminal on judge n; it joins a running
+    // performance.
+    Seating seatPending(const QString &device, int n);
+    // Seats `device` on judge n without the secretary (a terminal coming back);
+    // `announceNumber` sends it its judge number again.
+    void seat(int n, const QString &device, int socket, bool announceNumber);
+    // A judge terminal reconnected with the number it had ("nomersud",
+    // "device_socketConn", "deviceName"): seated again and brought into a
+    // running performance. A number this court does not have leaves it pending.
+    void terminalBack(const QJsonObject &message);
+    // A seated terminal's connection dropped, or the secretary freed the seat.
+    void release(int judge);
+    void releaseAll();
+
+    // The registered judges whose cards graded performance `id`: known a
+    // moment later, once per burst of grades (the lookup must not hold up the
+    // echo to the terminals).
+    void showCardHolders(int idPerformance);
+
+signals:
+    void pendingChanged();
+    void seated(int judge, const QString &device);
+    void released(int judge);
+    void cardHolderKnown(int judge, const QString &name);
+    // Command 0 for one terminal: its judge number.
+    void assignment(const QJsonObject &message);
+
+private:
+    bool store(int n, const QString &device, int socket);
+    void takeSeat(int n, const QString &device);
+    void lookUpCardHolders();
+
+    SqlRequest *sql;
+    int judgeCount;
+    QPointer<ZAVO::PerformanceRun> run;
+    QList<QPair<int, QString>> waiting;
+    QMap<QString, int> deviceSockets;
+    QMap<int, QString> seatedDevice; // judge number -> terminal name
+    QMap<int, QString> holders;      // judge number -> card holder's name
+    QTimer *holderTimer;
+    int holderPerformance = 0;
+};
