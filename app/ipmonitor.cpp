@@ -15,10 +15,8 @@ IpMonitor::IpMonitor(QObject *parent)
     manager = new QNetworkConfigurationManager(this);
     updateIps();
     qDebug() << "IpMonitor initialized. WiFi:" << wifiIp << "Ethernet:" << ethernetIp;
-    connect(manager, &QNetworkConfigurationManager::configurationChanged, this,
-            &IpMonitor::onConfigurationChanged);
-    connect(manager, &QNetworkConfigurationManager::onlineStateChanged, this,
-            &IpMonitor::onNetworkChanged);
+    connect(manager, &QNetworkConfigurationManager::configurationChanged, this, &IpMonitor::onConfigurationChanged);
+    connect(manager, &QNetworkConfigurationManager::onlineStateChanged, this, &IpMonitor::onNetworkChanged);
 }
 
 QString IpMonitor::allIps() const

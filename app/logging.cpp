@@ -73,8 +73,8 @@ const QLoggingCategory &logCritical()
 QString formatLogLine(QtMsgType type, const char *category, const QString &message)
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz "))
-           + QLatin1String(levelTag(type)) + QString::fromUtf8(category ? category : "")
-           + QStringLiteral(": ") + message;
+           + QLatin1String(levelTag(type)) + QString::fromUtf8(category ? category : "") + QStringLiteral(": ")
+           + message;
 }
 
 QString defaultLogFilePath()

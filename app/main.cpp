@@ -17,8 +17,7 @@ int main(int argc, char *argv[])
 {
     // A court without a window needs no display: no GUI application is made.
     const bool headless = Startup::wantsHeadless(argc, argv);
-    QScopedPointer<QCoreApplication> app(headless ? new QCoreApplication(argc, argv)
-                                                  : new QApplication(argc, argv));
+    QScopedPointer<QCoreApplication> app(headless ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
     Startup::initResources();
 
     // The log file is what a court secretary hands over after an incident.
@@ -42,8 +41,9 @@ int main(int argc, char *argv[])
 
     const int terminalPort = Startup::terminalPort(parser);
     if (terminalPort < 0) {
-        std::fprintf(stderr, "%s\n", qPrintable(QCoreApplication::translate("main", "Not a port: %1")
-                                                    .arg(parser.value(QStringLiteral("terminal-port")))));
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QCoreApplication::translate("main", "Not a port: %1")
+                                    .arg(parser.value(QStringLiteral("terminal-port")))));
         return 2;
     }
 

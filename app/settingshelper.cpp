@@ -18,27 +18,78 @@ QVariant SettingsHelper::read(const QString &key)
     return settings.value(key);
 }
 
-void SettingsHelper::start(int value) { write(QStringLiteral("SETTINGS_START"), value); }
-int SettingsHelper::startInt() const { return read(QStringLiteral("SETTINGS_START")).toInt(); }
-void SettingsHelper::vid(int value) { write(QStringLiteral("SETTINGS_VID"), value); }
-int SettingsHelper::vidInt() const { return read(QStringLiteral("SETTINGS_VID")).toInt(); }
-void SettingsHelper::kort(int value) { write(QStringLiteral("SETTINGS_KORT"), value); }
-int SettingsHelper::kortInt() const { return read(QStringLiteral("SETTINGS_KORT")).toInt(); }
-void SettingsHelper::base(int value) { write(QStringLiteral("SETTINGS_BASE"), value); }
-int SettingsHelper::baseInt() const { return read(QStringLiteral("SETTINGS_BASE")).toInt(); }
-void SettingsHelper::syst(int value) { write(QStringLiteral("SETTINGS_SYST"), value); }
-int SettingsHelper::systInt() const { return read(QStringLiteral("SETTINGS_SYST")).toInt(); }
-void SettingsHelper::ksud(int value) { write(QStringLiteral("SETTINGS_KSUD"), value); }
-int SettingsHelper::ksudInt() const { return read(QStringLiteral("SETTINGS_KSUD")).toInt(); }
-void SettingsHelper::idconnect(int value) { write(QStringLiteral("SETTINGS_IDCONNECT"), value); }
+void SettingsHelper::start(int value)
+{
+    write(QStringLiteral("SETTINGS_START"), value);
+}
+int SettingsHelper::startInt() const
+{
+    return read(QStringLiteral("SETTINGS_START")).toInt();
+}
+void SettingsHelper::vid(int value)
+{
+    write(QStringLiteral("SETTINGS_VID"), value);
+}
+int SettingsHelper::vidInt() const
+{
+    return read(QStringLiteral("SETTINGS_VID")).toInt();
+}
+void SettingsHelper::kort(int value)
+{
+    write(QStringLiteral("SETTINGS_KORT"), value);
+}
+int SettingsHelper::kortInt() const
+{
+    return read(QStringLiteral("SETTINGS_KORT")).toInt();
+}
+void SettingsHelper::base(int value)
+{
+    write(QStringLiteral("SETTINGS_BASE"), value);
+}
+int SettingsHelper::baseInt() const
+{
+    return read(QStringLiteral("SETTINGS_BASE")).toInt();
+}
+void SettingsHelper::syst(int value)
+{
+    write(QStringLiteral("SETTINGS_SYST"), value);
+}
+int SettingsHelper::systInt() const
+{
+    return read(QStringLiteral("SETTINGS_SYST")).toInt();
+}
+void SettingsHelper::ksud(int value)
+{
+    write(QStringLiteral("SETTINGS_KSUD"), value);
+}
+int SettingsHelper::ksudInt() const
+{
+    return read(QStringLiteral("SETTINGS_KSUD")).toInt();
+}
+void SettingsHelper::idconnect(int value)
+{
+    write(QStringLiteral("SETTINGS_IDCONNECT"), value);
+}
 int SettingsHelper::idconnectInt() const
 {
     return read(QStringLiteral("SETTINGS_IDCONNECT")).toInt();
 }
-void SettingsHelper::host(const QString &value) { write(QStringLiteral("SETTINGS_HOST"), value); }
-QString SettingsHelper::hostString() const { return read(QStringLiteral("SETTINGS_HOST")).toString(); }
-void SettingsHelper::url(const QString &value) { write(QStringLiteral("SETTINGS_URL"), value); }
-QString SettingsHelper::urlString() const { return read(QStringLiteral("SETTINGS_URL")).toString(); }
+void SettingsHelper::host(const QString &value)
+{
+    write(QStringLiteral("SETTINGS_HOST"), value);
+}
+QString SettingsHelper::hostString() const
+{
+    return read(QStringLiteral("SETTINGS_HOST")).toString();
+}
+void SettingsHelper::url(const QString &value)
+{
+    write(QStringLiteral("SETTINGS_URL"), value);
+}
+QString SettingsHelper::urlString() const
+{
+    return read(QStringLiteral("SETTINGS_URL")).toString();
+}
 void SettingsHelper::directory(const QString &value)
 {
     write(QStringLiteral("SETTING_DIRECTORY"), value);
@@ -63,7 +114,10 @@ QByteArray SettingsHelper::windowGeometry() const
 {
     return read(QStringLiteral("SETTING_WINDOW_GEOMETRY")).toByteArray();
 }
-void SettingsHelper::title(const QString &value) { write(QStringLiteral("SETTING_TITLE"), value); }
+void SettingsHelper::title(const QString &value)
+{
+    write(QStringLiteral("SETTING_TITLE"), value);
+}
 QString SettingsHelper::titleString() const
 {
     return read(QStringLiteral("SETTING_TITLE")).toString();

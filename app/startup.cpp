@@ -50,8 +50,7 @@ void nameApplication()
 
 void prepareCommandLine(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(
-        QCoreApplication::translate("main", "Sports referee server for competitions"));
+    parser.setApplicationDescription(QCoreApplication::translate("main", "Sports referee server for competitions"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(

@@ -61,15 +61,16 @@ int main(int argc, char *argv[])
     server.startServer();
 
     QProcess peers;
-    peers.start(app.applicationFilePath(), {QStringLiteral("--peers"), QString::number(server.serverPort()),
-                                             QString::number(count)});
+    peers.start(app.applicationFilePath(),
+                {QStringLiteral("--peers"), QString::number(server.serverPort()), QString::number(count)});
     QElapsedTimer clock;
     clock.start();
     while (server.clientDescriptors().size() < count && clock.elapsed() < 20000)
         app.processEvents(QEventLoop::AllEvents, 50);
     const long before = TestSupport::residentKiB();
     long highest = before;
-    const QJsonObject message{{Protocol::command, Protocol::Out::GradesEcho}, {"text", QString(64 * 1024, QLatin1Char('x'))}};
+    const QJsonObject message{{Protocol::command, Protocol::Out::GradesEcho},
+                              {"text", QString(64 * 1024, QLatin1Char('x'))}};
     for (int round = 0; round < 400; ++round) {
         server.SendToCLient(message);
         app.processEvents(QEventLoop::AllEvents, 5);
@@ -79,8 +80,8 @@ int main(int argc, char *argv[])
         app.processEvents(QEventLoop::AllEvents, 10);
     const long after = TestSupport::residentKiB();
     std::printf("%d peers that never read, 400 messages of 64 KiB to each\n", count);
-    std::printf("server resident memory: %ld KiB before, %ld KiB at most, %ld KiB after; %d connections left\n",
-                before, highest, after, int(server.clientDescriptors().size()));
+    std::printf("server resident memory: %ld KiB before, %ld KiB at most, %ld KiB after; %d connections left\n", before,
+                highest, after, int(server.clientDescriptors().size()));
     peers.kill();
     peers.waitForFinished();
     return 0;

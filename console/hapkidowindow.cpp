@@ -39,9 +39,8 @@ HapkidoWindow::HapkidoWindow(Court *court, QWidget *parent)
             [this](int, const QString &text) { ui->lTimerPerfomance->setText(text); });
     connect(clock->rest(), &Countdown::changed, ui->lTimerRelax,
             [this](int, const QString &text) { ui->lTimerRelax->setText(text); });
-    registry = new JudgesRegistry({ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges,
-                                   ui->addNFC},
-                                  true, this);
+    registry = new JudgesRegistry(
+        {ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges, ui->addNFC}, true, this);
     connect(registry, &JudgesRegistry::sendSaveJudges, court, &Court::sendToTerminal);
     connect(registry, &JudgesRegistry::sendNFCLable, court, &Court::sendToTerminal);
     // The register may have changed on another page: it is read again when shown.
@@ -75,10 +74,8 @@ void HapkidoWindow::loadViewHapkido()
     delete panel;
     panel = nullptr;
     delete grid;
-    for (QLayout *layout : {static_cast<QLayout *>(ui->first_accurasy),
-                            static_cast<QLayout *>(ui->first_presentation),
-                            static_cast<QLayout *>(ui->button_judges),
-                            static_cast<QLayout *>(ui->del_button)})
+    for (QLayout *layout : {static_cast<QLayout *>(ui->first_accurasy), static_cast<QLayout *>(ui->first_presentation),
+                            static_cast<QLayout *>(ui->button_judges), static_cast<QLayout *>(ui->del_button)})
         clearLayout(layout);
     JudgeSeats *seats = court->judgeSeats();
     const int judges = seats ? seats->judges() : 0;
@@ -172,8 +169,7 @@ void HapkidoWindow::on_stopTimer_clicked()
 
 void HapkidoWindow::showDialog()
 {
-    NextRound::run(this, sql->numberRound(category, round).first, category, round, ui->textEdit, ui->catEdit,
-                   ui->OK);
+    NextRound::run(this, sql->numberRound(category, round).first, category, round, ui->textEdit, ui->catEdit, ui->OK);
 }
 
 void HapkidoWindow::on_btnNextKrug_clicked()

@@ -164,7 +164,9 @@ void JudgesRegistry::writeCard()
                               QStringLiteral("Пульт записи карт не подключён."));
         return;
     }
-    emit sendNFCLable(QJsonObject{{Protocol::command, Protocol::Out::WriteCard}, {Protocol::socket, nfcWriterSocket}, {"fioJudgesLabel", nfcJudgeName}});
+    emit sendNFCLable(QJsonObject{{Protocol::command, Protocol::Out::WriteCard},
+                                  {Protocol::socket, nfcWriterSocket},
+                                  {"fioJudgesLabel", nfcJudgeName}});
 }
 
 void JudgesRegistry::updateLabelJudges(QJsonObject obj)

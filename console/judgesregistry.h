@@ -20,9 +20,9 @@ public:
     struct Widgets
     {
         QTableWidget *table;
-        QPushButton *addRow;  // «Добавить запись»
-        QPushButton *save;    // «Записать/обновить судью»
-        QPushButton *remove;  // «Удалить судью»
+        QPushButton *addRow;    // «Добавить запись»
+        QPushButton *save;      // «Записать/обновить судью»
+        QPushButton *remove;    // «Удалить судью»
         QPushButton *writeCard; // «Записать на метку NFC»
     };
     // `connectButtons`: false when the host already calls the actions from its

@@ -103,9 +103,8 @@ void MainWindow::showDatabaseState(bool answering, int waitingGrades)
     // Red while the database does not answer, with the grades kept meanwhile.
     ui->btnMySQL->setText(waitingGrades > 0 ? QStringLiteral("MySQL (%1)").arg(waitingGrades)
                                             : QStringLiteral("MySQL"));
-    ui->btnMySQL->setToolTip(answering ? QString()
-                                       : QStringLiteral("Нет связи с базой данных; оценок ждут записи: %1")
-                                             .arg(waitingGrades));
+    ui->btnMySQL->setToolTip(
+        answering ? QString() : QStringLiteral("Нет связи с базой данных; оценок ждут записи: %1").arg(waitingGrades));
     if (answering)
         markGreen(ui->btnMySQL);
     else

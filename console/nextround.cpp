@@ -13,8 +13,8 @@
 
 namespace NextRound {
 
-int run(QWidget *parent, int proposed, const QString &category, int round, QTextEdit *names,
-        QLineEdit *categoryEdit, QPushButton *add)
+int run(QWidget *parent, int proposed, const QString &category, int round, QTextEdit *names, QLineEdit *categoryEdit,
+        QPushButton *add)
 {
     Dialog dialog(parent);
     dialog.countPerfomanceKrug(proposed);

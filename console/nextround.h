@@ -14,7 +14,7 @@ namespace NextRound {
 // or fewer the lowest-placed first, otherwise in the order they performed),
 // `categoryEdit` the category. Accepted or rejected, `add` is enabled.
 // Returns the dialog's result.
-int run(QWidget *parent, int proposed, const QString &category, int round, QTextEdit *names,
-        QLineEdit *categoryEdit, QPushButton *add);
+int run(QWidget *parent, int proposed, const QString &category, int round, QTextEdit *names, QLineEdit *categoryEdit,
+        QPushButton *add);
 
 } // namespace NextRound

@@ -19,20 +19,17 @@ void OperatorDialogs::install(OperatorDialogs *dialogs)
     current = dialogs ? dialogs : &realDialogs;
 }
 
-QMessageBox::StandardButton OperatorDialogs::information(QWidget *parent, const QString &title,
-                                                         const QString &text)
+QMessageBox::StandardButton OperatorDialogs::information(QWidget *parent, const QString &title, const QString &text)
 {
     return QMessageBox::information(parent, title, text);
 }
 
-QMessageBox::StandardButton OperatorDialogs::warning(QWidget *parent, const QString &title,
-                                                     const QString &text)
+QMessageBox::StandardButton OperatorDialogs::warning(QWidget *parent, const QString &title, const QString &text)
 {
     return QMessageBox::warning(parent, title, text);
 }
 
-QMessageBox::StandardButton OperatorDialogs::critical(QWidget *parent, const QString &title,
-                                                      const QString &text)
+QMessageBox::StandardButton OperatorDialogs::critical(QWidget *parent, const QString &title, const QString &text)
 {
     return QMessageBox::critical(parent, title, text);
 }
@@ -47,22 +44,21 @@ bool OperatorDialogs::confirm(QWidget *parent, const QString &title, const QStri
     return box.clickedButton() == yes;
 }
 
-QMessageBox::StandardButton OperatorDialogs::question(QWidget *parent, const QString &title,
-                                                      const QString &text,
+QMessageBox::StandardButton OperatorDialogs::question(QWidget *parent, const QString &title, const QString &text,
                                                       QMessageBox::StandardButtons buttons,
                                                       QMessageBox::StandardButton defaultButton)
 {
     return QMessageBox::question(parent, title, text, buttons, defaultButton);
 }
 
-QString OperatorDialogs::getOpenFileName(QWidget *parent, const QString &caption,
-                                         const QString &dir, const QString &filter)
+QString OperatorDialogs::getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                         const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QString OperatorDialogs::getExistingDirectory(QWidget *parent, const QString &caption,
-                                              const QString &dir, QFileDialog::Options options)
+QString OperatorDialogs::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir,
+                                              QFileDialog::Options options)
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir, options);
 }

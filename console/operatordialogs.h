@@ -11,22 +11,17 @@ class OperatorDialogs
 public:
     virtual ~OperatorDialogs() = default;
 
-    virtual QMessageBox::StandardButton information(QWidget *parent, const QString &title,
-                                                    const QString &text);
-    virtual QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
-                                                const QString &text);
-    virtual QMessageBox::StandardButton critical(QWidget *parent, const QString &title,
-                                                 const QString &text);
+    virtual QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text);
+    virtual QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text);
+    virtual QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text);
     // A question with the buttons "Да" and "Нет" ("Нет" the default); true for "Да".
     virtual bool confirm(QWidget *parent, const QString &title, const QString &text);
-    virtual QMessageBox::StandardButton question(QWidget *parent, const QString &title,
-                                                 const QString &text,
+    virtual QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton);
-    virtual QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                    const QString &filter);
-    virtual QString getExistingDirectory(QWidget *parent, const QString &caption,
-                                         const QString &dir, QFileDialog::Options options);
+    virtual QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+    virtual QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir,
+                                         QFileDialog::Options options);
     // Runs a window's own modal dialog; returns its result code.
     virtual int exec(QDialog &dialog);
 

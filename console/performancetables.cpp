@@ -9,8 +9,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-PerformanceTables::PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea, const QList<int> &columns,
-                                     int system, QWidget *owner)
+PerformanceTables::PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea, const QList<int> &columns, int system,
+                                     QWidget *owner)
     : QObject(owner)
     , columns(columns)
     , ownSystem(system)

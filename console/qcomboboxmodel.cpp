@@ -4,8 +4,7 @@ QComboBoxModel::QComboBoxModel(QObject *parent)
     : QAbstractListModel(parent)
     , values(new QList<QPair<int, QString>>)
     , ownEmpty(values)
-{
-}
+{}
 
 QComboBoxModel::~QComboBoxModel()
 {

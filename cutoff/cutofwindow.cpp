@@ -1,25 +1,24 @@
 #include "cutoff/cutofwindow.h"
 
 #include "console/countdown.h"
-#include "console/performanceclock.h"
-#include "console/performancetables.h"
-#include "console/regrade.h"
 #include "console/gradegrid.h"
 #include "console/judgepanel.h"
 #include "console/judgesregistry.h"
 #include "console/operatordialogs.h"
+#include "console/performanceclock.h"
+#include "console/performancetables.h"
+#include "console/regrade.h"
 #include "cutoff/performancerun.h"
 #include "cutoff/scoring.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
-#include "server/court.h"
 #include "screens/ekran_ocen.h"
 #include "screens/payloads.h"
 #include "screens/screenhelpers.h"
+#include "server/court.h"
 #include "ui_cutofwindow.h"
 
 #include <QStatusBar>
-
 
 namespace {
 const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9};
@@ -48,9 +47,8 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     // The results page follows the lists.
     connect(tables, &PerformanceTables::reloaded, court, &Court::listsChanged);
     loadWidget();
-    registry = new JudgesRegistry({ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges,
-                                   ui->addNFC},
-                                  true, this);
+    registry = new JudgesRegistry(
+        {ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges, ui->addNFC}, true, this);
     // Cards are written and judges' ids sent through the court's card terminal.
     connect(registry, &JudgesRegistry::sendSaveJudges, court, &Court::sendToTerminal);
     connect(registry, &JudgesRegistry::sendNFCLable, court, &Court::sendToTerminal);
@@ -178,9 +176,8 @@ void CutOfWindow::connectTimers()
     clock = new PerformanceClock(this);
     perfTimer = clock->performance();
     relaxTimer = clock->rest();
-    connect(perfTimer, &Countdown::changed, ui->lTimerPerfomance, [this](int, const QString &text) {
-        ui->lTimerPerfomance->setText(text);
-    });
+    connect(perfTimer, &Countdown::changed, ui->lTimerPerfomance,
+            [this](int, const QString &text) { ui->lTimerPerfomance->setText(text); });
     connect(relaxTimer, &Countdown::changed, ui->lTimerRelax,
             [this](int, const QString &text) { ui->lTimerRelax->setText(text); });
 

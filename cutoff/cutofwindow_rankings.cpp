@@ -3,16 +3,16 @@
 #include "cutoff/cutofwindow.h"
 
 #include "console/nextround.h"
-#include "cutoff/protocolpdf.h"
 #include "console/operatordialogs.h"
+#include "cutoff/protocolpdf.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
 #include "ui_cutofwindow.h"
 
 #include <QDate>
 #include <QDebug>
-#include <QStatusBar>
 #include <QJsonArray>
+#include <QStatusBar>
 #include <QTableWidget>
 
 void CutOfWindow::loadCategories()

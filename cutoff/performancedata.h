@@ -15,12 +15,12 @@ struct PerformanceData
     // rounded half up, as every display shows them.
     QMap<int, int> formExact;                 // form -> score, units of Scoring, extremes dropped, deductions applied
     QMap<int, Scoring::Form> formGradedExact; // form -> the grades' means (units) before deductions
-    QMap<int, int> formScore;        // form -> score, thousandths (rounded formExact)
-    QMap<int, int> formAccuracy;     // form -> accuracy average, thousandths (rounded)
-    QMap<int, int> formPresentation; // form -> presentation average, thousandths (rounded)
-    QMap<int, int> formRawSum;       // form -> plain sum of all grades, tenths
-    QMap<int, int> formGraded;       // form -> score before deductions, thousandths (rounded)
-    QMap<int, int> formDeductions;   // form -> deductions of 0.3 given
+    QMap<int, int> formScore;                 // form -> score, thousandths (rounded formExact)
+    QMap<int, int> formAccuracy;              // form -> accuracy average, thousandths (rounded)
+    QMap<int, int> formPresentation;          // form -> presentation average, thousandths (rounded)
+    QMap<int, int> formRawSum;                // form -> plain sum of all grades, tenths
+    QMap<int, int> formGraded;                // form -> score before deductions, thousandths (rounded)
+    QMap<int, int> formDeductions;            // form -> deductions of 0.3 given
     int idvist = 0;
     int idvistpred = 0;
     int pokaz = 0;

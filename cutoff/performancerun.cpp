@@ -12,8 +12,7 @@ namespace ZAVO {
 PerformanceRun::PerformanceRun(QObject *parent)
     : QObject(parent)
     , sql(new SqlRequest)
-{
-}
+{}
 
 PerformanceRun::~PerformanceRun()
 {
@@ -49,9 +48,8 @@ QJsonObject PerformanceRun::withFlags(QJsonObject start) const
     start.insert(Protocol::command, Protocol::Out::Start);
     start.insert(QStringLiteral("testClick"), testMode ? 1 : 0);
     start.insert(QStringLiteral("nfcClick"), nfcMode ? 1 : 0);
-    start.insert(QStringLiteral("countAthlethe"),
-                 sql->countAthlethe(start.value(Payload::kategoria).toString(),
-                                    start.value(Payload::krugNomer).toInt()));
+    start.insert(QStringLiteral("countAthlethe"), sql->countAthlethe(start.value(Payload::kategoria).toString(),
+                                                                     start.value(Payload::krugNomer).toInt()));
     return start;
 }
 

@@ -38,7 +38,7 @@ public:
         bool roundComplete = false; // every athlete of the category round has a result
         QString category;
         int round = 0;
-        QJsonObject result;         // the result payload sent with accepted()
+        QJsonObject result; // the result payload sent with accepted()
     };
 
     explicit PerformanceRun(QObject *parent = nullptr);

@@ -15,9 +15,9 @@ namespace Protocol {
 struct Form
 {
     int id = 0;
-    int number = 1;          // 1 or 2
-    QJsonObject grades;      // judges-grades object ("ocenki", "ocenkiCount")
-    Scoring::Form score;     // exact (units of Scoring), extremes dropped as in scoring
+    int number = 1;           // 1 or 2
+    QJsonObject grades;       // judges-grades object ("ocenki", "ocenkiCount")
+    Scoring::Form score;      // exact (units of Scoring), extremes dropped as in scoring
     Scoring::Extremes struck; // judge numbers of the dropped grades
 };
 
@@ -31,9 +31,9 @@ struct Athlete
     int nomer = 0;
     QString name;
     QList<Form> forms;
-    int total = 0;   // exact, units of Scoring
-    int sumpres = 0; // exact, units of Scoring, as ranked
-    int sumobsh = 0; // tenths, as ranked
+    int total = 0;     // exact, units of Scoring
+    int sumpres = 0;   // exact, units of Scoring, as ranked
+    int sumobsh = 0;   // tenths, as ranked
     QString decidedBy; // empty, or what separated it from an athlete with the same total
     bool advances = false;
 };
@@ -60,9 +60,10 @@ struct JudgeStats
     // judge is picked arbitrarily and a column adds up to the grades dropped.
     double droppedHigh = 0;
     double droppedLow = 0;
-    double largest = 0;               // points
-    QString largestWhere;             // the form and kind of the largest one
-    QList<QPair<int, double>> deviations; // per form graded: its index in the report's list (from 1), mean of both kinds, points
+    double largest = 0;   // points
+    QString largestWhere; // the form and kind of the largest one
+    QList<QPair<int, double>>
+        deviations; // per form graded: its index in the report's list (from 1), mean of both kinds, points
 };
 
 struct GradedForm

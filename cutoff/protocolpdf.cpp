@@ -1,8 +1,8 @@
 #include "cutoff/protocolpdf.h"
 
 #include "cutoff/rankingexport.h"
-#include "db/sqlrequest.h"
 #include "cutoff/scoring.h"
+#include "db/sqlrequest.h"
 #include "screens/payloads.h"
 
 #include <QCoreApplication>
@@ -67,11 +67,12 @@ QString headerHtml(const Round &round, const QString &title)
 {
     QStringList judges;
     for (const auto &judge : round.sitting)
-        judges << (judge.second.isEmpty() ? QStringLiteral("судья %1").arg(judge.first)
-                                          : QStringLiteral("судья %1 — %2").arg(judge.first).arg(escaped(judge.second)));
+        judges << (judge.second.isEmpty()
+                       ? QStringLiteral("судья %1").arg(judge.first)
+                       : QStringLiteral("судья %1 — %2").arg(judge.first).arg(escaped(judge.second)));
     QString html = QLatin1String(style);
-    html += QStringLiteral("<h2>%1</h2>").arg(escaped(round.competition.isEmpty() ? QStringLiteral("Соревнования")
-                                                                                  : round.competition));
+    html += QStringLiteral("<h2>%1</h2>")
+                .arg(escaped(round.competition.isEmpty() ? QStringLiteral("Соревнования") : round.competition));
     html += QStringLiteral("<p><b>%1.</b> Корт %2. Категория: <b>%3</b>. Круг %4.<br/>"
                            "Последнее выступление принято: %5. Судей: %6 (%7).</p>")
                 .arg(escaped(title))
@@ -158,7 +159,7 @@ QImage chart(const QList<QPair<int, double>> &deviations, int forms)
     const int step = qMax(1, (forms + 29) / 30);
     painter.setPen(QColor(60, 60, 60));
     for (int form = 1; form <= forms; ++form) {
-        const int past = (form - 1) % step; // forms since the last number written
+        const int past = (form - 1) % step;                  // forms since the last number written
         const bool last = form == forms && 2 * past >= step; // the last one, when not too close
         if (past != 0 && !last)
             continue;
@@ -261,12 +262,12 @@ QList<Protocol::GradedForm> formsOfDay(SqlRequest &sql, const QDate &day)
     for (const QJsonValue &value : sql.formsOfDay(day)) {
         const QJsonObject f = value.toObject();
         const int id = f.value(QStringLiteral("id")).toInt();
-        forms << Protocol::GradedForm{QStringLiteral("%1, %2 (круг %3), пхумсе %4")
-                                          .arg(f.value(QStringLiteral("athlete")).toString(),
-                                               f.value(QStringLiteral("category")).toString())
-                                          .arg(f.value(QStringLiteral("round")).toInt())
-                                          .arg(f.value(QStringLiteral("pokaz")).toInt()),
-                                      sql.ocenkiSelect(id), sql.cardHolders(id)};
+        forms << Protocol::GradedForm{
+            QStringLiteral("%1, %2 (круг %3), пхумсе %4")
+                .arg(f.value(QStringLiteral("athlete")).toString(), f.value(QStringLiteral("category")).toString())
+                .arg(f.value(QStringLiteral("round")).toInt())
+                .arg(f.value(QStringLiteral("pokaz")).toInt()),
+            sql.ocenkiSelect(id), sql.cardHolders(id)};
     }
     return forms;
 }
@@ -349,7 +350,8 @@ bool writeConsistency(const QString &path, const QString &title, const QList<Pro
     QStringList legend;
     for (int i = 0; i < forms.size(); ++i)
         legend << QStringLiteral("%1 — %2").arg(i + 1).arg(escaped(forms.at(i).label));
-    html += QStringLiteral("<p class=\"small\"><b>Формы на графиках:</b> %1.</p>").arg(legend.join(QStringLiteral("; ")));
+    html += QStringLiteral("<p class=\"small\"><b>Формы на графиках:</b> %1.</p>")
+                .arg(legend.join(QStringLiteral("; ")));
     for (const Protocol::JudgeStats &s : stats) {
         const QString name = QStringLiteral("chart%1_%2").arg(s.judge).arg(qHash(s.name));
         document.addResource(QTextDocument::ImageResource, QUrl(name), chart(s.deviations, forms.size()));

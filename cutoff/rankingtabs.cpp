@@ -7,8 +7,8 @@
 #include "screens/payloads.h"
 
 #include <QHeaderView>
-#include <QStatusBar>
 #include <QJsonArray>
+#include <QStatusBar>
 #include <QTableWidget>
 
 namespace {
@@ -33,8 +33,7 @@ QList<QStringList> tableRows(const QTableWidget *table)
 RankingTabs::RankingTabs(QWidget *parent)
     : QTabWidget(parent)
     , sql(new SqlRequest)
-{
-}
+{}
 
 RankingTabs::~RankingTabs()
 {
@@ -70,11 +69,13 @@ QTableWidget *RankingTabs::buildTable(const QString &category, int round)
     rankTable->setShowGrid(true);
     for (int r = 0; r < entries.size(); ++r) {
         const QJsonObject e = entries.at(r).toObject();
-        const QStringList cells{QString::number(r + 1), e.value("rang_athlethe").toString(),
-                                gradesCell(e.value("rang_idperfomance").toInt(),
-                                           e.value("rang_idperfomance_pred").toInt()),
-                                e.value("rang_sumpres").toString(), e.value("rang_sumobsh").toString(),
-                                e.value("rang_tot").toString()};
+        const QStringList cells{
+            QString::number(r + 1),
+            e.value("rang_athlethe").toString(),
+            gradesCell(e.value("rang_idperfomance").toInt(), e.value("rang_idperfomance_pred").toInt()),
+            e.value("rang_sumpres").toString(),
+            e.value("rang_sumobsh").toString(),
+            e.value("rang_tot").toString()};
         for (int c = 0; c < 6; ++c) {
             auto *cell = new QTableWidgetItem(cells.at(c));
             cell->setTextAlignment(Qt::AlignCenter);

@@ -19,8 +19,7 @@ DbConfig DbConfig::load()
     config.host = settings.value(QStringLiteral("SETTINGS_DB_HOST"), config.host).toString();
     config.port = settings.value(QStringLiteral("SETTINGS_DB_PORT"), config.port).toInt();
     config.user = settings.value(QStringLiteral("SETTINGS_DB_USER"), config.user).toString();
-    config.password
-        = settings.value(QStringLiteral("SETTINGS_DB_PASSWORD"), config.password).toString();
+    config.password = settings.value(QStringLiteral("SETTINGS_DB_PASSWORD"), config.password).toString();
 
     config.host = envOr("ZAVO_DB_HOST", config.host);
     bool ok = false;

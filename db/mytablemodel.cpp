@@ -15,19 +15,17 @@
 Q_LOGGING_CATEGORY(lcTableModel, "zavo.tablemodel", QtInfoMsg)
 
 namespace {
-const char *const headers[] = {"ID", "Н", "А", "З", "С", "П", "КП", "НК", "Спортсмен", "Пхумсе",
-                               "Категория"};
+const char *const headers[] = {"ID", "Н", "А", "З", "С", "П", "КП", "НК", "Спортсмен", "Пхумсе", "Категория"};
 // The heading of each column of the listing query, for consoles that show other columns.
-const char *const queryHeaders[] = {"ID", "Н", "А", "З", "С", "П", "НК", "Спортсмен", "Пхумсе",
-                                    "Категория", "Пред", "Ф", "КП"};
+const char *const queryHeaders[]
+    = {"ID", "Н", "А", "З", "С", "П", "НК", "Спортсмен", "Пхумсе", "Категория", "Пред", "Ф", "КП"};
 constexpr int sortColumn = 4;
 } // namespace
 
 MyTableModel::MyTableModel(QObject *parent)
     : QAbstractTableModel(parent)
     , sql(new SqlRequest)
-{
-}
+{}
 
 MyTableModel::~MyTableModel() = default;
 
@@ -45,8 +43,7 @@ int MyTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant MyTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_data.size() || m_data.isEmpty()
-        || index.column() >= m_data.first().size())
+    if (!index.isValid() || index.row() >= m_data.size() || m_data.isEmpty() || index.column() >= m_data.first().size())
         return {};
     const QList<QString> &row = m_data.at(index.row());
     switch (role) {
@@ -75,7 +72,7 @@ bool MyTableModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (!index.isValid() || role != Qt::EditRole)
         return false;
     qCDebug(lcTableModel) << "setData called for row:" << index.row() << "column:" << index.column()
-             << "value:" << value.toString();
+                          << "value:" << value.toString();
     if (index.column() != sortColumn) {
         qCDebug(lcTableModel) << "Editing not allowed for column" << index.column();
         return false;

@@ -21,8 +21,7 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // The performances of one competition system (0: of every system).
@@ -43,6 +42,6 @@ private:
     QList<QList<QString>> m_data;
     QScopedPointer<SqlRequest> sql;
     QList<int> m_recordIds;
-    QList<int> m_rowIds; // the performance id of every row
+    QList<int> m_rowIds;  // the performance id of every row
     QList<int> m_columns; // the query column shown in each column
 };

@@ -36,9 +36,7 @@ void SqlRequest::discDB()
 
 bool SqlRequest::isConnected() const
 {
-    return connected
-           && QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false)
-                  .isOpen();
+    return connected && QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false).isOpen();
 }
 
 void SqlRequest::freshQuery()

@@ -205,8 +205,7 @@ private:
     bool run(const QString &sql, const QVariantList &binds = {});
     int firstInt(const char *column);
     int insertedId();
-    int storeGrade(const QJsonObject &message, const char *idKey, const char *accuracyKey,
-                   const char *presentationKey);
+    int storeGrade(const QJsonObject &message, const char *idKey, const char *accuracyKey, const char *presentationKey);
     bool insertPerformance(const QVariantList &values);
 
     bool connected = false;

@@ -45,8 +45,9 @@ QJsonArray SqlRequest::bouts(const QString &category, int round)
         a.insert(QStringLiteral("rawSum"), qRound(query.value(4).toDouble()));
         a.insert(QStringLiteral("referee"), query.value(5).toInt() == 1);
         // The exact figures decide the bout; rows of older versions have thousandths only.
-        a.insert(QStringLiteral("totalExact"), query.value(6).isNull() ? Scoring::unitsOfThousandths(query.value(2).toDouble())
-                                                                       : query.value(6).toLongLong());
+        a.insert(QStringLiteral("totalExact"), query.value(6).isNull()
+                                                   ? Scoring::unitsOfThousandths(query.value(2).toDouble())
+                                                   : query.value(6).toLongLong());
         a.insert(QStringLiteral("presentationExact"), query.value(7).isNull()
                                                           ? Scoring::unitsOfThousandths(query.value(3).toDouble())
                                                           : query.value(7).toLongLong());

@@ -31,8 +31,7 @@ int SqlRequest::addDevice(const QMap<QString, QString> &map)
             {socket, id});
         return id;
     }
-    run(QStringLiteral("INSERT INTO device (device_name, device_socketConn) VALUES(?, ?)"),
-        {name, socket});
+    run(QStringLiteral("INSERT INTO device (device_name, device_socketConn) VALUES(?, ?)"), {name, socket});
     run(QStringLiteral("SELECT iddevice FROM device WHERE iddevice = LAST_INSERT_ID()"));
     return firstInt("iddevice");
 }
@@ -84,8 +83,7 @@ bool SqlRequest::judgeBound(int socket, int judge, int court)
 
 int SqlRequest::countJudges(int court)
 {
-    run(QStringLiteral("SELECT COUNT(*) as judgesCount FROM device WHERE device_courtNum = ?"),
-        {court});
+    run(QStringLiteral("SELECT COUNT(*) as judgesCount FROM device WHERE device_courtNum = ?"), {court});
     return firstInt("judgesCount");
 }
 
@@ -172,8 +170,7 @@ QJsonObject SqlRequest::connectJudges(const QJsonObject &object, bool keepGrade)
         return {};
     run(QStringLiteral("INSERT INTO sudgotov (vistuplenie_idvistuplenie, nomersud) VALUES (?, ?)"),
         {performance, judge});
-    run(QStringLiteral("SELECT nomersud FROM sudgotov WHERE vistuplenie_idvistuplenie = ?"),
-        {performance});
+    run(QStringLiteral("SELECT nomersud FROM sudgotov WHERE vistuplenie_idvistuplenie = ?"), {performance});
     QJsonObject result;
     for (int i = 0; query.next(); ++i) {
         const QJsonObject entry{{"nomersud", query.value(QStringLiteral("nomersud")).toInt()}};
@@ -234,12 +231,10 @@ int SqlRequest::saveJudge(const QJsonObject &object)
     const QString name = object.value(QStringLiteral("fioLabel")).toString();
     const QString card = object.value(QStringLiteral("idNFC")).toString();
     if (id == 0)
-        return run(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES (?, ?)"), {name, card})
-                   ? insertedId()
-                   : 0;
-    return run(QStringLiteral("UPDATE sudi SET sudi_fio = ?, sudi_karta = ? WHERE idsudi = ?"), {name, card, id})
-               ? id
-               : 0;
+        return run(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES (?, ?)"), {name, card}) ? insertedId()
+                                                                                                          : 0;
+    return run(QStringLiteral("UPDATE sudi SET sudi_fio = ?, sudi_karta = ? WHERE idsudi = ?"), {name, card, id}) ? id
+                                                                                                                  : 0;
 }
 
 bool SqlRequest::delJudges(const QJsonObject &object)

@@ -32,8 +32,7 @@ int SqlRequest::storeGrade(const QJsonObject &message, const char *idKey, const 
                               "sudi_idsudi, ocenki_t, ocenki_p) VALUES (?, ?, ?, ?, ?) "
                               "ON DUPLICATE KEY UPDATE sudi_idsudi = VALUES(sudi_idsudi), "
                               "ocenki_t = VALUES(ocenki_t), ocenki_p = VALUES(ocenki_p)"),
-               {message.value(QLatin1String(idKey)).toInt(),
-                message.value(QStringLiteral("nomersud")).toInt(), judge,
+               {message.value(QLatin1String(idKey)).toInt(), message.value(QStringLiteral("nomersud")).toInt(), judge,
                 message.value(QLatin1String(accuracyKey)).toInt(),
                 message.value(QLatin1String(presentationKey)).toInt()});
 }
@@ -74,8 +73,7 @@ void SqlRequest::deleteGrades(int id)
 void SqlRequest::delOcenki(const QJsonObject &object)
 {
     run(QStringLiteral("DELETE FROM ocenki WHERE vistuplenie_idvistuplenie = ? AND ocenki_nomsud = ?"),
-        {object.value(QStringLiteral("idvitup")).toInt(),
-         object.value(QStringLiteral("delNomerSud")).toInt()});
+        {object.value(QStringLiteral("idvitup")).toInt(), object.value(QStringLiteral("delNomerSud")).toInt()});
 }
 
 bool SqlRequest::prynatGrades(int id)

@@ -28,8 +28,7 @@ bool SqlRequest::phumseServer(const QJsonObject &list)
     const int system = listSystem(list, 1);
     const int forms = list.value(QStringLiteral("kolPhumse")).toInt();
     const QString category = list.value(QStringLiteral("cat")).toString();
-    const int formIds[2] = {list.value(QStringLiteral("phum1")).toInt(),
-                            list.value(QStringLiteral("phum2")).toInt()};
+    const int formIds[2] = {list.value(QStringLiteral("phum1")).toInt(), list.value(QStringLiteral("phum2")).toInt()};
     qDebug() << "SqlRequest::phumseServer(QJsonObject krugNomerSetting) " << round;
     if (forms < 1 || forms > 2) {
         qWarning() << "SqlRequest::phumseServer: a performance has 1 or 2 forms, not" << forms;
@@ -50,8 +49,8 @@ bool SqlRequest::phumseServer(const QJsonObject &list)
             continue;
         int firstFormId = 0;
         for (int j = 0; j < forms; ++j) {
-            if (!insertPerformance({i + 1, j + 1, 0, 0, line, formIds[j], category,
-                                    j == 0 ? 0 : firstFormId, round, forms, system}))
+            if (!insertPerformance(
+                    {i + 1, j + 1, 0, 0, line, formIds[j], category, j == 0 ? 0 : firstFormId, round, forms, system}))
                 return false;
             firstFormId = insertedId();
         }
@@ -64,8 +63,7 @@ bool SqlRequest::olimpicServer(const QJsonObject &list)
     const QString category = list.value(QStringLiteral("cat")).toString();
     const int system = listSystem(list, 2);
     const int forms = list.value(QStringLiteral("kolPhumse")).toInt();
-    const int formIds[2] = {list.value(QStringLiteral("phum1")).toInt(),
-                            list.value(QStringLiteral("phum2")).toInt()};
+    const int formIds[2] = {list.value(QStringLiteral("phum1")).toInt(), list.value(QStringLiteral("phum2")).toInt()};
     const QStringList first = list.value(QStringLiteral("sport1")).toString().split(QLatin1Char('\n'));
     const QStringList second = list.value(QStringLiteral("sport2")).toString().split(QLatin1Char('\n'));
     if (forms < 1 || forms > 2) {
@@ -128,11 +126,11 @@ QString SqlRequest::selectOlimpicVistup(int id)
     const QString category = query.value(1).toString();
     const int round = query.value(2).toInt();
     const int blue = nomer % 2 == 1 ? nomer : nomer - 1;
-    const QString row = QStringLiteral(
-        "select vistuplenie_sportsmen, phumse_name from vistuplenie left outer join phumse on "
-        "phumse.idphumse=vistuplenie.phumse_idphumse where vistuplenie_kategoria = ? and "
-        "vistuplenie_krugNomer = ? and vistuplenie_nomer = ? and vistuplenie_pokaz = ? "
-        "order by idvistuplenie limit 1");
+    const QString row
+        = QStringLiteral("select vistuplenie_sportsmen, phumse_name from vistuplenie left outer join phumse on "
+                         "phumse.idphumse=vistuplenie.phumse_idphumse where vistuplenie_kategoria = ? and "
+                         "vistuplenie_krugNomer = ? and vistuplenie_nomer = ? and vistuplenie_pokaz = ? "
+                         "order by idvistuplenie limit 1");
     auto athlete = [&](int number, int form, QString *name, QString *formName) {
         run(row, {category, round, number, form});
         if (!query.next())

@@ -8,17 +8,17 @@
 
 namespace SqlText {
 
-inline const QString performanceColumns = QStringLiteral(
-    "select idvistuplenie, vistuplenie_nomer, vistuplenie_activno, vistuplenie_zaversheno, "
-    "vistuplenie_sort, vistuplenie_pokaz, vistuplenie_krugNomer, vistuplenie_sportsmen, "
-    "phumse_name, vistuplenie_kategoria, vistuplenie_pred, phumse_idphumse, vistuplenie_count "
-    "from vistuplenie left outer join phumse on phumse.idphumse=vistuplenie.phumse_idphumse");
+inline const QString performanceColumns
+    = QStringLiteral("select idvistuplenie, vistuplenie_nomer, vistuplenie_activno, vistuplenie_zaversheno, "
+                     "vistuplenie_sort, vistuplenie_pokaz, vistuplenie_krugNomer, vistuplenie_sportsmen, "
+                     "phumse_name, vistuplenie_kategoria, vistuplenie_pred, phumse_idphumse, vistuplenie_count "
+                     "from vistuplenie left outer join phumse on phumse.idphumse=vistuplenie.phumse_idphumse");
 
-inline const QString rowInsert = QStringLiteral(
-    "INSERT INTO vistuplenie (vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_activno, "
-    "vistuplenie_zaversheno, vistuplenie_sportsmen, phumse_idphumse, vistuplenie_kategoria, "
-    "vistuplenie_pred, vistuplenie_krugNomer, vistuplenie_count, vistuplenie_system) "
-    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+inline const QString rowInsert
+    = QStringLiteral("INSERT INTO vistuplenie (vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_activno, "
+                     "vistuplenie_zaversheno, vistuplenie_sportsmen, phumse_idphumse, vistuplenie_kategoria, "
+                     "vistuplenie_pred, vistuplenie_krugNomer, vistuplenie_count, vistuplenie_system) "
+                     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 // The system a list's rows belong to: the list's "system", else the builder's own.
 inline int listSystem(const QJsonObject &list, int builder)
@@ -50,8 +50,7 @@ public:
     Transaction()
         : db(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false))
         , open(db.transaction())
-    {
-    }
+    {}
     ~Transaction()
     {
         if (open)

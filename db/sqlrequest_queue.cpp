@@ -25,17 +25,22 @@ void SqlRequest::settleSystems(int system)
     run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_system = 3 WHERE vistuplenie_system = 0 AND "
                        "phumse_idphumse = 17"));
     // A result takes its performance's system.
-    run(QStringLiteral("UPDATE rang r JOIN vistuplenie v ON v.idvistuplenie = r.vistuplenie_idvistuplenie "
-                       "SET r.rang_system = v.vistuplenie_system WHERE r.rang_system = 0 AND v.vistuplenie_system > 0"));
+    run(QStringLiteral(
+        "UPDATE rang r JOIN vistuplenie v ON v.idvistuplenie = r.vistuplenie_idvistuplenie "
+        "SET r.rang_system = v.vistuplenie_system WHERE r.rang_system = 0 AND v.vistuplenie_system > 0"));
     // A category whose known rows are all of one system: the rest of it is of
     // that system too. Only the categories with rows still unknown are read.
     const QString open = QStringLiteral("(SELECT vistuplenie_kategoria FROM vistuplenie WHERE vistuplenie_system = 0 "
                                         "UNION SELECT rang_category FROM rang WHERE rang_system = 0)");
-    const QString known = QStringLiteral(
-        "(SELECT c, MIN(s) AS s FROM (SELECT vistuplenie_kategoria AS c, vistuplenie_system AS s FROM vistuplenie "
-        "WHERE vistuplenie_system > 0 AND vistuplenie_kategoria IN %1 UNION ALL SELECT rang_category, rang_system "
-        "FROM rang WHERE rang_system > 0 AND rang_category IN %1) AS k GROUP BY c HAVING COUNT(DISTINCT s) = 1) "
-        "AS known").arg(open);
+    const QString known
+        = QStringLiteral(
+              "(SELECT c, MIN(s) AS s FROM (SELECT vistuplenie_kategoria AS c, vistuplenie_system AS s FROM "
+              "vistuplenie "
+              "WHERE vistuplenie_system > 0 AND vistuplenie_kategoria IN %1 UNION ALL SELECT rang_category, "
+              "rang_system "
+              "FROM rang WHERE rang_system > 0 AND rang_category IN %1) AS k GROUP BY c HAVING COUNT(DISTINCT s) = 1) "
+              "AS known")
+              .arg(open);
     run(QStringLiteral("UPDATE vistuplenie v JOIN ") + known
         + QStringLiteral(" ON known.c = v.vistuplenie_kategoria SET v.vistuplenie_system = known.s "
                          "WHERE v.vistuplenie_system = 0"));
@@ -104,20 +109,16 @@ QJsonObject SqlRequest::performancePayload(int id, int system)
     QJsonObject result;
     if (system >= 1 && system <= 4) {
         result.insert(QStringLiteral("nomer"), query.value(QStringLiteral("vistuplenie_nomer")).toInt());
-        result.insert(QStringLiteral("sportsmen"),
-                      query.value(QStringLiteral("vistuplenie_sportsmen")).toString());
-        result.insert(QStringLiteral("kategoria"),
-                      query.value(QStringLiteral("vistuplenie_kategoria")).toString());
+        result.insert(QStringLiteral("sportsmen"), query.value(QStringLiteral("vistuplenie_sportsmen")).toString());
+        result.insert(QStringLiteral("kategoria"), query.value(QStringLiteral("vistuplenie_kategoria")).toString());
         result.insert(QStringLiteral("idvist"), id);
         result.insert(QStringLiteral("system"), system);
     }
     if (system >= 1 && system <= 3) {
         result.insert(QStringLiteral("pokaz"), query.value(QStringLiteral("vistuplenie_pokaz")).toInt());
-        result.insert(QStringLiteral("krugNomer"),
-                      query.value(QStringLiteral("vistuplenie_krugNomer")).toInt());
+        result.insert(QStringLiteral("krugNomer"), query.value(QStringLiteral("vistuplenie_krugNomer")).toInt());
         result.insert(QStringLiteral("idphumse"), query.value(QStringLiteral("phumse_idphumse")).toInt());
-        result.insert(QStringLiteral("idvistpred"),
-                      query.value(QStringLiteral("vistuplenie_pred")).toInt());
+        result.insert(QStringLiteral("idvistpred"), query.value(QStringLiteral("vistuplenie_pred")).toInt());
         const int forms = query.value(QStringLiteral("vistuplenie_count")).toInt();
         const int pokaz = query.value(QStringLiteral("vistuplenie_pokaz")).toInt();
         const int pred = query.value(QStringLiteral("vistuplenie_pred")).toInt();
@@ -186,21 +187,19 @@ QJsonObject SqlRequest::selectParticipants(const QString &category, int round)
     int forms = 0;
     while (query.next())
         ++forms;
-    run(QStringLiteral(
-            "SELECT vistuplenie_nomer, vistuplenie_sportsmen, GROUP_CONCAT(phumse_name SEPARATOR ', ') "
-            "AS phumse, SUM(vistuplenie_zaversheno) as zaversheno, SUM(vistuplenie_activno) as "
-            "activno FROM zovazi.vistuplenie left outer join phumse on "
-            "phumse.idphumse=vistuplenie.phumse_idphumse where vistuplenie_kategoria = ? and "
-            "vistuplenie_krugNomer = ? group by vistuplenie_nomer, vistuplenie_sportsmen"),
+    run(QStringLiteral("SELECT vistuplenie_nomer, vistuplenie_sportsmen, GROUP_CONCAT(phumse_name SEPARATOR ', ') "
+                       "AS phumse, SUM(vistuplenie_zaversheno) as zaversheno, SUM(vistuplenie_activno) as "
+                       "activno FROM zovazi.vistuplenie left outer join phumse on "
+                       "phumse.idphumse=vistuplenie.phumse_idphumse where vistuplenie_kategoria = ? and "
+                       "vistuplenie_krugNomer = ? group by vistuplenie_nomer, vistuplenie_sportsmen"),
         {category, round});
     QJsonArray participants;
     while (query.next()) {
-        participants.append(QJsonObject{
-            {"nomer", query.value(QStringLiteral("vistuplenie_nomer")).toInt()},
-            {"sportsmen", query.value(QStringLiteral("vistuplenie_sportsmen")).toString()},
-            {"zaversheno", query.value(QStringLiteral("zaversheno")).toInt()},
-            {"activno", query.value(QStringLiteral("activno")).toInt()},
-            {"phumse", query.value(QStringLiteral("phumse")).toString()}});
+        participants.append(QJsonObject{{"nomer", query.value(QStringLiteral("vistuplenie_nomer")).toInt()},
+                                        {"sportsmen", query.value(QStringLiteral("vistuplenie_sportsmen")).toString()},
+                                        {"zaversheno", query.value(QStringLiteral("zaversheno")).toInt()},
+                                        {"activno", query.value(QStringLiteral("activno")).toInt()},
+                                        {"phumse", query.value(QStringLiteral("phumse")).toString()}});
     }
     return {{"countPhumse", forms}, {"participants", participants}};
 }
@@ -220,8 +219,7 @@ int SqlRequest::kolPhumKatek(const QJsonObject &object)
                        "vistuplenie_krugNomer = ? and vistuplenie_sportsmen = ? and "
                        "vistuplenie_kategoria = ?"),
         {object.value(QStringLiteral("nomer")).toInt(), object.value(QStringLiteral("krugNomer")).toInt(),
-         object.value(QStringLiteral("sportsmen")).toString(),
-         object.value(QStringLiteral("kategoria")).toString()});
+         object.value(QStringLiteral("sportsmen")).toString(), object.value(QStringLiteral("kategoria")).toString()});
     return firstInt("kolPhum");
 }
 

@@ -48,11 +48,10 @@ void SqlRequest::insertRange(const QMap<QString, QString> &record)
         values << record.value(QStringLiteral("totalSecond")) << record.value(QStringLiteral("total")) << pred;
     else
         values << 0 << record.value(QStringLiteral("totalFirst")) << 0;
-    values << record.value(QStringLiteral("sumAccuracyObsh"))
-           << record.value(QStringLiteral("sumPresentationObsh")) << record.value(QStringLiteral("sumObsh"))
-           << record.value(QStringLiteral("categories")) << record.value(QStringLiteral("nomer"))
-           << record.value(QStringLiteral("athlethe")) << record.value(QStringLiteral("krugNomer"))
-           << exactOrNull(record, QStringLiteral("totalExact"))
+    values << record.value(QStringLiteral("sumAccuracyObsh")) << record.value(QStringLiteral("sumPresentationObsh"))
+           << record.value(QStringLiteral("sumObsh")) << record.value(QStringLiteral("categories"))
+           << record.value(QStringLiteral("nomer")) << record.value(QStringLiteral("athlethe"))
+           << record.value(QStringLiteral("krugNomer")) << exactOrNull(record, QStringLiteral("totalExact"))
            << exactOrNull(record, QStringLiteral("presentationExact")) << id;
 
     // The earlier result of the performance is replaced, never lost without a new one.
@@ -72,8 +71,7 @@ void SqlRequest::insertRange(const QMap<QString, QString> &record)
 
 QJsonObject SqlRequest::selectRange(const QString &category, int round)
 {
-    run(QStringLiteral("SELECT * FROM rang WHERE rang_category = ? AND rang_tekKrug = ? order by ")
-            + rankingOrder,
+    run(QStringLiteral("SELECT * FROM rang WHERE rang_category = ? AND rang_tekKrug = ? order by ") + rankingOrder,
         {category, round});
     QJsonArray rows;
     while (query.next()) {
@@ -100,9 +98,8 @@ QJsonObject SqlRequest::selectMesto(const QString &category, int round)
         {category, round});
     QJsonObject result;
     for (int k = 1; query.next(); ++k) {
-        const QJsonObject place{
-            {"mesto", query.value(QStringLiteral("mesto")).toInt()},
-            {"idvistuplenie", query.value(QStringLiteral("vistuplenie_idvistuplenie")).toInt()}};
+        const QJsonObject place{{"mesto", query.value(QStringLiteral("mesto")).toInt()},
+                                {"idvistuplenie", query.value(QStringLiteral("vistuplenie_idvistuplenie")).toInt()}};
         result.insert(QStringLiteral("mesto") + QString::number(k), QJsonArray{place});
     }
     return result;
@@ -168,8 +165,8 @@ QStringList SqlRequest::nextKrug(int count, const QString &category, int round)
 {
     if (count < 1)
         return {};
-    run(QStringLiteral("SELECT * FROM rang WHERE rang_category = ? AND rang_tekKrug = ? order by ")
-            + rankingOrder + QStringLiteral(" limit ?"),
+    run(QStringLiteral("SELECT * FROM rang WHERE rang_category = ? AND rang_tekKrug = ? order by ") + rankingOrder
+            + QStringLiteral(" limit ?"),
         {category, round, count});
     QVector<QPair<int, QString>> best;
     while (query.next()) {
@@ -183,8 +180,7 @@ QStringList SqlRequest::nextKrug(int count, const QString &category, int round)
         return names;
     }
     // Larger rounds keep the order in which the athletes performed.
-    std::stable_sort(best.begin(), best.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(best.begin(), best.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     int previous = 0;
     bool first = true;
     for (const auto &entry : best) {

@@ -108,7 +108,9 @@ QString flagPair(const QString &sportsmen)
 
 QString flagForms(const QString &sportsmen)
 {
-    return sportsmen.section(QLatin1Char('|'), 2).split(QLatin1Char('|'), Qt::SkipEmptyParts).join(QStringLiteral(" | "));
+    return sportsmen.section(QLatin1Char('|'), 2)
+        .split(QLatin1Char('|'), Qt::SkipEmptyParts)
+        .join(QStringLiteral(" | "));
 }
 
 FlagCount countFlags(const QJsonObject &grades)

@@ -12,12 +12,12 @@ namespace Bout {
 // One corner's accepted result, as its ranking entry stores it.
 struct Corner
 {
-    bool present = false;  // the bout has this athlete (a bye has no red corner)
-    bool done = false;     // every form accepted: the result below is final
-    int total = 0;         // overall score, exact (units of Scoring)
-    int presentation = 0;  // presentation mean, exact (units of Scoring)
-    int rawSum = 0;        // all grades added
-    bool referee = false;  // the referee gave this athlete a tied bout
+    bool present = false; // the bout has this athlete (a bye has no red corner)
+    bool done = false;    // every form accepted: the result below is final
+    int total = 0;        // overall score, exact (units of Scoring)
+    int presentation = 0; // presentation mean, exact (units of Scoring)
+    int rawSum = 0;       // all grades added
+    bool referee = false; // the referee gave this athlete a tied bout
 };
 
 // A corner of a bout as SqlRequest::bouts lists it ("blue" or "red"); not

@@ -170,11 +170,9 @@ bool write(const QString &path, const Round &round)
                            "отброшенные крайние оценки. Пару выигрывает больший итог; при равенстве — большая "
                            "презентация, затем большая сумма всех оценок, затем решение рефери.</p>")
             + ProtocolPdf::signaturesHtml();
-    return ProtocolPdf::printHtml(html,
-                                  QStringLiteral("Протокол пар: %1, круг %2")
-                                      .arg(round.header.category)
-                                      .arg(round.header.round),
-                                  path, true); // two corners side by side need the width
+    return ProtocolPdf::printHtml(
+        html, QStringLiteral("Протокол пар: %1, круг %2").arg(round.header.category).arg(round.header.round), path,
+        true); // two corners side by side need the width
 }
 
 } // namespace BoutProtocol

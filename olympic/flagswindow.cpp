@@ -7,11 +7,11 @@
 #include "cutoff/performancerun.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
-#include "server/court.h"
 #include "olympic/bout.h"
 #include "screens/ekran_flag.h"
 #include "screens/payloads.h"
 #include "screens/screenhelpers.h"
+#include "server/court.h"
 #include "ui_flagswindow.h"
 
 #include <QButtonGroup>
@@ -133,8 +133,8 @@ void FlagsWindow::connectRun()
     connect(run, &Run::started, this, [this](const QJsonObject &start) {
         resetVotes();
         ui->lFlagsResult->clear();
-        ui->lFlagsBout->setText(QStringLiteral("Бой: %1. %2.")
-                                    .arg(describeBout(run->data().sportsmen), run->data().kategoria));
+        ui->lFlagsBout->setText(
+            QStringLiteral("Бой: %1. %2.").arg(describeBout(run->data().sportsmen), run->data().kategoria));
         tables->refresh(run->data().idvist);
         emit sendDataFlags(QJsonObject{{Payload::sportsmen, start.value(Payload::sportsmen)},
                                        {Payload::kategoria, start.value(Payload::kategoria)}});
@@ -280,10 +280,9 @@ void FlagsWindow::addBouts()
             continue;
         const QStringList parts = lines.at(i).split(QLatin1Char('|'));
         if (parts.size() != 2 || parts.at(0).trimmed().isEmpty() || parts.at(1).trimmed().isEmpty()) {
-            dialogs().information(this, QStringLiteral("Добавление"),
-                                  QStringLiteral("Строка %1 («%2»): нужна пара «синий|красный».")
-                                      .arg(i + 1)
-                                      .arg(lines.at(i).trimmed()));
+            dialogs().information(
+                this, QStringLiteral("Добавление"),
+                QStringLiteral("Строка %1 («%2»): нужна пара «синий|красный».").arg(i + 1).arg(lines.at(i).trimmed()));
             return;
         }
         ++bouts;
@@ -292,8 +291,10 @@ void FlagsWindow::addBouts()
         dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Нет ни одной пары «синий|красный»."));
         return;
     }
-    QJsonObject list{{"str", ui->textEditFlags->toPlainText()}, {"cat", category},
-                     {"phum1", ui->comboBoxFirstFlags->currentText()}, {"system", flagBouts}};
+    QJsonObject list{{"str", ui->textEditFlags->toPlainText()},
+                     {"cat", category},
+                     {"phum1", ui->comboBoxFirstFlags->currentText()},
+                     {"system", flagBouts}};
     if (ui->phum2Flags->isChecked())
         list.insert(QStringLiteral("phum2"), ui->comboBoxSecondFlags->currentText());
     if (!sql->flagsServer(list)) {
@@ -321,7 +322,8 @@ void FlagsWindow::deleteSelected()
         dialogs().information(this, QStringLiteral("Удаление"), QStringLiteral("Идёт бой: сначала остановите его."));
         return;
     }
-    const QString bout = describeBout(activeView->model()->index(activeView->currentIndex().row(), 6).data().toString());
+    const QString bout
+        = describeBout(activeView->model()->index(activeView->currentIndex().row(), 6).data().toString());
     if (!dialogs().confirm(this, QStringLiteral("Удаление"), QStringLiteral("Удалить бой «%1»?").arg(bout)))
         return;
     sql->delPerfomance(id);

@@ -11,10 +11,10 @@
 #include "cutoff/scoring.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
-#include "server/court.h"
 #include "screens/ekran_olimpic.h"
 #include "screens/payloads.h"
 #include "screens/screenhelpers.h"
+#include "server/court.h"
 #include "ui_sbsolimpicwindow.h"
 
 #include <QButtonGroup>
@@ -168,8 +168,8 @@ void SBSOlimpicWindow::restoreForms()
     (formCount == 2 ? ui->phum2 : ui->phum1)->setChecked(true);
     ui->comboBoxSecondOlimpic->setVisible(formCount == 2);
     const int rows = formsModel->rowCount();
-    const QPair<QComboBox *, QString> boxes[] = {{ui->comboBoxFirstOlimpic, QStringLiteral("phum1")},
-                                                 {ui->comboBoxSecondOlimpic, QStringLiteral("phum2")}};
+    const QPair<QComboBox *, QString> boxes[]
+        = {{ui->comboBoxFirstOlimpic, QStringLiteral("phum1")}, {ui->comboBoxSecondOlimpic, QStringLiteral("phum2")}};
     for (const auto &box : boxes) {
         const int index = kept.value(box.second).toInt(-1);
         if (index >= 0 && index < rows)
@@ -244,13 +244,14 @@ void SBSOlimpicWindow::connectRun()
     // Started by «Старт» or taken up again after a restart: the same view.
     connect(run, &Run::started, this, [this](const QJsonObject &start) {
         showStarted();
-        emit sendDataSysOlimp(QJsonObject{{Payload::idvist, start.value(Payload::idvist)},
-                                          {Payload::pair, sql->selectOlimpicVistup(start.value(Payload::idvist).toInt())},
-                                          {Payload::kategoria, start.value(Payload::kategoria)},
-                                          {Payload::pokaz, start.value(Payload::pokaz)},
-                                          {Payload::krugNomer, start.value(Payload::krugNomer)},
-                                          {"nomer", start.value(QStringLiteral("nomer"))},
-                                          {Payload::kolPhum, start.value(Payload::kolPhum)}});
+        emit sendDataSysOlimp(
+            QJsonObject{{Payload::idvist, start.value(Payload::idvist)},
+                        {Payload::pair, sql->selectOlimpicVistup(start.value(Payload::idvist).toInt())},
+                        {Payload::kategoria, start.value(Payload::kategoria)},
+                        {Payload::pokaz, start.value(Payload::pokaz)},
+                        {Payload::krugNomer, start.value(Payload::krugNomer)},
+                        {"nomer", start.value(QStringLiteral("nomer"))},
+                        {Payload::kolPhum, start.value(Payload::kolPhum)}});
     });
     connect(run, &Run::gradesRead, this, [this](const QJsonObject &grades) {
         const ZAVO::PerformanceData &p = run->data();
@@ -266,9 +267,8 @@ void SBSOlimpicWindow::connectRun()
         box->setStyleSheet(QStringLiteral("color: #1565c0"));
         box->setText(Payload::scoreText(p.formScore.value(p.pokaz)));
     });
-    connect(run, &Run::gradesReopened, this, [this] {
-        formBox(run->data().nomer, run->data().pokaz)->setStyleSheet(QStringLiteral("color:red"));
-    });
+    connect(run, &Run::gradesReopened, this,
+            [this] { formBox(run->data().nomer, run->data().pokaz)->setStyleSheet(QStringLiteral("color:red")); });
     connect(run, &Run::deducted, this, [this](int count, int score) {
         ui->lMinus03Olimp->setText(QString::number(count));
         const ZAVO::PerformanceData &p = run->data();
@@ -276,11 +276,10 @@ void SBSOlimpicWindow::connectRun()
             formBox(p.nomer, p.pokaz)->setText(Payload::scoreText(score));
     });
     // A second form after a restart: the first form's grades come back from the database.
-    connect(run, &Run::firstFormGrades, this,
-            [this](const QJsonObject &grades) {
-                gridOf(run->data().nomer)->showGrades(grades, 0);
-                gridOf(run->data().nomer)->enableGraded(grades, 0);
-            });
+    connect(run, &Run::firstFormGrades, this, [this](const QJsonObject &grades) {
+        gridOf(run->data().nomer)->showGrades(grades, 0);
+        gridOf(run->data().nomer)->enableGraded(grades, 0);
+    });
     connect(run, &Run::firstFormScored, this, [this](const QJsonObject &, int score) {
         formBox(run->data().nomer, 1)->setText(Payload::scoreText(score));
     });
@@ -374,8 +373,8 @@ void SBSOlimpicWindow::showBoutSoFar()
         grid->enableGraded(grades, 2 * (pokaz - 1));
         grid->strikeExtremes(grades, 2 * (pokaz - 1));
         const int graded = Scoring::form(Scoring::totals(grades), run->judges()).score;
-        const int score = qMax(0, graded - ZAVO::PerformanceRun::deductionUnits
-                                              * form.value(QStringLiteral("deductions")).toInt());
+        const int score
+            = qMax(0, graded - ZAVO::PerformanceRun::deductionUnits * form.value(QStringLiteral("deductions")).toInt());
         formBox(nomer, pokaz)->setText(Scoring::text(score));
         scores[nomer][pokaz] = score;
         cornerSum[isRed(nomer) ? 1 : 0] += Scoring::rounded(score, 3);
@@ -466,7 +465,7 @@ void SBSOlimpicWindow::acceptPerformance()
             QStringLiteral("Круг %1 категории «%2» завершён: на вкладке «Пары» — победители и следующий круг.")
                     .arg(done.round)
                     .arg(done.category)
-                + (!protocol.isEmpty()                  ? QStringLiteral(" Протокол записан: ") + protocol
+                + (!protocol.isEmpty() ? QStringLiteral(" Протокол записан: ") + protocol
                    : settings.directoryString().isEmpty() ? QStringLiteral(" Папка не выбрана: протокол — кнопкой "
                                                                            "«Протокол (PDF)» на вкладке «Пары».")
                                                           : QStringLiteral(" Протокол не записан: проверьте папку.")),

@@ -5,8 +5,8 @@
 
 #include "console/operatordialogs.h"
 #include "cutoff/protocolpdf.h"
-#include "cutoff/scoring.h"
 #include "cutoff/rankingtabs.h"
+#include "cutoff/scoring.h"
 #include "db/sqlrequest.h"
 #include "olympic/bout.h"
 #include "olympic/boutprotocol.h"
@@ -133,8 +133,9 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
     bool later = false;
     for (int i = 0; i < ui->boutRound->count(); ++i) {
         const QJsonObject r = ui->boutRound->itemData(i).toJsonObject();
-        later = later || (r.value(QStringLiteral("category")).toString() == cat
-                          && r.value(QStringLiteral("round")).toInt() > n);
+        later = later
+                || (r.value(QStringLiteral("category")).toString() == cat
+                    && r.value(QStringLiteral("round")).toInt() > n);
     }
     ui->btnNextRoundOlimp->setEnabled(allDecided && winners.size() >= 2 && !later);
     ui->btnExportOlimp->setEnabled(!cat.isEmpty());
@@ -185,10 +186,8 @@ void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
             ui->lWinner->setText(text);
         else
             statusBar()->showMessage(QStringLiteral("%1, круг %2. ").arg(category).arg(round) + text, 30000);
-        emit sendDecisionOlimp(QJsonObject{{"winner", winner},
-                                           {Payload::kategoria, category},
-                                           {Payload::krugNomer, round},
-                                           {"bout", number}});
+        emit sendDecisionOlimp(QJsonObject{
+            {"winner", winner}, {Payload::kategoria, category}, {Payload::krugNomer, round}, {"bout", number}});
         break;
     }
     showRound(category, round);

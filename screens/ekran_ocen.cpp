@@ -1,9 +1,9 @@
 #include "screens/ekran_ocen.h"
 
 #include "app/settingshelper.h"
-#include "console/timeformat.h"
 #include "console/countdown.h"
 #include "console/performanceclock.h"
+#include "console/timeformat.h"
 #include "cutoff/scoring.h"
 #include "screens/payloads.h"
 #include "screens/qrcode.h"
@@ -186,9 +186,9 @@ void ekran_ocen::setResolution(QRect rect)
     const double k = qMin(216.0 * s / (1024.0 * d), 216.0 * l / (1280.0 * d));
     shortSide = s;
 
-    computedSizes = QJsonObject{{Payload::ocenFont, 25 * k},       {Payload::labelText, 19 * k},
-                                {Payload::totalText, 22 * k},      {Payload::sportText, 30 * k},
-                                {Payload::totalObshText, 35 * k},  {Payload::ocenWH, s / 9.0},
+    computedSizes = QJsonObject{{Payload::ocenFont, 25 * k},      {Payload::labelText, 19 * k},
+                                {Payload::totalText, 22 * k},     {Payload::sportText, 30 * k},
+                                {Payload::totalObshText, 35 * k}, {Payload::ocenWH, s / 9.0},
                                 {Payload::whTotalLabel, s / 4.0}, {Payload::whTotalObshLabel, s / 3.0}};
     SettingsHelper().scrennSize(computedSizes);
     // Start from sizes that fit this monitor; the operator may still adjust them.
@@ -196,8 +196,8 @@ void ekran_ocen::setResolution(QRect rect)
     athleteBase = int(22 * k);
 }
 
-void ekran_ocen::applySizes(int grade, int label, int totalSize, int athlete, int overall,
-                            int gradeBox, int totalBox, int overallBox)
+void ekran_ocen::applySizes(int grade, int label, int totalSize, int athlete, int overall, int gradeBox, int totalBox,
+                            int overallBox)
 {
     auto pixels = [](QFont &font, int size) {
         if (size > 0)
@@ -238,9 +238,8 @@ void ekran_ocen::setSize(QJsonObject size)
 {
     athleteBase = intOf(size, Payload::sportText);
     applySizes(intOf(size, Payload::ocen), intOf(size, Payload::labelText), intOf(size, Payload::totalText),
-               intOf(size, Payload::sportText), intOf(size, Payload::totalObshText),
-               intOf(size, Payload::ocenHW), intOf(size, Payload::totalTextHW),
-               intOf(size, Payload::totalObshTextHW));
+               intOf(size, Payload::sportText), intOf(size, Payload::totalObshText), intOf(size, Payload::ocenHW),
+               intOf(size, Payload::totalTextHW), intOf(size, Payload::totalObshTextHW));
     if (intOf(size, Payload::backroundStyle) == 1)
         applyTheme(true);
 }
@@ -269,8 +268,7 @@ void ekran_ocen::setBackground(int code)
 void ekran_ocen::addOcen()
 {
     countJudges = qBound(0, SettingsHelper().ksudInt(), 7);
-    QHBoxLayout *rows[4] = {ui->first_accurasy, ui->first_presentation, ui->second_accurasy,
-                            ui->second_presentation};
+    QHBoxLayout *rows[4] = {ui->first_accurasy, ui->first_presentation, ui->second_accurasy, ui->second_presentation};
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < countJudges; ++column) {
             auto *label = new QLabel(QStringLiteral("0.0"));

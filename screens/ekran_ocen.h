@@ -71,8 +71,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void applySizes(int grade, int label, int totalFont, int athlete, int overall, int gradeBox,
-                    int totalBox, int overallBox);
+    void applySizes(int grade, int label, int totalFont, int athlete, int overall, int gradeBox, int totalBox,
+                    int overallBox);
     void applyTheme(bool white);
     void markExtremes(const QJsonObject &grades, int row, bool strike);
     void fillRankingRow(int tableRow, const QJsonObject &entry);

@@ -108,9 +108,9 @@ void Ekran_olimpic::addOcen()
         pixels = 60;
         minimum = 80;
     }
-    QHBoxLayout *rows[2][4] = {
-        {ui->firstBlueAccuracy, ui->firstBluePresentation, ui->secondBlueAccuracy, ui->secondBluePresentation},
-        {ui->firstRedAccuracy, ui->firstRedPresentation, ui->secondRedAccuracy, ui->secondRedPresentation}};
+    QHBoxLayout *rows[2][4]
+        = {{ui->firstBlueAccuracy, ui->firstBluePresentation, ui->secondBlueAccuracy, ui->secondBluePresentation},
+           {ui->firstRedAccuracy, ui->firstRedPresentation, ui->secondRedAccuracy, ui->secondRedPresentation}};
     const int judges = qBound(0, countJudges, 7);
     for (int side = 0; side < 2; ++side) {
         for (int row = 0; row < 4; ++row) {

@@ -19,11 +19,11 @@ inline const QString krugNomer = QStringLiteral("krugNomer"); // int, round
 inline const QString pair = QStringLiteral("pair");           // text, a side-by-side bout: its two rows
 
 // Judges-grades payload: the grades stored for the running performance.
-inline const QString ocenki = QStringLiteral("ocenki");               // array of the three below
-inline const QString ocenkiCount = QStringLiteral("ocenkiCount");     // int
-inline const QString ocenkiNomsud = QStringLiteral("ocenki_nomsud");  // int, judge number from 1
-inline const QString ocenkiT = QStringLiteral("ocenki_t");            // int, accuracy, tenths
-inline const QString ocenkiP = QStringLiteral("ocenki_p");            // int, presentation, tenths
+inline const QString ocenki = QStringLiteral("ocenki");              // array of the three below
+inline const QString ocenkiCount = QStringLiteral("ocenkiCount");    // int
+inline const QString ocenkiNomsud = QStringLiteral("ocenki_nomsud"); // int, judge number from 1
+inline const QString ocenkiT = QStringLiteral("ocenki_t");           // int, accuracy, tenths
+inline const QString ocenkiP = QStringLiteral("ocenki_p");           // int, presentation, tenths
 
 // Result payload (a form accepted) and previous-result payload.
 // Scores arrive rounded half up by the console from its exact value: the
@@ -31,7 +31,7 @@ inline const QString ocenkiP = QStringLiteral("ocenki_p");            // int, pr
 inline const QString tempCalc = QStringLiteral("tempCalc"); // int, form score, thousandths (hundredths for the
                                                             // first form's box and the olympic screen)
 inline const QString total = QStringLiteral("total");       // int, total of two forms, thousandths
-inline const QString place = QStringLiteral("place"); // int, the athlete's place in the round after the last form
+inline const QString place = QStringLiteral("place");       // int, the athlete's place in the round after the last form
 // Olympic result payload: the athlete's overall score after the last form,
 // thousandths (absent before it).
 inline const QString overall = QStringLiteral("overall");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the competition benchmark against a throw-away database.
-#   scripts/bench.sh [performances]    (default 300)
-#   scripts/bench.sh --day [count]     a whole day: 20 000 earlier performances, then count (default 3000)
+#   scripts/bench.sh [performances]    (default 300) a court without a window: grade-to-echo, memory
+#   scripts/bench.sh --day [count]     a whole day through the shown console: 20 000 earlier
+#                                      performances, then count (default 3000)
 #   scripts/bench.sh peers [count]     server memory with peers that never read (default 50)
 #   scripts/bench.sh live [clients] [performances]
 #                                      grade-to-echo without and with phones holding the results
@@ -15,6 +16,9 @@ source "$root/scripts/throwaway-db.sh" >/dev/null
 if [ "${1:-}" = peers ]; then
     shift
     "$build/bench/zavo-peers" "$@"
+elif [ "${1:-}" = --day ]; then
+    shift
+    "$build/bench/zavo-daybench" "$@"
 elif [ "${1:-}" = live ]; then
     shift
     "$build/bench/zavo-bench" --live "${1:-200}" "${2:-300}"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config clang-format
     qtbase5-dev libqt5sql5-mysql libqt5svg5-dev qttools5-dev qttools5-dev-tools
     mariadb-server mariadb-client
     fonts-dejavu-core qttranslations5-l10n poppler-utils

@@ -183,8 +183,8 @@ QString Court::liveAddress() const
     if (!live->isListening())
         return {};
     const QString host = !ipMonitor->ethernet().isEmpty() ? ipMonitor->ethernet()
-                         : !ipMonitor->wifi().isEmpty()    ? ipMonitor->wifi()
-                                                           : QStringLiteral("127.0.0.1");
+                         : !ipMonitor->wifi().isEmpty()   ? ipMonitor->wifi()
+                                                          : QStringLiteral("127.0.0.1");
     return QStringLiteral("http://%1:%2/").arg(host).arg(live->port());
 }
 

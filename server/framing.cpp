@@ -30,7 +30,7 @@ Result nextObject(const QByteArray &input, int from)
         return bad((next < 0 ? input.size() : next) - from);
     }
 
-    QByteArray open; // the containers entered: '{' or '['
+    QByteArray open;   // the containers entered: '{' or '['
     char previous = 0; // the last character outside strings that is not white space
     bool inString = false;
     bool escaped = false;
@@ -53,8 +53,8 @@ Result nextObject(const QByteArray &input, int from)
             // An object may only stand where a value may: after ':', or in an
             // array. Anywhere else it is the start of the next message and
             // what came before it is a broken one.
-            const bool valueHere = open.isEmpty() || previous == ':'
-                                   || (open.endsWith('[') && (previous == '[' || previous == ','));
+            const bool valueHere
+                = open.isEmpty() || previous == ':' || (open.endsWith('[') && (previous == '[' || previous == ','));
             if (c == '{' && !valueHere)
                 return bad(i - from);
             open += c;

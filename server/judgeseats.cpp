@@ -102,8 +102,8 @@ JudgeSeats::Seating JudgeSeats::seatPending(const QString &device, int n)
         removePending(device);
         return Seating::Gone;
     }
-    emit assignment(QJsonObject{{Protocol::command, Protocol::Out::AssignJudge}, {Protocol::nomersud, n},
-                                {Protocol::socket, socket}});
+    emit assignment(QJsonObject{
+        {Protocol::command, Protocol::Out::AssignJudge}, {Protocol::nomersud, n}, {Protocol::socket, socket}});
     removePending(device);
     takeSeat(n, device);
     if (run && run->isRunning())
@@ -115,8 +115,8 @@ void JudgeSeats::seat(int n, const QString &device, int socket, bool announceNum
 {
     store(n, device, socket);
     if (announceNumber)
-        emit assignment(QJsonObject{{Protocol::command, Protocol::Out::AssignJudge}, {Protocol::nomersud, n},
-                                    {Protocol::socket, socket}});
+        emit assignment(QJsonObject{
+            {Protocol::command, Protocol::Out::AssignJudge}, {Protocol::nomersud, n}, {Protocol::socket, socket}});
     removePending(device);
     takeSeat(n, device);
 }

@@ -55,9 +55,9 @@ private:
     QTimer *timer;
     QJsonObject queue;
     QJsonObject categories;
-    QJsonObject running;   // identity of the performance on the terminals
-    QJsonObject grades;    // its grades read last
-    QJsonObject last;      // the performance accepted last
+    QJsonObject running;         // identity of the performance on the terminals
+    QJsonObject grades;          // its grades read last
+    QJsonObject last;            // the performance accepted last
     bool queueDirty = true;      // the queue's head moved
     bool categoriesDirty = true; // lists were added or deleted
     QSet<QString> knownRounds;

@@ -9,11 +9,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <list>
-#include <sys/resource.h>
 #include <condition_variable>
+#include <list>
 #include <map>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -302,8 +302,8 @@ void LiveResults::publish(const Snapshot &snapshot)
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
         if (snapshot.allRankings) {
-            documents->rankings = std::make_shared<const std::map<std::string, std::shared_ptr<const std::string>>>(
-                std::move(changed));
+            documents->rankings
+                = std::make_shared<const std::map<std::string, std::shared_ptr<const std::string>>>(std::move(changed));
         } else if (!changed.empty()) {
             auto merged = std::make_shared<std::map<std::string, std::shared_ptr<const std::string>>>(
                 *shared->documents->rankings);

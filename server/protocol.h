@@ -10,18 +10,18 @@ namespace Protocol {
 // What a terminal sends.
 namespace In {
 enum Command : int {
-    RegisterJudge = 0,        // a judge terminal's first connection: "deviceName"
-    Join = 1,                 // a judge joins the running performance: "judgesNum", "idperfomance"
-    Grade = 2,                // a grade, or with "nomersud" 0 a question for the judge number
-    RegisterTimer = 20,       // devices announce themselves: "deviceName"
+    RegisterJudge = 0,  // a judge terminal's first connection: "deviceName"
+    Join = 1,           // a judge joins the running performance: "judgesNum", "idperfomance"
+    Grade = 2,          // a grade, or with "nomersud" 0 a question for the judge number
+    RegisterTimer = 20, // devices announce themselves: "deviceName"
     TimerButton = 21,
     RegisterParticipants = 30,
     RegisterMainJudge = 40,
     RegisterCardTerminal = 50,
-    CardRead = 51,            // a judge's card was read: "idNFC"
-    ReconnectJudge = 60,      // a judge terminal back after a drop: "deviceName", "nomersud"
+    CardRead = 51,       // a judge's card was read: "idNFC"
+    ReconnectJudge = 60, // a judge terminal back after a drop: "deviceName", "nomersud"
     RefreshPerformance = 100,
-    ButtonPress = 300,        // "clickBtn"
+    ButtonPress = 300, // "clickBtn"
 };
 } // namespace In
 
@@ -38,8 +38,8 @@ enum Command : int {
     MainJudgeTimer = 8,    // to the main-judge terminal
     ParticipantsList = 30, // to the participants display
     ParticipantsNext = 31,
-    WriteCard = 50,        // to the card terminal: write the judge's card
-    JudgeSaved = 51,       // to the card terminal: the judge as stored
+    WriteCard = 50,  // to the card terminal: write the judge's card
+    JudgeSaved = 51, // to the card terminal: the judge as stored
     ServerStopped = 404,
     DisconnectAll = 900,
 };

@@ -221,8 +221,8 @@ void ServerTCP::sweep()
         if (it->refusalInterval.isValid() && it->refusalInterval.elapsed() >= refusalIntervalMs)
             flushRefusals(it.key(), *it);
         if (it->name.isEmpty() && it->age.isValid() && it->age.elapsed() > registrationTimeoutMs) {
-            qWarning() << "ServerTCP: closing descriptor" << descriptorOf(it.key())
-                       << "- it did not register within" << registrationTimeoutMs / 1000.0 << "s";
+            qWarning() << "ServerTCP: closing descriptor" << descriptorOf(it.key()) << "- it did not register within"
+                       << registrationTimeoutMs / 1000.0 << "s";
             it->age.invalidate();
             closeLater(it.key());
         }
@@ -234,8 +234,8 @@ void ServerTCP::SendToCLient(QJsonObject obj)
     const QByteArray frame = Framing::encode(obj);
     for (auto it = clients.cbegin(); it != clients.cend(); ++it) {
         const int descriptor = it.key();
-        if (descriptor == timekeeperSocket || descriptor == participantsSocket
-            || descriptor == mainJudgeSocket || descriptor == addJudgesSocket)
+        if (descriptor == timekeeperSocket || descriptor == participantsSocket || descriptor == mainJudgeSocket
+            || descriptor == addJudgesSocket)
             continue;
         write(it.value(), frame);
     }

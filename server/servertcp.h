@@ -28,8 +28,7 @@ class ServerTCP : public QTcpServer
     Q_OBJECT
 
 public:
-    explicit ServerTCP(QObject *parent = nullptr, quint16 port = 2323,
-                       const QHostAddress &address = QHostAddress::Any);
+    explicit ServerTCP(QObject *parent = nullptr, quint16 port = 2323, const QHostAddress &address = QHostAddress::Any);
     ~ServerTCP() override;
 
     bool isRunning() const { return running; }
@@ -85,11 +84,11 @@ private:
     // What the server knows of one connection beyond its socket.
     struct Peer
     {
-        QByteArray input;       // received, not yet handled
-        int consumed = 0;       // bytes of `input` already handled
-        QString name;           // the name it registered with; empty until then
+        QByteArray input;        // received, not yet handled
+        int consumed = 0;        // bytes of `input` already handled
+        QString name;            // the name it registered with; empty until then
         bool superseded = false; // the same terminal came back on a newer connection
-        bool scheduled = false; // more input waits for the next turn
+        bool scheduled = false;  // more input waits for the next turn
         QElapsedTimer age;
         int refusalsLogged = 0; // in the current interval
         int refusalsSilent = 0;
@@ -105,8 +104,7 @@ private:
 
     // Protocol
     void handleMessage(QTcpSocket *socket, const QJsonObject &message);
-    int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record,
-                         const QJsonObject &message);
+    int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message);
     // One handler per command of the terminals.
     void registerJudge(QTcpSocket *socket, const QJsonObject &message);
     void onJoin(QTcpSocket *socket, const QJsonObject &message);

@@ -129,8 +129,8 @@ void ServerTCP::onGrade(QTcpSocket *socket, const QJsonObject &message)
         return;
     }
     // Grades keep their order: while some wait, a new one waits behind them.
-    const Stored stored = gradeQueue.isEmpty() && databaseAnswering ? storeGrade(socket, descriptor, message)
-                                                                    : Stored::Later;
+    const Stored stored
+        = gradeQueue.isEmpty() && databaseAnswering ? storeGrade(socket, descriptor, message) : Stored::Later;
     if (stored == Stored::Yes) {
         emit read_ocenki();
     } else if (stored == Stored::Later) {
@@ -174,8 +174,7 @@ void ServerTCP::onRegisterCardTerminal(QTcpSocket *socket, const QJsonObject &me
     registerDevice(socket, message, Protocol::In::RegisterCardTerminal);
 }
 
-int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record,
-                                const QJsonObject &message)
+int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message)
 {
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
     record.insert(QStringLiteral("device_name"), name);
@@ -231,8 +230,8 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
         // was noticed gone. The new one takes the seat; the old one is closed.
         QTcpSocket *old = clients.value(previous);
         peers[old].superseded = true;
-        qWarning() << "ServerTCP:" << name << "came back on descriptor" << descriptor
-                   << "- its older connection" << previous << "is closed";
+        qWarning() << "ServerTCP:" << name << "came back on descriptor" << descriptor << "- its older connection"
+                   << previous << "is closed";
         QMetaObject::invokeMethod(old, &QTcpSocket::abort, Qt::QueuedConnection);
     }
     // A flag judge must know it judges flags before it is brought into the

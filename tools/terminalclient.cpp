@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonDocument>
 #include <QEventLoop>
+#include <QJsonDocument>
 #include <QTimer>
 
 TerminalClient::TerminalClient(const QString &name, QObject *parent)
@@ -55,7 +55,9 @@ void TerminalClient::announceJudge()
 void TerminalClient::announceReconnect(int judgeNumber)
 {
     m_judgeNumber = judgeNumber;
-    send({{Protocol::command, Protocol::In::ReconnectJudge}, {Protocol::deviceName, m_name}, {Protocol::nomersud, judgeNumber}});
+    send({{Protocol::command, Protocol::In::ReconnectJudge},
+          {Protocol::deviceName, m_name},
+          {Protocol::nomersud, judgeNumber}});
 }
 
 void TerminalClient::sendVote(int idPerformance, bool blue)
@@ -80,13 +82,18 @@ void TerminalClient::askJudgeNumber()
 
 void TerminalClient::join(int idPerformance)
 {
-    send({{Protocol::command, Protocol::In::Join}, {Protocol::judgesNum, m_judgeNumber}, {Protocol::idperfomance, idPerformance}});
+    send({{Protocol::command, Protocol::In::Join},
+          {Protocol::judgesNum, m_judgeNumber},
+          {Protocol::idperfomance, idPerformance}});
 }
 
 void TerminalClient::sendGrade(int idPerformance, int accuracy, int presentation)
 {
-    send({{Protocol::command, Protocol::In::Grade}, {Protocol::nomersud, m_judgeNumber},
-          {Protocol::idvistuplenie, idPerformance}, {Protocol::sudiKarta, m_card}, {Protocol::ocenkiT, accuracy},
+    send({{Protocol::command, Protocol::In::Grade},
+          {Protocol::nomersud, m_judgeNumber},
+          {Protocol::idvistuplenie, idPerformance},
+          {Protocol::sudiKarta, m_card},
+          {Protocol::ocenkiT, accuracy},
           {Protocol::ocenkiP, presentation}});
     emit gradeSent(idPerformance, accuracy, presentation);
 }
@@ -170,8 +177,7 @@ void TerminalClient::handle(const QJsonObject &message)
     }
 }
 
-QJsonObject TerminalClient::waitFor(const std::function<bool(const QJsonObject &)> &match,
-                                    int timeoutMs, int from)
+QJsonObject TerminalClient::waitFor(const std::function<bool(const QJsonObject &)> &match, int timeoutMs, int from)
 {
     QElapsedTimer clock;
     clock.start();
@@ -195,9 +201,8 @@ QJsonObject TerminalClient::waitFor(const std::function<bool(const QJsonObject &
 
 QJsonObject TerminalClient::waitForCommand(int command, int timeoutMs, int from)
 {
-    return waitFor(
-        [command](const QJsonObject &m) { return m.value(Protocol::command).toInt(-1) == command; },
-        timeoutMs, from);
+    return waitFor([command](const QJsonObject &m) { return m.value(Protocol::command).toInt(-1) == command; },
+                   timeoutMs, from);
 }
 
 QString TerminalClient::describe(const QJsonObject &message)
@@ -208,7 +213,9 @@ QString TerminalClient::describe(const QJsonObject &message)
     const int command = message.value(Protocol::command).toInt(-1);
     QString what;
     switch (command) {
-    case Protocol::Out::AssignJudge: what = QStringLiteral("judge number assigned: %1").arg(message.value("nomersud").toInt()); break;
+    case Protocol::Out::AssignJudge:
+        what = QStringLiteral("judge number assigned: %1").arg(message.value("nomersud").toInt());
+        break;
     case Protocol::Out::Start:
     case Protocol::Out::JoinAllReady:
         what = QStringLiteral("%1 %2 (%3, round %4, form %5/%6) performance %7")
@@ -219,28 +226,44 @@ QString TerminalClient::describe(const QJsonObject &message)
                    .arg(message.value("kolPhum").toInt())
                    .arg(message.value("idvist").toInt());
         break;
-    case Protocol::Out::AllReady: what = QStringLiteral("all judges ready"); break;
-    case Protocol::Out::GradesEcho: what = QStringLiteral("grades stored: %1").arg(message.value("ocenkiCount").toInt()); break;
-    case Protocol::Out::Stop: what = QStringLiteral("performance %1 stopped").arg(message.value("idvitup").toInt()); break;
+    case Protocol::Out::AllReady:
+        what = QStringLiteral("all judges ready");
+        break;
+    case Protocol::Out::GradesEcho:
+        what = QStringLiteral("grades stored: %1").arg(message.value("ocenkiCount").toInt());
+        break;
+    case Protocol::Out::Stop:
+        what = QStringLiteral("performance %1 stopped").arg(message.value("idvitup").toInt());
+        break;
     case Protocol::Out::CancelJudge:
         what = QStringLiteral("grades of judge %1 cancelled").arg(message.value("delNomerSud").toInt());
         break;
-    case Protocol::Out::MainJudgeTimer: what = QStringLiteral("countdown started or switched (main judge)"); break;
+    case Protocol::Out::MainJudgeTimer:
+        what = QStringLiteral("countdown started or switched (main judge)");
+        break;
     case Protocol::Out::ParticipantsList:
         what = QStringLiteral("participants of %1: %2")
                    .arg(message.value("categoria").toString())
                    .arg(message.value("participants").toArray().size());
         break;
-    case Protocol::Out::ParticipantsNext: what = QStringLiteral("now performing: number %1").arg(message.value("nomer").toInt()); break;
-    case Protocol::Out::WriteCard: what = QStringLiteral("write card for %1").arg(message.value("fioJudgesLabel").toString()); break;
+    case Protocol::Out::ParticipantsNext:
+        what = QStringLiteral("now performing: number %1").arg(message.value("nomer").toInt());
+        break;
+    case Protocol::Out::WriteCard:
+        what = QStringLiteral("write card for %1").arg(message.value("fioJudgesLabel").toString());
+        break;
     case Protocol::Out::JudgeSaved:
         what = QStringLiteral("judge saved: %1 (id %2, card %3)")
                    .arg(message.value("fioLabel").toString())
                    .arg(message.value("idSudi").toInt())
                    .arg(message.value("idNFC").toString());
         break;
-    case Protocol::Out::DisconnectAll: what = QStringLiteral("disconnect"); break;
-    default: what = QStringLiteral("command %1").arg(command); break;
+    case Protocol::Out::DisconnectAll:
+        what = QStringLiteral("disconnect");
+        break;
+    default:
+        what = QStringLiteral("command %1").arg(command);
+        break;
     }
     return what + QStringLiteral("  ") + compact;
 }

@@ -51,14 +51,14 @@ public:
     void disconnectFromServer();
 
     // Messages of the protocol; each is written in one piece.
-    void announceJudge();                       // command 0
-    void announceReconnect(int judgeNumber);    // command 60
-    void announceDevice(int command);           // 20, 30, 40 or 50
-    void askJudgeNumber();                      // command 2 with "nomersud" 0
-    void sendCardRead(const QString &card);     // command 51: a judge's card was read
-    void join(int idPerformance);               // command 1
+    void announceJudge();                                              // command 0
+    void announceReconnect(int judgeNumber);                           // command 60
+    void announceDevice(int command);                                  // 20, 30, 40 or 50
+    void askJudgeNumber();                                             // command 2 with "nomersud" 0
+    void sendCardRead(const QString &card);                            // command 51: a judge's card was read
+    void join(int idPerformance);                                      // command 1
     void sendGrade(int idPerformance, int accuracy, int presentation); // command 2
-    void sendVote(int idPerformance, bool blue);                        // command 2, one flag
+    void sendVote(int idPerformance, bool blue);                       // command 2, one flag
     void send(const QJsonObject &message);
     void sendRaw(const QByteArray &bytes);
 
@@ -68,8 +68,7 @@ public:
 
     // Waits (running the event loop) for a received message that matches;
     // looks at messages received from index `from` on. Returns it, or {} on timeout.
-    QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &match, int timeoutMs = 5000,
-                        int from = 0);
+    QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &match, int timeoutMs = 5000, int from = 0);
     QJsonObject waitForCommand(int command, int timeoutMs = 5000, int from = 0);
 
     // One readable line for a message.

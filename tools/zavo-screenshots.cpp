@@ -4,44 +4,43 @@
 // starts a throw-away one) and never the user's settings.
 
 #include "app/settingshelper.h"
-#include "server/protocol.h"
 #include "app/startup.h"
-#include "console/judgepanel.h"
 #include "console/hapkidowindow.h"
+#include "console/judgepanel.h"
 #include "console/mainwindow.h"
-#include "db/sqlrequest.h"
 #include "cutoff/cutofwindow.h"
-#include "cutoff/protocolpdf.h"
 #include "cutoff/performancerun.h"
+#include "cutoff/protocolpdf.h"
 #include "cutoff/scoring.h"
+#include "db/sqlrequest.h"
 #include "olympic/boutprotocol.h"
 #include "olympic/flagswindow.h"
 #include "olympic/sbsolimpicwindow.h"
-#include "screens/ekran_ocen.h"
 #include "screens/ekran_flag.h"
+#include "screens/ekran_ocen.h"
 #include "screens/ekran_olimpic.h"
 #include "server/court.h"
 #include "server/liveresults.h"
+#include "server/protocol.h"
 #include "server/servertcp.h"
-#include "tests/support/testcourt.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/testcourt.h"
 
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QComboBox>
-#include <QRadioButton>
-#include <QTest>
-#include <QTextEdit>
-#include <QFile>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTextCodec>
+#include <QTextEdit>
 
 #include <QApplication>
-#include <cstdio>
 #include <QDir>
 #include <QJsonArray>
 #include <QSettings>
@@ -49,6 +48,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <cstdio>
 
 namespace {
 
@@ -70,9 +70,15 @@ bool shootScoreScreen(const QString &folder)
     sql.connectDB();
     const QString category = QStringLiteral("Юниоры 15-17 лет");
     auto rank = [&](int id, const QString &name, int total) {
-        sql.insertRange({{"idvistuplenie", QString::number(id)}, {"totalFirst", QString::number(total)},
-                         {"sumAccuracyObsh", "0"}, {"sumPresentationObsh", "0"}, {"sumObsh", "0"},
-                         {"categories", category}, {"nomer", "1"}, {"athlethe", name}, {"krugNomer", "1"}});
+        sql.insertRange({{"idvistuplenie", QString::number(id)},
+                         {"totalFirst", QString::number(total)},
+                         {"sumAccuracyObsh", "0"},
+                         {"sumPresentationObsh", "0"},
+                         {"sumObsh", "0"},
+                         {"categories", category},
+                         {"nomer", "1"},
+                         {"athlethe", name},
+                         {"krugNomer", "1"}});
     };
     rank(9001, QStringLiteral("Пак Мин Джи"), 7712);
     rank(9003, QStringLiteral("Соколова Дарья"), 7390);
@@ -83,21 +89,38 @@ bool shootScoreScreen(const QString &folder)
     screen.resize(1920, 1080);
     screen.show();
     const QString athlete = QStringLiteral("Иванова Анастасия");
-    screen.recieveDataSys({{"kolPhum", 2}, {"pokaz", 1}, {"kategoria", category}, {"sportsmen", athlete},
-                           {"phumse", "1: Корё | 2: Кымган"}, {"idvist", 9004}, {"krugNomer", 1}});
+    screen.recieveDataSys({{"kolPhum", 2},
+                           {"pokaz", 1},
+                           {"kategoria", category},
+                           {"sportsmen", athlete},
+                           {"phumse", "1: Корё | 2: Кымган"},
+                           {"idvist", 9004},
+                           {"krugNomer", 1}});
     // Extremes dropped: (111 + 167) / 3 = 92.666... tenths, shown 9.267.
     const QList<QPair<int, int>> first{{38, 55}, {37, 56}, {36, 56}, {40, 58}, {35, 54}};
     screen.showJudgesOcen(grades(first));
-    screen.recieveOcenSys({{"tempCalc", 9267}, {"accuracyMin", 35}, {"accuracyMax", 40},
-                           {"presentationMin", 54}, {"presentationMax", 58}});
-    screen.recieveDataSys({{"kolPhum", 2}, {"pokaz", 2}, {"kategoria", category}, {"sportsmen", athlete},
-                           {"phumse", "1: Корё | 2: Кымган"}, {"idvist", 9005}, {"krugNomer", 1}});
+    screen.recieveOcenSys({{"tempCalc", 9267},
+                           {"accuracyMin", 35},
+                           {"accuracyMax", 40},
+                           {"presentationMin", 54},
+                           {"presentationMax", 58}});
+    screen.recieveDataSys({{"kolPhum", 2},
+                           {"pokaz", 2},
+                           {"kategoria", category},
+                           {"sportsmen", athlete},
+                           {"phumse", "1: Корё | 2: Кымган"},
+                           {"idvist", 9005},
+                           {"krugNomer", 1}});
     // Extremes dropped: (114 + 165) / 3 = 93 tenths; total (278 + 279) / 6 = 92.833... tenths, 9.283.
     const QList<QPair<int, int>> second{{39, 55}, {38, 54}, {37, 55}, {41, 59}, {36, 55}};
     screen.showJudgesOcen(grades(second));
     rank(9005, athlete, 9283);
-    screen.recieveOcenSys({{"tempCalc", 9300}, {"total", 9283}, {"accuracyMin", 36}, {"accuracyMax", 41},
-                           {"presentationMin", 54}, {"presentationMax", 59}});
+    screen.recieveOcenSys({{"tempCalc", 9300},
+                           {"total", 9283},
+                           {"accuracyMin", 36},
+                           {"accuracyMax", 41},
+                           {"presentationMin", 54},
+                           {"presentationMax", 59}});
     QApplication::processEvents();
     return screen.grab().save(folder + QStringLiteral("/score-screen.png"));
 }
@@ -109,22 +132,31 @@ bool shootRankingPage(const QString &folder)
     QSqlQuery(QStringLiteral("DELETE FROM rang"));
     SqlRequest sql;
     const QString category = QStringLiteral("Дети 8-9 лет");
-    const QStringList names{QStringLiteral("Иванова Анна"), QStringLiteral("Пак Мин Джи"),
+    const QStringList names{QStringLiteral("Иванова Анна"),   QStringLiteral("Пак Мин Джи"),
                             QStringLiteral("Соколова Дарья"), QStringLiteral("О'Нил Кейт"),
-                            QStringLiteral("Ким Виктория"), QStringLiteral("Смирнова Ольга")};
+                            QStringLiteral("Ким Виктория"),   QStringLiteral("Смирнова Ольга")};
     for (int i = 0; i < names.size(); ++i)
-        sql.insertRange({{"idvistuplenie", QString::number(9100 + i)}, {"totalFirst", QString::number(8450 - 117 * i)},
+        sql.insertRange({{"idvistuplenie", QString::number(9100 + i)},
+                         {"totalFirst", QString::number(8450 - 117 * i)},
                          {"sumAccuracyObsh", QString::number(3900 - 50 * i)},
                          {"sumPresentationObsh", QString::number(4550 - 67 * i)},
-                         {"sumObsh", QString::number(278 - 3 * i)}, {"categories", category},
-                         {"nomer", QString::number(i + 1)}, {"athlethe", names.at(i)}, {"krugNomer", "1"}});
+                         {"sumObsh", QString::number(278 - 3 * i)},
+                         {"categories", category},
+                         {"nomer", QString::number(i + 1)},
+                         {"athlethe", names.at(i)},
+                         {"krugNomer", "1"}});
     ekran_ocen screen;
     screen.setResolution(QRect(0, 0, 1920, 1080));
     screen.setLiveAddress(QStringLiteral("http://192.168.1.5:8080/"));
     screen.resize(1920, 1080);
     screen.show();
-    screen.recieveDataSys({{"kolPhum", 1}, {"pokaz", 1}, {"kategoria", category}, {"sportsmen", names.last()},
-                           {"phumse", "1: Тхэгук Сам Джан"}, {"idvist", 9105}, {"krugNomer", 1}});
+    screen.recieveDataSys({{"kolPhum", 1},
+                           {"pokaz", 1},
+                           {"kategoria", category},
+                           {"sportsmen", names.last()},
+                           {"phumse", "1: Тхэгук Сам Джан"},
+                           {"idvist", 9105},
+                           {"krugNomer", 1}});
     screen.range(sql.selectRange(category, 1));
     QApplication::processEvents();
     return screen.grab().save(folder + QStringLiteral("/ranking-screen.png"));
@@ -244,8 +276,7 @@ bool shootLivePage(const QString &folder)
         QProcess chromium;
         chromium.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
                                  QStringLiteral("--disable-gpu"), QStringLiteral("--hide-scrollbars"),
-                                 QStringLiteral("--window-size=390,%1").arg(height),
-                                 QStringLiteral("--timeout=10000"),
+                                 QStringLiteral("--window-size=390,%1").arg(height), QStringLiteral("--timeout=10000"),
                                  QStringLiteral("--screenshot=") + folder + QLatin1Char('/') + file, url});
         if (!chromium.waitForFinished(60000))
             return false;
@@ -412,8 +443,7 @@ bool shootImportSummary(const QString &folder)
     court.window->show();
     QApplication::processEvents();
     QImage shot = court.console->grab().toImage();
-    QMessageBox box(QMessageBox::Information, answers.shown.last().title, answers.shown.last().text,
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, answers.shown.last().title, answers.shown.last().text, QMessageBox::Ok);
     box.show();
     QApplication::processEvents();
     const QPixmap dialog = box.grab();
@@ -434,11 +464,11 @@ bool shootProtocols(const QString &folder)
     QSqlQuery(QStringLiteral("DELETE FROM sudi WHERE sudi_karta = '04FF0001'"));
     QSqlQuery(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES ('Петрова Ирина', '04FF0001')"));
     SqlRequest sql;
-    const QStringList names{QStringLiteral("Иванова Анна"), QStringLiteral("Пак Мин Джи"),
+    const QStringList names{QStringLiteral("Иванова Анна"),   QStringLiteral("Пак Мин Джи"),
                             QStringLiteral("Соколова Дарья"), QStringLiteral("О'Нил Кейт"),
-                            QStringLiteral("Ким Виктория"), QStringLiteral("Смирнова Ольга"),
-                            QStringLiteral("Ли Су Мин"), QStringLiteral("Орлова Вера"),
-                            QStringLiteral("Чен Линь"), QStringLiteral("Белова Ника")};
+                            QStringLiteral("Ким Виктория"),   QStringLiteral("Смирнова Ольга"),
+                            QStringLiteral("Ли Су Мин"),      QStringLiteral("Орлова Вера"),
+                            QStringLiteral("Чен Линь"),       QStringLiteral("Белова Ника")};
     const QString category = QStringLiteral("Кадеты 12-14 лет");
     for (int i = 0; i < names.size(); ++i) {
         int ids[2] = {};
@@ -457,20 +487,26 @@ bool shootProtocols(const QString &folder)
             for (int j = 1; j <= 5; ++j)
                 marks << qMakePair(40 - i - (j == 5 ? 4 : 0) + (i * j + f) % 3, 55 - i / 2 + (j * 7 + i + f) % 4);
             for (int j = 1; j <= 5; ++j)
-                sql.ocenkiAdd({{"idvistuplenie", ids[f]}, {"nomersud", j},
+                sql.ocenkiAdd({{"idvistuplenie", ids[f]},
+                               {"nomersud", j},
                                {"sudi_karta", j == 2 ? QStringLiteral("04FF0001") : QString()},
                                {"ocenkiT", marks[j - 1].first},
                                {"ocenkiP", marks[j - 1].second}});
             formScores[f] = Scoring::form(Scoring::totals(sql.ocenkiSelect(ids[f])), 5).score;
         }
         const int total = Scoring::twoFormTotal(formScores[0], formScores[1]);
-        sql.insertRange({{"idvistuplenie", QString::number(ids[1])}, {"idvistuplenie_pred", QString::number(ids[0])},
+        sql.insertRange({{"idvistuplenie", QString::number(ids[1])},
+                         {"idvistuplenie_pred", QString::number(ids[0])},
                          {"totalFirst", QString::number(Scoring::rounded(formScores[0], 3))},
                          {"totalSecond", QString::number(Scoring::rounded(formScores[1], 3))},
                          {"total", QString::number(Scoring::rounded(total, 3))},
-                         {"totalExact", QString::number(total)}, {"sumAccuracyObsh", "0"},
-                         {"sumPresentationObsh", QString::number(5400 - 40 * i)}, {"sumObsh", QString::number(950 - i)},
-                         {"categories", category}, {"nomer", QString::number(i + 1)}, {"athlethe", names.at(i)},
+                         {"totalExact", QString::number(total)},
+                         {"sumAccuracyObsh", "0"},
+                         {"sumPresentationObsh", QString::number(5400 - 40 * i)},
+                         {"sumObsh", QString::number(950 - i)},
+                         {"categories", category},
+                         {"nomer", QString::number(i + 1)},
+                         {"athlethe", names.at(i)},
                          {"krugNomer", "1"}});
     }
     ProtocolPdf::Round round = ProtocolPdf::collect(sql, category, 1, 5);
@@ -486,10 +522,10 @@ bool shootProtocols(const QString &folder)
         || !ProtocolPdf::writeConsistency(judges, category + QStringLiteral(", круг 1"), round.forms))
         return false;
     auto png = [&](const QString &pdf, const QString &name) {
-        return QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
-                                                              QStringLiteral("80"), QStringLiteral("-singlefile"),
-                                                              QStringLiteral("-f"), QStringLiteral("1"), pdf,
-                                                              folder + QLatin1Char('/') + name})
+        return QProcess::execute(QStringLiteral("pdftoppm"),
+                                 {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                  QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), pdf,
+                                  folder + QLatin1Char('/') + name})
                == 0;
     };
     return png(results, QStringLiteral("protocol")) && png(judges, QStringLiteral("judges-report"));
@@ -575,7 +611,9 @@ bool shootBoutProtocol(const QString &folder)
         for (int f = 0; f < 2; ++f) {
             const int id = it.value().at(f);
             for (int j = 1; j <= 5; ++j)
-                sql.ocenkiAdd({{"idvistuplenie", id}, {"nomersud", j}, {"ocenkiT", b[0] + (j * 3 + f) % 4 - 1},
+                sql.ocenkiAdd({{"idvistuplenie", id},
+                               {"nomersud", j},
+                               {"ocenkiT", b[0] + (j * 3 + f) % 4 - 1},
                                {"ocenkiP", b[1] + (j * 2 + f) % 3 - 1}});
             const Scoring::Form form = Scoring::form(Scoring::totals(sql.ocenkiSelect(id)), 5);
             const int deductions = f == 0 ? b[2] : 0;
@@ -587,11 +625,15 @@ bool shootBoutProtocol(const QString &folder)
         }
         sql.insertRange({{"idvistuplenie", QString::number(it.value().at(1))},
                          {"idvistuplenie_pred", QString::number(it.value().at(0))},
-                         {"totalFirst", QString::number(scores[0])}, {"totalSecond", QString::number(scores[1])},
+                         {"totalFirst", QString::number(scores[0])},
+                         {"totalSecond", QString::number(scores[1])},
                          {"total", QString::number(Scoring::twoFormTotal(scores[0], scores[1]))},
-                         {"sumAccuracyObsh", "0"}, {"sumPresentationObsh", QString::number(presentation / 2)},
-                         {"sumObsh", QString::number(raw)}, {"categories", category},
-                         {"nomer", QString::number(it.key())}, {"athlethe", names.at(it.key() - 1)},
+                         {"sumAccuracyObsh", "0"},
+                         {"sumPresentationObsh", QString::number(presentation / 2)},
+                         {"sumObsh", QString::number(raw)},
+                         {"categories", category},
+                         {"nomer", QString::number(it.key())},
+                         {"athlethe", names.at(it.key() - 1)},
                          {"krugNomer", "1"}});
     }
     sql.setRefereeDecision(category, 1, 2, 4);
@@ -632,10 +674,9 @@ int main(int argc, char *argv[])
         if (!window.grab().save(folder + QStringLiteral("/settings-page.png")))
             return 1;
     }
-    if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder)
-        || !shootImportSummary(folder) || !shootProtocols(folder) || !shootBoutProtocol(folder)
-        || !shootSideBySide(folder) || !shootHapkido(folder) || !shootFlags(folder) || !shootLivePage(folder)
-        || !shootRestoredConsole(folder))
+    if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder) || !shootImportSummary(folder)
+        || !shootProtocols(folder) || !shootBoutProtocol(folder) || !shootSideBySide(folder) || !shootHapkido(folder)
+        || !shootFlags(folder) || !shootLivePage(folder) || !shootRestoredConsole(folder))
         return 1;
     return 0;
 }

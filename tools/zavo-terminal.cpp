@@ -1,8 +1,8 @@
 // zavo-terminal: judge and device terminals without hardware, for rehearsing a
 // court and for testing the server.
 
-#include "tools/terminalclient.h"
 #include "server/protocol.h"
+#include "tools/terminalclient.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,31 +45,29 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(ZAVO_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Simulated court terminals for the ZAVO court server.\n\n"
-        "Judge terminals (the default) connect, announce themselves (command 0, or 60\n"
-        "with --reconnect), join every performance the server starts, and grade as\n"
-        "soon as every judge is ready. Their judge numbers are given by the operator\n"
-        "with the judge buttons of the console. Everything they receive is printed.\n\n"
-        "Examples:\n"
-        "  zavo-terminal --judges 3 --grade 3.8/5.6\n"
-        "      three judges pult1..pult3 who grade 3.8 accuracy, 5.6 presentation\n"
-        "  zavo-terminal --judges 5 --grade 3.0-4.0/5.0-6.0\n"
-        "      five judges grading at random within those ranges\n"
-        "  zavo-terminal --device timer --name timer1\n"
-        "      a timer device (also: participants, main, add)\n"
-        "  zavo-terminal --device add --name cards --card-read 04A1B2C3\n"
-        "      the card terminal: reports card 04A1B2C3 as read a second after connecting\n"
-        "  zavo-terminal --judges 5 --vote random\n"
-        "      five judges raising a blue or a red flag in flag bouts"));
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated court terminals for the ZAVO court server.\n\n"
+                       "Judge terminals (the default) connect, announce themselves (command 0, or 60\n"
+                       "with --reconnect), join every performance the server starts, and grade as\n"
+                       "soon as every judge is ready. Their judge numbers are given by the operator\n"
+                       "with the judge buttons of the console. Everything they receive is printed.\n\n"
+                       "Examples:\n"
+                       "  zavo-terminal --judges 3 --grade 3.8/5.6\n"
+                       "      three judges pult1..pult3 who grade 3.8 accuracy, 5.6 presentation\n"
+                       "  zavo-terminal --judges 5 --grade 3.0-4.0/5.0-6.0\n"
+                       "      five judges grading at random within those ranges\n"
+                       "  zavo-terminal --device timer --name timer1\n"
+                       "      a timer device (also: participants, main, add)\n"
+                       "  zavo-terminal --device add --name cards --card-read 04A1B2C3\n"
+                       "      the card terminal: reports card 04A1B2C3 as read a second after connecting\n"
+                       "  zavo-terminal --judges 5 --vote random\n"
+                       "      five judges raising a blue or a red flag in flag bouts"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption host({"H", "host"}, "Server address (default 127.0.0.1).", "address",
-                                  "127.0.0.1");
+    const QCommandLineOption host({"H", "host"}, "Server address (default 127.0.0.1).", "address", "127.0.0.1");
     const QCommandLineOption port({"p", "port"}, "Server port (default 2323).", "port", "2323");
     const QCommandLineOption judges({"j", "judges"}, "Number of judge terminals (default 1).", "n", "1");
-    const QCommandLineOption name({"n", "name"},
-                                  "Terminal name, or name prefix for several judges (default pult).",
+    const QCommandLineOption name({"n", "name"}, "Terminal name, or name prefix for several judges (default pult).",
                                   "name", "pult");
     const QCommandLineOption grade({"g", "grade"},
                                    "Grades as accuracy/presentation in points, each a value or a "
@@ -121,9 +119,10 @@ int main(int argc, char *argv[])
     TerminalClient::Vote flag = TerminalClient::Vote::None;
     if (parser.isSet(vote)) {
         const QString v = parser.value(vote);
-        flag = v == "blue" ? TerminalClient::Vote::Blue : v == "red" ? TerminalClient::Vote::Red
-               : v == "random"                          ? TerminalClient::Vote::Random
-                                                        : TerminalClient::Vote::None;
+        flag = v == "blue"     ? TerminalClient::Vote::Blue
+               : v == "red"    ? TerminalClient::Vote::Red
+               : v == "random" ? TerminalClient::Vote::Random
+                               : TerminalClient::Vote::None;
         if (flag == TerminalClient::Vote::None) {
             std::fprintf(stderr, "zavo-terminal: --vote is blue, red or random\n");
             return 2;
@@ -160,8 +159,8 @@ int main(int argc, char *argv[])
         });
         QObject::connect(terminal, &TerminalClient::gradeSent, [=](int id, int t, int p) {
             if (verbose)
-                out() << "[" << terminalName << "] -> grade " << t / 10.0 << "/" << p / 10.0
-                      << " for performance " << id << Qt::endl;
+                out() << "[" << terminalName << "] -> grade " << t / 10.0 << "/" << p / 10.0 << " for performance "
+                      << id << Qt::endl;
         });
         QObject::connect(terminal, &TerminalClient::disconnected, [&open, verbose, terminalName]() {
             if (verbose)
@@ -170,9 +169,8 @@ int main(int argc, char *argv[])
                 QCoreApplication::quit();
         });
         if (!terminal->connectToServer(parser.value(host), serverPort)) {
-            std::fprintf(stderr, "zavo-terminal: %s cannot connect to %s:%u: %s\n",
-                         qPrintable(terminalName), qPrintable(parser.value(host)), serverPort,
-                         qPrintable(terminal->socket().errorString()));
+            std::fprintf(stderr, "zavo-terminal: %s cannot connect to %s:%u: %s\n", qPrintable(terminalName),
+                         qPrintable(parser.value(host)), serverPort, qPrintable(terminal->socket().errorString()));
             return 1;
         }
         ++open;
@@ -187,14 +185,12 @@ int main(int argc, char *argv[])
                         out() << "[" << terminalName << "] -> card read " << cards.at(c) << Qt::endl;
                 });
             }
-        }
-        else if (parser.isSet(reconnect))
+        } else if (parser.isSet(reconnect))
             terminal->announceReconnect(parser.value(reconnect).toInt() + i);
         else
             terminal->announceJudge();
         if (verbose)
-            out() << "[" << terminalName << "] connected to " << parser.value(host) << ":"
-                  << serverPort << Qt::endl;
+            out() << "[" << terminalName << "] connected to " << parser.value(host) << ":" << serverPort << Qt::endl;
     }
     return app.exec();
 }

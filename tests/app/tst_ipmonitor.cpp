@@ -24,16 +24,21 @@ void TestIpMonitor::addressWalk_data()
     const QHostAddress loopback(QStringLiteral("127.0.0.1"));
     const QHostAddress linkLocal(QStringLiteral("169.254.10.2"));
     const QHostAddress v6(QStringLiteral("fe80::1"));
-    QTest::newRow("loopback and link-local only") << QList<QHostAddress>{loopback, linkLocal, v6} << "" << ""
-                                                 << "";
+    QTest::newRow("loopback and link-local only") << QList<QHostAddress>{loopback, linkLocal, v6} << ""
+                                                  << ""
+                                                  << "";
     QTest::newRow("two addresses in system order")
-        << QList<QHostAddress>{loopback, QHostAddress("192.168.1.5"), v6, QHostAddress("10.0.0.7")}
-        << "192.168.1.5" << "10.0.0.7" << "Eth: 192.168.1.5, WiFi: 10.0.0.7";
-    QTest::newRow("one address") << QList<QHostAddress>{QHostAddress("10.0.0.7")} << "10.0.0.7" << ""
+        << QList<QHostAddress>{loopback, QHostAddress("192.168.1.5"), v6, QHostAddress("10.0.0.7")} << "192.168.1.5"
+        << "10.0.0.7"
+        << "Eth: 192.168.1.5, WiFi: 10.0.0.7";
+    QTest::newRow("one address") << QList<QHostAddress>{QHostAddress("10.0.0.7")} << "10.0.0.7"
+                                 << ""
                                  << "Eth: 10.0.0.7";
-    QTest::newRow("a third is ignored")
-        << QList<QHostAddress>{QHostAddress("10.0.0.1"), QHostAddress("10.0.0.2"), QHostAddress("10.0.0.3")}
-        << "10.0.0.1" << "10.0.0.2" << "Eth: 10.0.0.1, WiFi: 10.0.0.2";
+    QTest::newRow("a third is ignored") << QList<QHostAddress>{QHostAddress("10.0.0.1"), QHostAddress("10.0.0.2"),
+                                                               QHostAddress("10.0.0.3")}
+                                        << "10.0.0.1"
+                                        << "10.0.0.2"
+                                        << "Eth: 10.0.0.1, WiFi: 10.0.0.2";
 }
 
 void TestIpMonitor::addressWalk()

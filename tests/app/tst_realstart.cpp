@@ -3,8 +3,8 @@
 #include "cutoff/cutofwindow.h"
 #include "server/court.h"
 #include "server/servertcp.h"
-#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
+#include "tests/support/testcourt.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -103,7 +103,8 @@ bool TestRealStart::startServer(bool headless)
 
 QJsonDocument TestRealStart::get(const QString &path)
 {
-    QNetworkReply *reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(livePort).arg(path))));
+    QNetworkReply *reply
+        = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(livePort).arg(path))));
     QSignalSpy done(reply, &QNetworkReply::finished);
     if (!reply->isFinished())
         done.wait(5000);
@@ -155,8 +156,9 @@ void TestRealStart::killedMidFormAndBack()
     const QJsonArray next = get("/api/queue").object().value("next").toArray();
     QCOMPARE(next.size(), 2);
     QCOMPARE(next.at(0).toObject().value("athlete").toString(), QStringLiteral("Пак Мин Джи"));
-    QCOMPARE(get("/api/categories").object().value("categories").toArray().first().toObject().value("category").toString(),
-             QStringLiteral("Юниоры"));
+    QCOMPARE(
+        get("/api/categories").object().value("categories").toArray().first().toObject().value("category").toString(),
+        QStringLiteral("Юниоры"));
 
     // The judges' terminals come back to their seats; the two grades stay.
     for (int n = 1; n <= 3; ++n) {
@@ -243,8 +245,9 @@ void TestRealStart::headlessCourt()
         QTRY_VERIFY(!t->isConnected());
 
     QVERIFY2(startServer(true), qPrintable(output));
-    QTRY_VERIFY2((output += QString::fromLocal8Bit(server.readAll())).contains(QStringLiteral("serving without a window")),
-                 qPrintable(output));
+    QTRY_VERIFY2(
+        (output += QString::fromLocal8Bit(server.readAll())).contains(QStringLiteral("serving without a window")),
+        qPrintable(output));
     QTRY_COMPARE(get("/api/now").object().value("running").toObject().value("athlete").toString(),
                  QStringLiteral("Ли Ён Хи"));
 

@@ -52,29 +52,33 @@ void TestSettings::setterIsSeenAtOnce_data()
     auto row = [](const char *key, Setter set, Getter get, QVariant expected) {
         QTest::newRow(key) << QString::fromLatin1(key) << set << get << expected;
     };
-    row("SETTINGS_START", [](SettingsHelper &s) { s.start(4); },
-        [](const SettingsHelper &s) { return s.startInt(); }, 4);
-    row("SETTINGS_VID", [](SettingsHelper &s) { s.vid(2); },
-        [](const SettingsHelper &s) { return s.vidInt(); }, 2);
-    row("SETTINGS_KORT", [](SettingsHelper &s) { s.kort(7); },
-        [](const SettingsHelper &s) { return s.kortInt(); }, 7);
-    row("SETTINGS_BASE", [](SettingsHelper &s) { s.base(1); },
-        [](const SettingsHelper &s) { return s.baseInt(); }, 1);
-    row("SETTINGS_SYST", [](SettingsHelper &s) { s.syst(3); },
-        [](const SettingsHelper &s) { return s.systInt(); }, 3);
-    row("SETTINGS_KSUD", [](SettingsHelper &s) { s.ksud(5); },
-        [](const SettingsHelper &s) { return s.ksudInt(); }, 5);
-    row("SETTINGS_IDCONNECT", [](SettingsHelper &s) { s.idconnect(9); },
+    row(
+        "SETTINGS_START", [](SettingsHelper &s) { s.start(4); }, [](const SettingsHelper &s) { return s.startInt(); },
+        4);
+    row(
+        "SETTINGS_VID", [](SettingsHelper &s) { s.vid(2); }, [](const SettingsHelper &s) { return s.vidInt(); }, 2);
+    row(
+        "SETTINGS_KORT", [](SettingsHelper &s) { s.kort(7); }, [](const SettingsHelper &s) { return s.kortInt(); }, 7);
+    row(
+        "SETTINGS_BASE", [](SettingsHelper &s) { s.base(1); }, [](const SettingsHelper &s) { return s.baseInt(); }, 1);
+    row(
+        "SETTINGS_SYST", [](SettingsHelper &s) { s.syst(3); }, [](const SettingsHelper &s) { return s.systInt(); }, 3);
+    row(
+        "SETTINGS_KSUD", [](SettingsHelper &s) { s.ksud(5); }, [](const SettingsHelper &s) { return s.ksudInt(); }, 5);
+    row(
+        "SETTINGS_IDCONNECT", [](SettingsHelper &s) { s.idconnect(9); },
         [](const SettingsHelper &s) { return s.idconnectInt(); }, 9);
-    row("SETTINGS_HOST", [](SettingsHelper &s) { s.host(QStringLiteral("10.0.0.7")); },
+    row(
+        "SETTINGS_HOST", [](SettingsHelper &s) { s.host(QStringLiteral("10.0.0.7")); },
         [](const SettingsHelper &s) { return s.hostString(); }, QStringLiteral("10.0.0.7"));
-    row("SETTINGS_URL", [](SettingsHelper &s) { s.url(QStringLiteral("http://x/")); },
+    row(
+        "SETTINGS_URL", [](SettingsHelper &s) { s.url(QStringLiteral("http://x/")); },
         [](const SettingsHelper &s) { return s.urlString(); }, QStringLiteral("http://x/"));
-    row("SETTING_DIRECTORY",
-        [](SettingsHelper &s) { s.directory(QStringLiteral("/tmp/Итоги 'корт' 2")); },
-        [](const SettingsHelper &s) { return s.directoryString(); },
-        QStringLiteral("/tmp/Итоги 'корт' 2"));
-    row("SETTING_TITLE", [](SettingsHelper &s) { s.title(QStringLiteral("Кубок")); },
+    row(
+        "SETTING_DIRECTORY", [](SettingsHelper &s) { s.directory(QStringLiteral("/tmp/Итоги 'корт' 2")); },
+        [](const SettingsHelper &s) { return s.directoryString(); }, QStringLiteral("/tmp/Итоги 'корт' 2"));
+    row(
+        "SETTING_TITLE", [](SettingsHelper &s) { s.title(QStringLiteral("Кубок")); },
         [](const SettingsHelper &s) { return s.titleString(); }, QStringLiteral("Кубок"));
 }
 

@@ -2,11 +2,11 @@
 #include "console/judgepanel.h"
 #include "console/judgesregistry.h"
 #include "console/mainwindow.h"
-#include "server/court.h"
 #include "cutoff/cutofwindow.h"
+#include "server/court.h"
 #include "server/servertcp.h"
-#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
+#include "tests/support/testcourt.h"
 
 #include <QPushButton>
 #include <QSqlQuery>
@@ -141,7 +141,8 @@ void TestJudgesRegistry::listingAndEditing()
     // A card already held by another judge is refused with that judge's name.
     select(li);
     registry->updateLabelJudges({{"idLabel", "C7"}});
-    QCOMPARE(answers->shown.last().text, QStringLiteral("Карта C7 уже записана за судьёй «Пак». Одна карта — один судья."));
+    QCOMPARE(answers->shown.last().text,
+             QStringLiteral("Карта C7 уже записана за судьёй «Пак». Одна карта — один судья."));
     QCOMPARE(table()->item(li, 2)->text(), QStringLiteral("C9"));
     registry->updateLabelJudges({{"idLabel", "C9"}});
     click("addJudges");

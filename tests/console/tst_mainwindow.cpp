@@ -1,12 +1,12 @@
 #include "app/ipmonitor.h"
 #include "console/hapkidowindow.h"
+#include "console/judgepanel.h"
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
-#include "console/judgepanel.h"
 #include "server/court.h"
 #include "server/servertcp.h"
-#include "tools/terminalclient.h"
 #include "tests/support/fixture.h"
+#include "tools/terminalclient.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -137,12 +137,18 @@ void TestMainWindow::confirmation_data()
     QTest::addColumn<QString>("console");
     QTest::addColumn<int>("systemValue");
 
-    QTest::newRow("cut-off") << "rBtnTaekwondo" << "sys_of_cut" << 1 << "CutOfWindow" << 1;
-    QTest::newRow("olympic") << "rBtnTaekwondo" << "olimp" << 3 << "SBSOlimpicWindow" << 2;
-    QTest::newRow("flags") << "rBtnTaekwondo" << "flags_2" << 2 << "FlagsWindow" << 3;
-    QTest::newRow("kerugi: page only") << "rBtnTaekwondo" << "rbKerugi" << 4 << "" << 4;
-    QTest::newRow("hapkido with olympic") << "rBtnHapkido" << "olimp" << 1 << "HapkidoWindow" << 2;
-    QTest::newRow("hapkido with flags") << "rBtnHapkido" << "flags_2" << 1 << "HapkidoWindow" << 3;
+    QTest::newRow("cut-off") << "rBtnTaekwondo"
+                             << "sys_of_cut" << 1 << "CutOfWindow" << 1;
+    QTest::newRow("olympic") << "rBtnTaekwondo"
+                             << "olimp" << 3 << "SBSOlimpicWindow" << 2;
+    QTest::newRow("flags") << "rBtnTaekwondo"
+                           << "flags_2" << 2 << "FlagsWindow" << 3;
+    QTest::newRow("kerugi: page only") << "rBtnTaekwondo"
+                                       << "rbKerugi" << 4 << "" << 4;
+    QTest::newRow("hapkido with olympic") << "rBtnHapkido"
+                                          << "olimp" << 1 << "HapkidoWindow" << 2;
+    QTest::newRow("hapkido with flags") << "rBtnHapkido"
+                                        << "flags_2" << 1 << "HapkidoWindow" << 3;
 }
 
 void TestMainWindow::confirmation()
@@ -170,7 +176,8 @@ void TestMainWindow::confirmation()
     QCOMPARE(answers->shown.size(), 1);
     QCOMPARE(answers->shown[0].title, QStringLiteral("Setting"));
     QCOMPARE(answers->shown[0].text, QStringLiteral("Настройки сохранены или обновлены"));
-    QSqlQuery row(QStringLiteral("SELECT settings_kort, settings_sys, settings_count_judges, settings_vid FROM settings"));
+    QSqlQuery row(
+        QStringLiteral("SELECT settings_kort, settings_sys, settings_count_judges, settings_vid FROM settings"));
     QVERIFY(row.next());
     QCOMPARE(row.value(0).toString() + row.value(1).toString() + row.value(2).toString() + row.value(3).toString(),
              QStringLiteral("3%1%2%3").arg(systemValue).arg(5).arg(settings.vidInt()));
@@ -278,8 +285,7 @@ void TestMainWindow::hapkidoTerminals()
     timer->announceDevice(20);
     display->announceDevice(30);
     main->announceDevice(40);
-    QTRY_VERIFY(court->timekeeperTerminal() > 0 && court->participantsTerminal() > 0
-                && court->mainJudgeTerminal() > 0);
+    QTRY_VERIFY(court->timekeeperTerminal() > 0 && court->participantsTerminal() > 0 && court->mainJudgeTerminal() > 0);
     QCOMPARE(QSet<int>({court->timekeeperTerminal(), court->participantsTerminal(), court->mainJudgeTerminal()}).size(),
              3);
 
@@ -361,7 +367,7 @@ void TestMainWindow::replacedConsoleIsGone()
     send();
     QPointer<QMainWindow> first = window->console();
     QVERIFY(first);
-    send(); // already listening: the server is left as it is
+    send();          // already listening: the server is left as it is
     QVERIFY(!first); // destroyed, so it can no longer react to the terminals
     QVERIFY(window->console());
     QCOMPARE(window->findChildren<CutOfWindow *>().size(), 1);
@@ -388,7 +394,8 @@ void TestMainWindow::busyTerminalPortIsReported()
     send();
     const QString port = QString::number(squatter.serverPort());
     QVERIFY(std::any_of(answers->shown.cbegin(), answers->shown.cend(), [&](const ScriptedDialogs::Shown &s) {
-        return s.kind == QLatin1String("warning") && s.text.startsWith(QStringLiteral("Порт %1 для пультов не открыт").arg(port));
+        return s.kind == QLatin1String("warning")
+               && s.text.startsWith(QStringLiteral("Порт %1 для пультов не открыт").arg(port));
     }));
     QVERIFY(window->findChild<QPushButton *>("btnTCP")->styleSheet().contains("red"));
 }

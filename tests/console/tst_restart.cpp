@@ -8,8 +8,8 @@
 #include "screens/ekran_ocen.h"
 #include "screens/ekran_olimpic.h"
 #include "server/servertcp.h"
-#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
+#include "tests/support/testcourt.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -69,11 +69,12 @@ int TestRestart::storedGrades(int id)
 
 bool TestRestart::waitForStart(TerminalClient *t, int id, int from)
 {
-    return !t->waitFor([id](const QJsonObject &m) {
-                  return (m.value("command").toInt() == 1 || m.value("command").toInt() == 7)
-                         && m.value("idvist").toInt() == id;
-              },
-                       5000, from)
+    return !t->waitFor(
+                 [id](const QJsonObject &m) {
+                     return (m.value("command").toInt() == 1 || m.value("command").toInt() == 7)
+                            && m.value("idvist").toInt() == id;
+                 },
+                 5000, from)
                 .isEmpty();
 }
 
@@ -181,8 +182,8 @@ void TestRestart::returningJudgeJoinsTheRunningPerformance()
     QVERIFY(second->connectToServer("127.0.0.1", court.server->serverPort()));
     second->announceReconnect(2);
     const QJsonObject join = second->waitFor(
-        [](const QJsonObject &m) { return m.value("command").toInt() == 1 || m.value("command").toInt() == 7; },
-        5000, before);
+        [](const QJsonObject &m) { return m.value("command").toInt() == 1 || m.value("command").toInt() == 7; }, 5000,
+        before);
     QCOMPARE(join.value("idvist").toInt(), id);
     QCOMPARE(join.value("sportsmen").toString(), QStringLiteral("Иванова Анна"));
 }

@@ -4,8 +4,8 @@
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
 #include "server/servertcp.h"
-#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
+#include "tests/support/testcourt.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -105,9 +105,8 @@ bool TestCompetition::runForm(const Athlete &athlete, int form, const char *how)
         return false;
     // Every judge is ready once "all ready" follows this performance's start
     // (the countdown may have started it before we got here).
-    auto isStart = [id](const QJsonObject &m) {
-        return m.value("command").toInt() == 1 && m.value("idvist").toInt() == id;
-    };
+    auto isStart
+        = [id](const QJsonObject &m) { return m.value("command").toInt() == 1 && m.value("idvist").toInt() == id; };
     for (TerminalClient *t : court->terminals) {
         if (t->waitFor(isStart).isEmpty())
             return false;
@@ -122,7 +121,8 @@ bool TestCompetition::runForm(const Athlete &athlete, int form, const char *how)
         // Judge 2's terminal drops and comes back with the number it had.
         TerminalClient *second = court->terminals[1];
         second->disconnectFromServer();
-        if (!TestCourt::waitUntil([&] { return court->console->judgeButton(2)->styleSheet() == "background-color:red"; }))
+        if (!TestCourt::waitUntil(
+                [&] { return court->console->judgeButton(2)->styleSheet() == "background-color:red"; }))
             return false;
         const int before = second->received().size();
         if (!second->connectToServer("127.0.0.1", court->server->serverPort()))
@@ -141,9 +141,11 @@ bool TestCompetition::runForm(const Athlete &athlete, int form, const char *how)
     if (!TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }))
         return false;
     // Every terminal saw the echo of the stored grades.
-    if (court->terminals[0]->waitFor([&](const QJsonObject &m) {
-            return m.value("command").toInt() == 3 && m.value("ocenkiCount").toInt() == judges;
-        }).isEmpty())
+    if (court->terminals[0]
+            ->waitFor([&](const QJsonObject &m) {
+                return m.value("command").toInt() == 3 && m.value("ocenkiCount").toInt() == judges;
+            })
+            .isEmpty())
         return false;
 
     if (mode == "auto") {
@@ -152,9 +154,9 @@ bool TestCompetition::runForm(const Athlete &athlete, int form, const char *how)
         autoStart->setChecked(true);
         court->console->startAutoTimer();
         // The countdown accepts, then starts the next performance by itself.
-        const bool done = TestCourt::waitUntil([&] { return court->console->performance().idvist != id
-                                                        && court->console->performance().idvist != 0; },
-                                           10000);
+        const bool done = TestCourt::waitUntil(
+            [&] { return court->console->performance().idvist != id && court->console->performance().idvist != 0; },
+            10000);
         autoStart->setChecked(false);
         return done;
     }
@@ -226,8 +228,7 @@ void TestCompetition::competition()
         if (i == 0) {
             const QString total = judges == 3 ? "9.333" : "9.400";
             QCOMPARE(court->console->findChild<QLineEdit *>("total")->text(), total);
-            QCOMPARE(court->console->scoreScreen()->findChild<QLabel *>("totalek")->text(),
-                     total + "\nМесто \n 1");
+            QCOMPARE(court->console->scoreScreen()->findChild<QLabel *>("totalek")->text(), total + "\nМесто \n 1");
         }
     }
     QVERIFY(court->button("start")->isEnabled());
@@ -246,16 +247,12 @@ void TestCompetition::competition()
                                         {"Смирнова Ева", "5.200", "51.0", "8.500"},
                                         {"Ахмедова Лейла", "5.100", "49.2", "8.200"},
                                         {"Ли Со Ён", "5.000", "48.0", "8.000"}}
-                      : QList<Expected>{{"Пак Мин Джи", "6.000", "100.0", "10.000"},
-                                        {"Чен Мэй", "5.800", "96.0", "9.600"},
-                                        {"Иванова Анна", "5.700", "94.1", "9.400"},
-                                        {"Морозова Ольга", "5.700", "91.0", "9.100"},
-                                        {"О'Нил Кейт", "5.500", "91.0", "9.100"},
-                                        {"Ким Юна", "5.400", "91.0", "9.100"},
-                                        {"Соколова Дарья", "5.500", "90.0", "9.000"},
-                                        {"Смирнова Ева", "5.200", "85.0", "8.500"},
-                                        {"Ахмедова Лейла", "5.100", "82.0", "8.200"},
-                                        {"Ли Со Ён", "5.000", "80.0", "8.000"}};
+                      : QList<Expected>{
+                          {"Пак Мин Джи", "6.000", "100.0", "10.000"},  {"Чен Мэй", "5.800", "96.0", "9.600"},
+                          {"Иванова Анна", "5.700", "94.1", "9.400"},   {"Морозова Ольга", "5.700", "91.0", "9.100"},
+                          {"О'Нил Кейт", "5.500", "91.0", "9.100"},     {"Ким Юна", "5.400", "91.0", "9.100"},
+                          {"Соколова Дарья", "5.500", "90.0", "9.000"}, {"Смирнова Ева", "5.200", "85.0", "8.500"},
+                          {"Ахмедова Лейла", "5.100", "82.0", "8.200"}, {"Ли Со Ён", "5.000", "80.0", "8.000"}};
     auto *categories = court->console->findChild<QTableWidget *>("tableCategory");
     QCOMPARE(categories->rowCount(), 1);
     QCOMPARE(categories->item(0, 0)->text(), category);

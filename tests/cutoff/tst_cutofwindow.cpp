@@ -1,22 +1,22 @@
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
+#include "cutoff/performancerun.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
-#include "cutoff/performancerun.h"
 #include "server/court.h"
 #include "server/servertcp.h"
-#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
+#include "tests/support/testcourt.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
-#include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTableWidget>
@@ -125,17 +125,21 @@ void TestCutOfWindow::csvImport_data()
     QTest::newRow("two forms, skipped rows, Cyrillic")
         << QByteArray("Девочки 10-11;;\r\nномер;фио;клуб;пхумсе\r\n"
                       "1;Иванова Анна;Сокол;2,7\r\n2;Петрова;;\r\n3;;Сокол;\r\n4; О'Нил Кейт ;Тигр;\r\n")
-        << "Девочки 10-11" << "Иванова Анна\nПетрова\nО'Нил Кейт" << 2 << 1 << 6;
-    QTest::newRow("one form, first data line skipped")
-        << QByteArray(";x\nheader\n1;;;\n2;Ким;клуб;4\n") << "Прежняя" << "Ким" << 1 << 3 << -1;
+        << "Девочки 10-11"
+        << "Иванова Анна\nПетрова\nО'Нил Кейт" << 2 << 1 << 6;
+    QTest::newRow("one form, first data line skipped") << QByteArray(";x\nheader\n1;;;\n2;Ким;клуб;4\n") << "Прежняя"
+                                                       << "Ким" << 1 << 3 << -1;
     QTest::newRow("Windows-1251, as spreadsheets save it")
         << QByteArray("\xC4\xE5\xF2\xE8 8-9 \xEB\xE5\xF2;;\n\xB9;\xD4\xC8\xCE;\xCA\xEB\xF3\xE1\n"
                       "1;\xCA\xE8\xEC \xC0\xED\xED\xE0;\xD1\xEE\xEA\xEE\xEB;3\n")
-        << "Дети 8-9 лет" << "Ким Анна" << 1 << 2 << -1;
-    QTest::newRow("UTF-8 with a byte-order mark")
-        << QByteArray("\xEF\xBB\xBFДети;;\nh\n1;Ли;клуб;\n") << "Дети" << "Ли" << 1 << -1 << -1;
-    QTest::newRow("category line only") << QByteArray("Юниоры;;\n") << "Юниоры" << "" << 1 << -1 << -1;
-    QTest::newRow("two lines only") << QByteArray("Юниоры;;\nheader\n") << "Юниоры" << "" << 1 << -1 << -1;
+        << "Дети 8-9 лет"
+        << "Ким Анна" << 1 << 2 << -1;
+    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBFДети;;\nh\n1;Ли;клуб;\n") << "Дети"
+                                                  << "Ли" << 1 << -1 << -1;
+    QTest::newRow("category line only") << QByteArray("Юниоры;;\n") << "Юниоры"
+                                        << "" << 1 << -1 << -1;
+    QTest::newRow("two lines only") << QByteArray("Юниоры;;\nheader\n") << "Юниоры"
+                                    << "" << 1 << -1 << -1;
 }
 
 void TestCutOfWindow::csvImport()
@@ -376,7 +380,8 @@ void TestCutOfWindow::addingAListDuringAPerformanceKeepsItsRound()
     court->click("prinat");
     QCOMPARE(count("SELECT COUNT(*) FROM rang WHERE rang_category = 'K' AND rang_tekKrug = 2"), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_kategoria = 'L' AND "
-                   "vistuplenie_krugNomer = 1"), 2);
+                   "vistuplenie_krugNomer = 1"),
+             2);
 }
 
 void TestCutOfWindow::pendingTerminalsAndAssignment()
@@ -493,8 +498,8 @@ void TestCutOfWindow::reconfiguringTheCourt()
     answers->answers.enqueue(QMessageBox::Yes); // terminals are connected: Ctrl+S asks first
     court->window->slotShortcutCtrlS();
     QVERIFY(answers->shown.last().text.startsWith(QStringLiteral("Остановить работу корта")));
-    for (const QString &radio : {QStringLiteral("rBtnTaekwondo"), courtButton, QStringLiteral("sys_of_cut"),
-                                 QStringLiteral("sud3")})
+    for (const QString &radio :
+         {QStringLiteral("rBtnTaekwondo"), courtButton, QStringLiteral("sys_of_cut"), QStringLiteral("sud3")})
         court->window->findChild<QRadioButton *>(radio)->setChecked(true);
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     QTest::mouseClick(court->window->findChild<QPushButton *>("send"), Qt::LeftButton);
@@ -545,7 +550,8 @@ void TestCutOfWindow::terminalAssignedDuringARunningPerformance()
     court->addAthletes("K", {"A"}, 1);
     answers->answers.enqueue(QMessageBox::Yes); // one of two judges: start all the same
     court->click("start");
-    QCOMPARE(answers->shown.last().text, QStringLiteral("Назначено пультов: 1 из 2. Начать выступление без всех судей?"));
+    QCOMPARE(answers->shown.last().text,
+             QStringLiteral("Назначено пультов: 1 из 2. Начать выступление без всех судей?"));
     const int id = court->console->performance().idvist;
     QTRY_COMPARE(count("SELECT COUNT(*) FROM sudgotov"), 1);
     if (othersReady)

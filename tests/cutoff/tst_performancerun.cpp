@@ -63,8 +63,8 @@ void TestPerformanceRun::init()
 
 void TestPerformanceRun::addAthletes(const QStringList &names, int forms)
 {
-    QJsonObject list{{"cat", "K"}, {"str", names.join('\n')}, {"krugNomerSetting", 1}, {"kolPhumse", forms},
-                     {"phum1", 2}};
+    QJsonObject list{
+        {"cat", "K"}, {"str", names.join('\n')}, {"krugNomerSetting", 1}, {"kolPhumse", forms}, {"phum1", 2}};
     if (forms == 2)
         list.insert("phum2", 8);
     QVERIFY(sql->phumseServer(list));
@@ -77,7 +77,8 @@ void TestPerformanceRun::ready(int performance, int judge)
 
 void TestPerformanceRun::grade(int performance, int judge, int accuracy, int presentation)
 {
-    sql->ocenkiAdd({{"idvistuplenie", performance}, {"nomersud", judge}, {"ocenkiT", accuracy}, {"ocenkiP", presentation}});
+    sql->ocenkiAdd(
+        {{"idvistuplenie", performance}, {"nomersud", judge}, {"ocenkiT", accuracy}, {"ocenkiP", presentation}});
 }
 
 int TestPerformanceRun::count(const QString &statement)
@@ -172,8 +173,7 @@ void TestPerformanceRun::cancellingAJudgeReopensTheForm()
     QSignalSpy cancelled(&run, &PerformanceRun::cancelMessage);
     QSignalSpy rows(&run, &PerformanceRun::judgeCancelled);
     run.cancelJudge(2);
-    QCOMPARE(cancelled.at(0).at(0).toJsonObject(),
-             (QJsonObject{{"command", 5}, {"idvitup", id}, {"delNomerSud", 2}}));
+    QCOMPARE(cancelled.at(0).at(0).toJsonObject(), (QJsonObject{{"command", 5}, {"idvitup", id}, {"delNomerSud", 2}}));
     QCOMPARE(rows.at(0).at(1).toInt(), 0); // the first form's rows
     QCOMPARE(run.state(), PerformanceRun::AllReady);
     QCOMPARE(count("SELECT COUNT(*) FROM ocenki"), 2);
@@ -230,9 +230,10 @@ void TestPerformanceRun::exactTotalsRankAndShowAlike()
     // scores first made A's 8.249 and put B ahead. A's presentation (4.25)
     // beats B's (4.15), so A ranks first.
     addAthletes({"A", "B"}, 2);
-    const QMap<QString, QList<QPair<int, int>>> grades{
-        {"A1", {{40, 41}, {40, 42}, {40, 42}}}, {"A2", {{40, 43}, {40, 43}, {40, 44}}},
-        {"B1", {{41, 41}, {41, 41}, {41, 41}}}, {"B2", {{41, 42}, {41, 42}, {41, 42}}}};
+    const QMap<QString, QList<QPair<int, int>>> grades{{"A1", {{40, 41}, {40, 42}, {40, 42}}},
+                                                       {"A2", {{40, 43}, {40, 43}, {40, 44}}},
+                                                       {"B1", {{41, 41}, {41, 41}, {41, 41}}},
+                                                       {"B2", {{41, 42}, {41, 42}, {41, 42}}}};
     PerformanceRun run;
     QSignalSpy accepted(&run, &PerformanceRun::accepted);
     QMap<QString, PerformanceRun::Acceptance> last;
@@ -275,8 +276,12 @@ void TestPerformanceRun::exactTotalsRankAndShowAlike()
 
     // The hall's score screen, fed what the console sends, shows it too.
     ekran_ocen screen;
-    screen.recieveDataSys({{"kolPhum", 2}, {"pokaz", 2}, {"kategoria", "K"}, {"sportsmen", "A"},
-                           {"idvist", last.value("A").id}, {"krugNomer", 1}});
+    screen.recieveDataSys({{"kolPhum", 2},
+                           {"pokaz", 2},
+                           {"kategoria", "K"},
+                           {"sportsmen", "A"},
+                           {"idvist", last.value("A").id},
+                           {"krugNomer", 1}});
     screen.recieveOcenSys(payloads.value("A"));
     QCOMPARE(screen.findChild<QLineEdit *>("total2ek")->text(), QStringLiteral("8.333"));
     QVERIFY2(screen.findChild<QLabel *>("totalek")->text().startsWith(QStringLiteral("8.250\nМесто \n 1")),
@@ -303,8 +308,8 @@ void TestPerformanceRun::joiningARunningPerformance()
     QSignalSpy starts(&run, &PerformanceRun::startMessage);
     QSignalSpy joins(&run, &PerformanceRun::joinedAllReady);
     run.join(3, 42);
-    const QJsonObject sent = command == 7 ? joins.value(0).value(0).toJsonObject()
-                                          : starts.value(0).value(0).toJsonObject();
+    const QJsonObject sent
+        = command == 7 ? joins.value(0).value(0).toJsonObject() : starts.value(0).value(0).toJsonObject();
     QCOMPARE(starts.count() + joins.count(), 1);
     QCOMPARE(sent.value("command").toInt(), command);
     QCOMPARE(sent.value("socket").toInt(), 42);

@@ -42,7 +42,8 @@ QJsonObject TestProtocol::grades(const QList<QPair<int, int>> &byJudge, int skip
     QJsonArray list;
     for (int i = 0; i < byJudge.size(); ++i) {
         if (i + 1 != skipJudge)
-            list.append(QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", byJudge[i].first}, {"ocenki_p", byJudge[i].second}});
+            list.append(
+                QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", byJudge[i].first}, {"ocenki_p", byJudge[i].second}});
     }
     return {{"ocenki", list}, {"ocenkiCount", list.size()}};
 }
@@ -54,10 +55,10 @@ void TestProtocol::ties_data()
     QTest::addColumn<QList<int>>("second");
     QTest::addColumn<QString>("rule");
     QTest::newRow("different totals") << QList<int>{9000, 4500, 500} << QList<int>{8900, 4600, 600} << QString();
-    QTest::newRow("decided by presentation") << QList<int>{9000, 4600, 500} << QList<int>{9000, 4500, 600}
-                                             << QStringLiteral("презентация");
-    QTest::newRow("decided by the sum of grades") << QList<int>{9000, 4500, 600} << QList<int>{9000, 4500, 500}
-                                                  << QStringLiteral("сумма оценок");
+    QTest::newRow("decided by presentation")
+        << QList<int>{9000, 4600, 500} << QList<int>{9000, 4500, 600} << QStringLiteral("презентация");
+    QTest::newRow("decided by the sum of grades")
+        << QList<int>{9000, 4500, 600} << QList<int>{9000, 4500, 500} << QStringLiteral("сумма оценок");
     QTest::newRow("full tie") << QList<int>{9000, 4500, 500} << QList<int>{9000, 4500, 500}
                               << QStringLiteral("полное равенство");
 }
@@ -122,12 +123,12 @@ void TestProtocol::struckShares_data()
     QTest::addColumn<QList<double>>("low");
     QTest::newRow("one holder each") << QList<int>{36, 37, 38, 39, 40} << QList<double>{0, 0, 0, 0, 1}
                                      << QList<double>{1, 0, 0, 0, 0};
-    QTest::newRow("two share the highest") << QList<int>{36, 40, 38, 40, 37} << QList<double>{0, 0.5, 0, 0.5, 0}
-                                           << QList<double>{1, 0, 0, 0, 0};
+    QTest::newRow("two share the highest")
+        << QList<int>{36, 40, 38, 40, 37} << QList<double>{0, 0.5, 0, 0.5, 0} << QList<double>{1, 0, 0, 0, 0};
     QTest::newRow("three share the lowest") << QList<int>{36, 36, 36, 38, 40} << QList<double>{0, 0, 0, 0, 1}
                                             << QList<double>{1.0 / 3, 1.0 / 3, 1.0 / 3, 0, 0};
-    QTest::newRow("three judges: nothing struck") << QList<int>{36, 37, 40} << QList<double>{0, 0, 0}
-                                                  << QList<double>{0, 0, 0};
+    QTest::newRow("three judges: nothing struck")
+        << QList<int>{36, 37, 40} << QList<double>{0, 0, 0} << QList<double>{0, 0, 0};
 }
 
 void TestProtocol::struckShares()
@@ -197,14 +198,24 @@ void TestProtocol::pdfsOfARound()
             QVERIFY(insert.exec());
             ids[f] = insert.lastInsertId().toInt();
             for (int j = 1; j <= 5; ++j)
-                sql.ocenkiAdd({{"idvistuplenie", ids[f]}, {"nomersud", j}, {"sudi_karta", j == 2 ? "C0FFEE" : ""},
-                               {"ocenkiT", 40 - i}, {"ocenkiP", 50 + j}});
+                sql.ocenkiAdd({{"idvistuplenie", ids[f]},
+                               {"nomersud", j},
+                               {"sudi_karta", j == 2 ? "C0FFEE" : ""},
+                               {"ocenkiT", 40 - i},
+                               {"ocenkiP", 50 + j}});
         }
-        sql.insertRange({{"idvistuplenie", QString::number(ids[1])}, {"idvistuplenie_pred", QString::number(ids[0])},
-                         {"totalFirst", QString::number(9000 - 50 * i)}, {"totalSecond", QString::number(9000 - 50 * i)},
-                         {"total", QString::number(9000 - 50 * i)}, {"sumAccuracyObsh", "0"},
-                         {"sumPresentationObsh", "4500"}, {"sumObsh", "900"}, {"categories", "Кадеты"},
-                         {"nomer", QString::number(i + 1)}, {"athlethe", name}, {"krugNomer", "1"}});
+        sql.insertRange({{"idvistuplenie", QString::number(ids[1])},
+                         {"idvistuplenie_pred", QString::number(ids[0])},
+                         {"totalFirst", QString::number(9000 - 50 * i)},
+                         {"totalSecond", QString::number(9000 - 50 * i)},
+                         {"total", QString::number(9000 - 50 * i)},
+                         {"sumAccuracyObsh", "0"},
+                         {"sumPresentationObsh", "4500"},
+                         {"sumObsh", "900"},
+                         {"categories", "Кадеты"},
+                         {"nomer", QString::number(i + 1)},
+                         {"athlethe", name},
+                         {"krugNomer", "1"}});
     }
     // A flag bout of the same day: its votes are no graded form.
     {

@@ -28,8 +28,10 @@ static QJsonObject totalsOf(const QList<int> &accuracy, const QList<int> &presen
     const int aMax = *std::max_element(accuracy.begin(), accuracy.end());
     const int pMin = *std::min_element(presentation.begin(), presentation.end());
     const int pMax = *std::max_element(presentation.begin(), presentation.end());
-    return {{"sumAccuracy", sum(accuracy)}, {"sumPresentation", sum(presentation)},
-            {"accuracyMinMax", aMin + aMax}, {"presentationMinMax", pMin + pMax}};
+    return {{"sumAccuracy", sum(accuracy)},
+            {"sumPresentation", sum(presentation)},
+            {"accuracyMinMax", aMin + aMax},
+            {"presentationMinMax", pMin + pMax}};
 }
 
 void TestScoring::formScore_data()
@@ -42,17 +44,25 @@ void TestScoring::formScore_data()
     QTest::addColumn<int>("raw");
 
     // 278 / 3 = 92.666... tenths: 9.267, where cutting gave 9.266; nothing dropped with three judges.
-    QTest::newRow("3 judges, a third") << QList<int>{38, 37, 36} << QList<int>{55, 56, 56} << "9.267" << "3.700"
+    QTest::newRow("3 judges, a third") << QList<int>{38, 37, 36} << QList<int>{55, 56, 56} << "9.267"
+                                       << "3.700"
                                        << "5.567" << 278;
     // 30 and 39 dropped from accuracy, 50 and 58 from presentation; divisor 3.
-    QTest::newRow("5 judges drop the extremes") << QList<int>{30, 32, 34, 36, 39} << QList<int>{50, 52, 54, 56, 58}
-                                                << "8.800" << "3.400" << "5.400" << 441;
-    QTest::newRow("1 judge") << QList<int>{41} << QList<int>{62} << "10.300" << "4.100" << "6.200" << 103;
+    QTest::newRow("5 judges drop the extremes")
+        << QList<int>{30, 32, 34, 36, 39} << QList<int>{50, 52, 54, 56, 58} << "8.800"
+        << "3.400"
+        << "5.400" << 441;
+    QTest::newRow("1 judge") << QList<int>{41} << QList<int>{62} << "10.300"
+                             << "4.100"
+                             << "6.200" << 103;
     // 7 judges, divisor 5: (184 + 265) / 5 = 89.8 tenths.
     QTest::newRow("7 judges") << QList<int>{35, 36, 36, 37, 37, 38, 40} << QList<int>{50, 51, 52, 53, 54, 55, 60}
-                              << "8.980" << "3.680" << "5.300" << 634;
+                              << "8.980"
+                              << "3.680"
+                              << "5.300" << 634;
     // 245 / 3 = 81.666... tenths: two thirds round up (cut: 8.166).
-    QTest::newRow("3 judges, two thirds") << QList<int>{40, 40, 40} << QList<int>{41, 42, 42} << "8.167" << "4.000"
+    QTest::newRow("3 judges, two thirds") << QList<int>{40, 40, 40} << QList<int>{41, 42, 42} << "8.167"
+                                          << "4.000"
                                           << "4.167" << 245;
 }
 
@@ -69,7 +79,8 @@ void TestScoring::formScore()
     // The same form from a judges-grades object, through the totals the program computes.
     QJsonArray grades;
     for (int i = 0; i < accuracy.size(); ++i)
-        grades.append(QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", accuracy.at(i)}, {"ocenki_p", presentation.at(i)}});
+        grades.append(
+            QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", accuracy.at(i)}, {"ocenki_p", presentation.at(i)}});
     const Scoring::Form fromGrades = Scoring::form(Scoring::totals({{"ocenki", grades}}), accuracy.size());
     QCOMPARE(fromGrades.score, form.score);
     QCOMPARE(fromGrades.rawSum, raw);
@@ -113,7 +124,7 @@ void TestScoring::roundingHalfUp_data()
     // 1200 units are one point.
     QTest::newRow("8.25 exactly, three places") << 9900 << 3 << "8.250" << 8250;
     QTest::newRow("x.xx5 rounds up to two places") << 9894 << 2 << "8.25" << 825; // 8.245
-    QTest::newRow("just under x.xx5") << 9893 << 2 << "8.24" << 824;             // 8.24416...
+    QTest::newRow("just under x.xx5") << 9893 << 2 << "8.24" << 824;              // 8.24416...
     QTest::newRow("a third: 9.2666...") << 11120 << 3 << "9.267" << 9267;
     QTest::newRow("a third to two places") << 11120 << 2 << "9.27" << 927;
     QTest::newRow("x.x5 to one place") << 9900 << 1 << "8.3" << 83;
@@ -161,20 +172,18 @@ void TestScoring::rankingFileText()
     QCOMPARE(text, QStringLiteral("\" Место\" ;\" Спортсмен\" \n\" 1\" ;\" O'Neil\" \n\" 2\" ;\" a\nb\" \n"));
 }
 
-
 void TestScoring::struckExtremes_data()
 {
     QTest::addColumn<QList<int>>("accuracy");
     QTest::addColumn<QList<int>>("presentation");
     // judge numbers struck: accuracy min, max, presentation min, max
     QTest::addColumn<QList<int>>("struck");
-    QTest::newRow("three judges: nothing struck") << QList<int>{38, 37, 36} << QList<int>{55, 56, 57}
-                                                << QList<int>{0, 0, 0, 0};
+    QTest::newRow("three judges: nothing struck")
+        << QList<int>{38, 37, 36} << QList<int>{55, 56, 57} << QList<int>{0, 0, 0, 0};
     QTest::newRow("five judges") << QList<int>{38, 37, 36, 39, 35} << QList<int>{55, 56, 57, 54, 58}
                                  << QList<int>{5, 4, 4, 5};
-    QTest::newRow("ties: the last judge holding it") << QList<int>{36, 40, 36, 40, 38}
-                                                      << QList<int>{60, 60, 60, 60, 60}
-                                                      << QList<int>{3, 4, 5, 5};
+    QTest::newRow("ties: the last judge holding it")
+        << QList<int>{36, 40, 36, 40, 38} << QList<int>{60, 60, 60, 60, 60} << QList<int>{3, 4, 5, 5};
 }
 
 void TestScoring::struckExtremes()
@@ -184,7 +193,8 @@ void TestScoring::struckExtremes()
     QFETCH(QList<int>, struck);
     QJsonArray grades;
     for (int i = 0; i < accuracy.size(); ++i)
-        grades.append(QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", accuracy.at(i)}, {"ocenki_p", presentation.at(i)}});
+        grades.append(
+            QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", accuracy.at(i)}, {"ocenki_p", presentation.at(i)}});
     const Scoring::Extremes e = Scoring::extremes({{"ocenki", grades}}, accuracy.size());
     QCOMPARE((QList<int>{e.accuracyMin, e.accuracyMax, e.presentationMin, e.presentationMax}), struck);
 }

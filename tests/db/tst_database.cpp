@@ -87,8 +87,8 @@ void TestDatabase::schemaAppliesTwice()
     QVERIFY(first.contains(QStringLiteral("CREATE TABLE `vistuplenie`")));
     QVERIFY(TestSupport::runClient({}, schema));
     QCOMPARE(snapshot(), first);
-    for (const char *table : {"vistuplenie", "phumse", "settings", "device", "error_phumse",
-                              "sudgotov", "ocenki", "rang", "sudi"})
+    for (const char *table :
+         {"vistuplenie", "phumse", "settings", "device", "error_phumse", "sudgotov", "ocenki", "rang", "sudi"})
         QVERIFY2(first.contains(QStringLiteral("CREATE TABLE `%1`").arg(QLatin1String(table))), table);
 }
 
@@ -96,8 +96,7 @@ void TestDatabase::formCatalogue()
 {
     // The consoles store a form's position in this list as its id.
     QSqlQuery query;
-    QVERIFY(query.exec(
-        QStringLiteral("SELECT idphumse, phumse_name FROM phumse where idphumse<17 ORDER BY idphumse")));
+    QVERIFY(query.exec(QStringLiteral("SELECT idphumse, phumse_name FROM phumse where idphumse<17 ORDER BY idphumse")));
     int expected = 0;
     while (query.next())
         QCOMPARE(query.value(0).toInt(), expected++);

@@ -47,8 +47,8 @@ void TestMyTableModel::init()
 {
     TestSupport::emptyTables();
     SqlRequest sql;
-    QVERIFY(sql.phumseServer({{"cat", "K"}, {"str", "A\nB\nC\nD"}, {"krugNomerSetting", 1},
-                              {"kolPhumse", 1}, {"phum1", 0}}));
+    QVERIFY(sql.phumseServer(
+        {{"cat", "K"}, {"str", "A\nB\nC\nD"}, {"krugNomerSetting", 1}, {"kolPhumse", 1}, {"phum1", 0}}));
     ids.clear();
     QSqlQuery query(QStringLiteral("SELECT idvistuplenie FROM vistuplenie ORDER BY idvistuplenie"));
     while (query.next())

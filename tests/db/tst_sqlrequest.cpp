@@ -1,5 +1,5 @@
-#include "db/database.h"
 #include "cutoff/scoring.h"
+#include "db/database.h"
 #include "db/sqlrequest.h"
 #include "tests/support/testsupport.h"
 
@@ -49,9 +49,8 @@ private slots:
     void awkwardNamesGoAllTheWay();
 
 private:
-    static int addRow(const QString &athlete, const QString &category = QStringLiteral("K"),
-                      int round = 1, int form = 1, int count = 1, int pred = 0, double sort = 0,
-                      int phumse = 0);
+    static int addRow(const QString &athlete, const QString &category = QStringLiteral("K"), int round = 1,
+                      int form = 1, int count = 1, int pred = 0, double sort = 0, int phumse = 0);
     static QList<QVariantList> rows(const QString &sql);
     QScopedPointer<TestSupport::IsolatedStore> store;
 };
@@ -63,8 +62,8 @@ void TestSqlRequest::initTestCase()
         QSKIP("no test database server (run through scripts/test.sh)");
 }
 
-int TestSqlRequest::addRow(const QString &athlete, const QString &category, int round, int form,
-                           int count, int pred, double sort, int phumse)
+int TestSqlRequest::addRow(const QString &athlete, const QString &category, int round, int form, int count, int pred,
+                           double sort, int phumse)
 {
     QSqlQuery query;
     execStatement(query,
@@ -212,10 +211,11 @@ void TestSqlRequest::queueOrderAndStart()
              (QList<QVariantList>{{0}, {1}, {0}}));
 
     sql.stopVistup({{"idvitup", b}});
-    QVERIFY(sql.prynatGrades(b)); // accepting needs no running row
+    QVERIFY(sql.prynatGrades(b));     // accepting needs no running row
     sql.stopVistup({{"idvitup", b}}); // a finished performance stays finished
     QCOMPARE(rows(QStringLiteral("SELECT vistuplenie_activno, vistuplenie_zaversheno FROM vistuplenie "
-                                 "WHERE idvistuplenie = %1").arg(b)),
+                                 "WHERE idvistuplenie = %1")
+                      .arg(b)),
              (QList<QVariantList>{{0, 1}}));
     QCOMPARE(sql.startVistup(1).value("idvist").toInt(), c);
     QVERIFY(sql.prynatGrades(c));
@@ -227,8 +227,8 @@ void TestSqlRequest::startResultBySystem_data()
 {
     QTest::addColumn<int>("system");
     QTest::addColumn<QStringList>("keys");
-    const QStringList all{"nomer", "pokaz", "sportsmen", "kategoria", "idvist", "system", "krugNomer",
-                          "idphumse", "idvistpred", "kolPhum", "phumse"};
+    const QStringList all{"nomer",     "pokaz",    "sportsmen",  "kategoria", "idvist", "system",
+                          "krugNomer", "idphumse", "idvistpred", "kolPhum",   "phumse"};
     QTest::newRow("cut-off") << 1 << all;
     QTest::newRow("olympic") << 2 << all;
     QTest::newRow("flags") << 3 << all;
@@ -267,7 +267,8 @@ void TestSqlRequest::startResultBySystem()
         // not the next athlete's first.
         addRow("Ли", "K", 2, 1, 2, 0, 1, 2);
         QSqlQuery(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno = 0, vistuplenie_zaversheno = 1 "
-                                 "WHERE idvistuplenie = %1").arg(first));
+                                 "WHERE idvistuplenie = %1")
+                      .arg(first));
         QCOMPARE(sql.startVistup(system).value("phumse").toString(), QStringLiteral("1: Тхэгук О Джан | 2: Корё"));
     }
 }
@@ -320,13 +321,12 @@ void TestSqlRequest::queuePerSystem()
     const int legacyM = addRow("Чен", "M", 1, 1, 1, 0, 2, 3);
     const int legacy = addRow("Соло", "C", 1, 1, 1, 0, 3, 3);
     QSqlQuery(QStringLiteral("INSERT INTO rang (vistuplenie_idvistuplenie, rang_category, rang_tekKrug) "
-                             "VALUES (%1, 'M', 1), (999, 'Old', 1)").arg(mixed));
+                             "VALUES (%1, 'M', 1), (999, 'Old', 1)")
+                  .arg(mixed));
 
     // The flags console settles only what is surely flags, and starts its own.
     QCOMPARE(sql.startVistup(3).value("idvist").toInt(), flag);
-    const auto systems = [&] {
-        return rows("SELECT vistuplenie_system FROM vistuplenie ORDER BY idvistuplenie");
-    };
+    const auto systems = [&] { return rows("SELECT vistuplenie_system FROM vistuplenie ORDER BY idvistuplenie"); };
     QCOMPARE(systems(), (QList<QVariantList>{{3}, {2}, {2}, {0}}));
     QCOMPARE(sql.startVistup(3).value("idvist").toInt(), flag); // running: picked again
     sql.prynatGrades(flag);
@@ -335,8 +335,7 @@ void TestSqlRequest::queuePerSystem()
     // The side-by-side console: the unclaimed scored rows are the ones it made.
     QCOMPARE(sql.startVistup(2).value("idvist").toInt(), mixed);
     QCOMPARE(systems(), (QList<QVariantList>{{3}, {2}, {2}, {2}}));
-    QCOMPARE(rows("SELECT rang_system FROM rang ORDER BY vistuplenie_idvistuplenie"),
-             (QList<QVariantList>{{2}, {2}}));
+    QCOMPARE(rows("SELECT rang_system FROM rang ORDER BY vistuplenie_idvistuplenie"), (QList<QVariantList>{{2}, {2}}));
     QCOMPARE(sql.startVistup(1), QJsonObject());
     QCOMPARE(sql.upcoming(10, 2).size(), 2); // Чен and Соло wait; Пак runs
     QCOMPARE(sql.upcoming(10, 1).size(), 0);
@@ -408,9 +407,13 @@ void TestSqlRequest::gradesAndTotals()
     QCOMPARE(grades.value("ocenkiCount").toInt(), 3);
     QCOMPARE(grades.value("ocenki").toArray()[1].toObject(),
              (QJsonObject{{"ocenki_nomsud", 2}, {"ocenki_t", 7}, {"ocenki_p", 4}}));
-    QCOMPARE(sql.total(), (QJsonObject{{"sumAccuracy", 18}, {"accuracyMin", 5}, {"accuracyMax", 7},
-                                       {"accuracyMinMax", 12}, {"sumPresentation", 17},
-                                       {"presentationMin", 4}, {"presentationMax", 9},
+    QCOMPARE(sql.total(), (QJsonObject{{"sumAccuracy", 18},
+                                       {"accuracyMin", 5},
+                                       {"accuracyMax", 7},
+                                       {"accuracyMinMax", 12},
+                                       {"sumPresentation", 17},
+                                       {"presentationMin", 4},
+                                       {"presentationMax", 9},
                                        {"presentationMinMax", 13}}));
 
     sql.delOcenki({{"idvitup", 40}, {"delNomerSud", 2}});
@@ -436,10 +439,20 @@ void TestSqlRequest::repeatedGradeCountsOnce()
     QCOMPARE(sql.total().value("sumAccuracy").toInt(), 77);
     QCOMPARE(sql.total().value("sumPresentation").toInt(), 106);
 
-    sql.ocenkiAddSBS({{"idvistuplenieBlue", 20}, {"idvistuplenieRed", 21}, {"nomersud", 1},
-                      {"ocenkiTBlue", 1}, {"ocenkiPBlue", 0}, {"ocenkiTRed", 0}, {"ocenkiPRed", 1}});
-    sql.ocenkiAddSBS({{"idvistuplenieBlue", 20}, {"idvistuplenieRed", 21}, {"nomersud", 1},
-                      {"ocenkiTBlue", 1}, {"ocenkiPBlue", 0}, {"ocenkiTRed", 0}, {"ocenkiPRed", 1}});
+    sql.ocenkiAddSBS({{"idvistuplenieBlue", 20},
+                      {"idvistuplenieRed", 21},
+                      {"nomersud", 1},
+                      {"ocenkiTBlue", 1},
+                      {"ocenkiPBlue", 0},
+                      {"ocenkiTRed", 0},
+                      {"ocenkiPRed", 1}});
+    sql.ocenkiAddSBS({{"idvistuplenieBlue", 20},
+                      {"idvistuplenieRed", 21},
+                      {"nomersud", 1},
+                      {"ocenkiTBlue", 1},
+                      {"ocenkiPBlue", 0},
+                      {"ocenkiTRed", 0},
+                      {"ocenkiPRed", 1}});
     QCOMPARE(sql.ocenkiSelect(20).value("ocenkiCount").toInt(), 1);
     sql.delOcenkiSBS({{"idvitup", 20}, {"delNomerSud", 1}});
     QCOMPARE(rows("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie IN (20, 21)"),
@@ -451,10 +464,15 @@ void TestSqlRequest::repeatedGradeCountsOnce()
 static QMap<QString, QString> result(int id, const QString &athlete, int total, int pres, int sum,
                                      const QString &category = QStringLiteral("K"), int round = 1)
 {
-    return {{"idvistuplenie", QString::number(id)}, {"totalFirst", QString::number(total)},
-            {"sumAccuracyObsh", "0"}, {"sumPresentationObsh", QString::number(pres)},
-            {"sumObsh", QString::number(sum)}, {"categories", category}, {"nomer", "1"},
-            {"athlethe", athlete}, {"krugNomer", QString::number(round)}};
+    return {{"idvistuplenie", QString::number(id)},
+            {"totalFirst", QString::number(total)},
+            {"sumAccuracyObsh", "0"},
+            {"sumPresentationObsh", QString::number(pres)},
+            {"sumObsh", QString::number(sum)},
+            {"categories", category},
+            {"nomer", "1"},
+            {"athlethe", athlete},
+            {"krugNomer", QString::number(round)}};
 }
 
 void TestSqlRequest::rankingOrderAndPlaces()
@@ -471,9 +489,11 @@ void TestSqlRequest::rankingOrderAndPlaces()
     for (const QJsonValue &row : ranking)
         order << row.toObject().value("rang_athlethe").toString();
     QCOMPARE(order, (QStringList{"More presentation", "Less presentation", "Same but later", "Low"}));
-    QCOMPARE(ranking[0].toObject(), (QJsonObject{{"rang_idperfomance", 12}, {"rang_tot", "25.633"},
+    QCOMPARE(ranking[0].toObject(), (QJsonObject{{"rang_idperfomance", 12},
+                                                 {"rang_tot", "25.633"},
                                                  {"rang_athlethe", "More presentation"},
-                                                 {"rang_sumpres", "9.300"}, {"rang_sumobsh", "100.0"}}));
+                                                 {"rang_sumpres", "9.300"},
+                                                 {"rang_sumobsh", "100.0"}}));
 
     const QJsonObject places = sql.selectMesto("K", 1);
     QCOMPARE(places.size(), 4);
@@ -516,7 +536,8 @@ void TestSqlRequest::exactScoresRankAndOldRowsStillDo()
     SqlRequest sql;
     // Exact totals in 1/1200 point: 9900 is 8.25 exactly; 9899 is 8.24916...
     auto exact = [](int id, const QString &athlete, int total, int presentation) {
-        QMap<QString, QString> r = result(id, athlete, Scoring::rounded(total, 3), Scoring::rounded(presentation, 3), 495);
+        QMap<QString, QString> r
+            = result(id, athlete, Scoring::rounded(total, 3), Scoring::rounded(presentation, 3), 495);
         r.insert("totalExact", QString::number(total));
         r.insert("presentationExact", QString::number(presentation));
         return r;
@@ -538,8 +559,8 @@ void TestSqlRequest::exactScoresRankAndOldRowsStillDo()
         totals << row.toObject().value("rang_tot").toString();
         presentations << row.toObject().value("rang_sumpres").toString();
     }
-    QCOMPARE(order, (QStringList{"Tie, more presentation", "Tie, less presentation", "Above the old row",
-                                 "Just below", "Old"}));
+    QCOMPARE(order, (QStringList{"Tie, more presentation", "Tie, less presentation", "Above the old row", "Just below",
+                                 "Old"}));
     QCOMPARE(totals, (QStringList{"8.250", "8.250", "8.250", "8.249", "8.249"}));
     QCOMPARE(presentations, (QStringList{"4.250", "4.150", "0.000", "5.000", "9.000"}));
     QCOMPARE(sql.nextKrug(2, "K", 1), (QStringList{"Tie, more presentation", "Tie, less presentation"}));
@@ -588,9 +609,8 @@ void TestSqlRequest::roundsAndCategories()
     sql.insertRange(result(a, "A", 1, 1, 1, "Дети", 1));
     sql.insertRange(result(d, "D", 1, 1, 1, "Дети", 2));
     sql.insertRange(result(99, "X", 1, 1, 1, "Взрослые", 1));
-    QCOMPARE(sql.categoriesRang(),
-             (QJsonObject{{"categories1", QJsonArray{QJsonObject{{"rang_category", "Взрослые"}}}},
-                          {"categories2", QJsonArray{QJsonObject{{"rang_category", "Дети"}}}}}));
+    QCOMPARE(sql.categoriesRang(), (QJsonObject{{"categories1", QJsonArray{QJsonObject{{"rang_category", "Взрослые"}}}},
+                                                {"categories2", QJsonArray{QJsonObject{{"rang_category", "Дети"}}}}}));
     QCOMPARE(sql.countKrugCategory("Дети"), 2);
 }
 
@@ -599,19 +619,18 @@ void TestSqlRequest::roundsAndCategories()
 void TestSqlRequest::cutOffListBuilder()
 {
     SqlRequest sql;
-    const QJsonObject list{{"cat", "K"}, {"str", "A\nB\n\nC"}, {"krugNomerSetting", 1},
-                           {"kolPhumse", 2}, {"phum1", 3}, {"phum2", 9}};
+    const QJsonObject list{{"cat", "K"},     {"str", "A\nB\n\nC"}, {"krugNomerSetting", 1},
+                           {"kolPhumse", 2}, {"phum1", 3},         {"phum2", 9}};
     QVERIFY(sql.phumseServer(list));
-    const QList<QVariantList> built = rows(
-        "SELECT idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_sportsmen, "
-        "phumse_idphumse, vistuplenie_pred, vistuplenie_krugNomer, vistuplenie_count FROM vistuplenie "
-        "ORDER BY idvistuplenie");
+    const QList<QVariantList> built
+        = rows("SELECT idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_sportsmen, "
+               "phumse_idphumse, vistuplenie_pred, vistuplenie_krugNomer, vistuplenie_count FROM vistuplenie "
+               "ORDER BY idvistuplenie");
     QCOMPARE(built.size(), 6);
     const int base = built[0][0].toInt();
-    const QList<QVariantList> expected{
-        {base, 1, 1, "A", 3, 0, 1, 2},     {base + 1, 1, 2, "A", 9, base, 1, 2},
-        {base + 2, 2, 1, "B", 3, 0, 1, 2}, {base + 3, 2, 2, "B", 9, base + 2, 1, 2},
-        {base + 4, 4, 1, "C", 3, 0, 1, 2}, {base + 5, 4, 2, "C", 9, base + 4, 1, 2}};
+    const QList<QVariantList> expected{{base, 1, 1, "A", 3, 0, 1, 2},     {base + 1, 1, 2, "A", 9, base, 1, 2},
+                                       {base + 2, 2, 1, "B", 3, 0, 1, 2}, {base + 3, 2, 2, "B", 9, base + 2, 1, 2},
+                                       {base + 4, 4, 1, "C", 3, 0, 1, 2}, {base + 5, 4, 2, "C", 9, base + 4, 1, 2}};
     QCOMPARE(built, expected);
 
     QVERIFY(sql.phumseServer(list)); // same round: nothing new
@@ -622,8 +641,8 @@ void TestSqlRequest::cutOffListBuilder()
     QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 2"), (QList<QVariantList>{{6}}));
 
     // A name listed twice is taken once; one form binds only the first form id.
-    QVERIFY(sql.phumseServer({{"cat", "L"}, {"str", "Z\nZ"}, {"krugNomerSetting", 1}, {"kolPhumse", 1},
-                              {"phum1", 5}, {"phum2", 6}}));
+    QVERIFY(sql.phumseServer(
+        {{"cat", "L"}, {"str", "Z\nZ"}, {"krugNomerSetting", 1}, {"kolPhumse", 1}, {"phum1", 5}, {"phum2", 6}}));
     QCOMPARE(rows("SELECT vistuplenie_nomer, phumse_idphumse, vistuplenie_count FROM vistuplenie "
                   "WHERE vistuplenie_kategoria = 'L'"),
              (QList<QVariantList>{{1, 5, 1}}));
@@ -635,8 +654,12 @@ void TestSqlRequest::listBuilderIsAllOrNothing()
     // The second name is too long to store: the first must not be left alone in the queue.
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^SqlRequest::phumseServer"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("performance row not stored"));
-    QVERIFY(!sql.phumseServer({{"cat", "K"}, {"str", "A\n" + QString(300, 'x')}, {"krugNomerSetting", 1},
-                               {"kolPhumse", 2}, {"phum1", 1}, {"phum2", 2}}));
+    QVERIFY(!sql.phumseServer({{"cat", "K"},
+                               {"str", "A\n" + QString(300, 'x')},
+                               {"krugNomerSetting", 1},
+                               {"kolPhumse", 2},
+                               {"phum1", 1},
+                               {"phum2", 2}}));
     QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie"), (QList<QVariantList>{{0}}));
 
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^SqlRequest::phumseServer"));
@@ -650,22 +673,23 @@ void TestSqlRequest::listBuilderIsAllOrNothing()
 void TestSqlRequest::sideBySideBuilder()
 {
     SqlRequest sql;
-    QVERIFY(sql.olimpicServer({{"cat", "P"}, {"sport1", "Blue"}, {"sport2", "Red"}, {"kolPhumse", 2},
-                               {"phum1", 0}, {"phum2", 8}}));
-    const QList<QVariantList> built = rows(
-        "SELECT idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_pred, "
-        "vistuplenie_krugNomer FROM vistuplenie ORDER BY idvistuplenie");
+    QVERIFY(sql.olimpicServer(
+        {{"cat", "P"}, {"sport1", "Blue"}, {"sport2", "Red"}, {"kolPhumse", 2}, {"phum1", 0}, {"phum2", 8}}));
+    const QList<QVariantList> built
+        = rows("SELECT idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_pred, "
+               "vistuplenie_krugNomer FROM vistuplenie ORDER BY idvistuplenie");
     QCOMPARE(built.size(), 4);
     const int r = built[0][0].toInt();
-    QCOMPARE(built, (QList<QVariantList>{{r, 1, 1, 0, 1}, {r + 1, 2, 1, 0, 1}, {r + 2, 1, 2, r, 1},
-                                         {r + 3, 2, 2, r + 1, 1}}));
+    QCOMPARE(built,
+             (QList<QVariantList>{{r, 1, 1, 0, 1}, {r + 1, 2, 1, 0, 1}, {r + 2, 1, 2, r, 1}, {r + 3, 2, 2, r + 1, 1}}));
     QCOMPARE(sql.selectOlimpicVistup(r), QStringLiteral("Blue;Red:Тхэгук Иль Джан|Корё"));
 
     // The category already has round 1: the next list goes into round 2.
-    QVERIFY(sql.olimpicServer({{"cat", "P"}, {"sport1", "B2\n \nB3"}, {"sport2", "R2\nx\nR3"},
-                               {"kolPhumse", 1}, {"phum1", 1}}));
+    QVERIFY(sql.olimpicServer(
+        {{"cat", "P"}, {"sport1", "B2\n \nB3"}, {"sport2", "R2\nx\nR3"}, {"kolPhumse", 1}, {"phum1", 1}}));
     QCOMPARE(rows("SELECT vistuplenie_nomer, vistuplenie_sportsmen, vistuplenie_krugNomer FROM vistuplenie "
-                  "WHERE idvistuplenie > " + QString::number(r + 3) + " ORDER BY idvistuplenie"),
+                  "WHERE idvistuplenie > "
+                  + QString::number(r + 3) + " ORDER BY idvistuplenie"),
              (QList<QVariantList>{{1, "B2", 2}, {2, "R2", 2}, {5, "B3", 2}, {6, "R3", 2}}));
     const int last = rows("SELECT MAX(idvistuplenie) FROM vistuplenie")[0][0].toInt();
     // Any row of a bout names the whole bout.
@@ -677,8 +701,8 @@ void TestSqlRequest::sideBySideBouts()
 {
     SqlRequest sql;
     // One form: the partner is the next start number, not the row three ids on.
-    QVERIFY(sql.olimpicServer({{"cat", "S"}, {"sport1", "A\nC\nE"}, {"sport2", "B\nD\n"}, {"kolPhumse", 1},
-                               {"phum1", 1}}));
+    QVERIFY(
+        sql.olimpicServer({{"cat", "S"}, {"sport1", "A\nC\nE"}, {"sport2", "B\nD\n"}, {"kolPhumse", 1}, {"phum1", 1}}));
     const int first = rows("SELECT MIN(idvistuplenie) FROM vistuplenie")[0][0].toInt();
     QCOMPARE(sql.selectOlimpicVistup(first), QStringLiteral("A;B:Тхэгук И Джан"));
     // E has no opponent: a bye, one row and no empty athlete.
@@ -688,14 +712,14 @@ void TestSqlRequest::sideBySideBouts()
 
     // Rounds 1 and 2 exist: the next list goes into round 3, whatever row comes first.
     QVERIFY(sql.olimpicServer({{"cat", "S"}, {"sport1", "A"}, {"sport2", "C"}, {"kolPhumse", 1}, {"phum1", 1}}));
-    QVERIFY(sql.olimpicServer({{"cat", "S"}, {"sport1", "A"}, {"sport2", "E"}, {"kolPhumse", 2}, {"phum1", 1},
-                               {"phum2", 2}}));
+    QVERIFY(sql.olimpicServer(
+        {{"cat", "S"}, {"sport1", "A"}, {"sport2", "E"}, {"kolPhumse", 2}, {"phum1", 1}, {"phum2", 2}}));
     QCOMPARE(rows("SELECT DISTINCT vistuplenie_krugNomer FROM vistuplenie WHERE vistuplenie_sportsmen = 'E' "
                   "ORDER BY 1"),
              (QList<QVariantList>{{1}, {3}}));
     // A two-form bye keeps its form-2 row pointing at its own form 1.
-    QVERIFY(sql.olimpicServer({{"cat", "T"}, {"sport1", "Solo"}, {"sport2", ""}, {"kolPhumse", 2}, {"phum1", 1},
-                               {"phum2", 2}}));
+    QVERIFY(sql.olimpicServer(
+        {{"cat", "T"}, {"sport1", "Solo"}, {"sport2", ""}, {"kolPhumse", 2}, {"phum1", 1}, {"phum2", 2}}));
     const QList<QVariantList> solo
         = rows("SELECT idvistuplenie, vistuplenie_pred FROM vistuplenie WHERE vistuplenie_kategoria = 'T' "
                "ORDER BY idvistuplenie");
@@ -745,7 +769,8 @@ void TestSqlRequest::sideBySideBouts()
 
     // A withdrawn athlete leaves with every waiting form; a running one stays.
     const int twoForm = rows("SELECT MIN(idvistuplenie) FROM vistuplenie WHERE vistuplenie_krugNomer = 3 AND "
-                             "vistuplenie_kategoria = 'S'")[0][0].toInt();
+                             "vistuplenie_kategoria = 'S'")[0][0]
+                            .toInt();
     QCOMPARE(sql.deleteWaitingAthlete(twoForm + 1), QStringLiteral("E"));
     QCOMPARE(rows("SELECT vistuplenie_sportsmen FROM vistuplenie WHERE vistuplenie_krugNomer = 3 AND "
                   "vistuplenie_kategoria = 'S' ORDER BY idvistuplenie"),
@@ -764,8 +789,12 @@ void TestSqlRequest::awkwardNamesGoAllTheWay()
     const QString other = QStringLiteral("Robert'); DROP TABLE rang; --\\");
     SqlRequest sql;
     sql.addTableJudges({{"idSudi", 0}, {"fioLabel", "Д'Артаньян"}, {"idNFC", "04'\\x"}});
-    QVERIFY(sql.phumseServer({{"cat", category}, {"str", oneil + "\n" + other}, {"krugNomerSetting", 1},
-                              {"kolPhumse", 1}, {"phum1", 2}, {"phum2", 0}}));
+    QVERIFY(sql.phumseServer({{"cat", category},
+                              {"str", oneil + "\n" + other},
+                              {"krugNomerSetting", 1},
+                              {"kolPhumse", 1},
+                              {"phum1", 2},
+                              {"phum2", 0}}));
     QCOMPARE(sql.numberRound(category, 1), qMakePair(2, 0));
     QCOMPARE(sql.countAthlethe(category, 1), 2);
 
@@ -775,8 +804,11 @@ void TestSqlRequest::awkwardNamesGoAllTheWay()
         QCOMPARE(started.value("kategoria").toString(), category);
         const int id = started.value("idvist").toInt();
         sql.connectJudges({{"judgesNum", 1}, {"idperfomance", id}});
-        sql.ocenkiAdd({{"idvistuplenie", id}, {"nomersud", 1}, {"sudi_karta", "04'\\x"},
-                       {"ocenkiT", athlete == oneil ? 80 : 70}, {"ocenkiP", 60}});
+        sql.ocenkiAdd({{"idvistuplenie", id},
+                       {"nomersud", 1},
+                       {"sudi_karta", "04'\\x"},
+                       {"ocenkiT", athlete == oneil ? 80 : 70},
+                       {"ocenkiP", 60}});
         QCOMPARE(sql.ocenkiSelect(id).value("ocenkiCount").toInt(), 1);
         QVERIFY(sql.prynatGrades(id));
         QMap<QString, QString> entry = result(id, athlete, athlete == oneil ? 8000 : 7000, 6000, 1400, category);
@@ -793,8 +825,8 @@ void TestSqlRequest::awkwardNamesGoAllTheWay()
 
     const QStringList next = sql.nextKrug(8, category, 1);
     QCOMPARE(next, (QStringList{oneil, other}));
-    QVERIFY(sql.phumseServer({{"cat", category}, {"str", next.join('\n')}, {"krugNomerSetting", 2},
-                              {"kolPhumse", 1}, {"phum1", 2}}));
+    QVERIFY(sql.phumseServer(
+        {{"cat", category}, {"str", next.join('\n')}, {"krugNomerSetting", 2}, {"kolPhumse", 1}, {"phum1", 2}}));
     QCOMPARE(sql.selectParticipants(category, 2).value("participants").toArray().size(), 2);
     QCOMPARE(sql.startVistup(1).value("sportsmen").toString(), oneil);
 }

@@ -50,8 +50,7 @@ void TestBout::decide_data()
     QTest::newRow("presentation") << done(7400, 4200, 300) << done(7400, 4250, 100) << R::Red << W::Presentation;
     QTest::newRow("raw sum") << done(7400, 4200, 301) << done(7400, 4200, 300) << R::Blue << W::Sum;
     QTest::newRow("full tie") << done(7400, 4200, 300) << done(7400, 4200, 300) << R::Tie << W::None;
-    QTest::newRow("tie, referee red") << done(7400, 4200, 300) << done(7400, 4200, 300, true) << R::Red
-                                      << W::Referee;
+    QTest::newRow("tie, referee red") << done(7400, 4200, 300) << done(7400, 4200, 300, true) << R::Red << W::Referee;
     // A deduction is already in the stored score: 7.700 - 0.300 loses to 7.500.
     QTest::newRow("deduction") << done(7400, 4400, 500) << done(7500, 4200, 300) << R::Red << W::Score;
     QTest::newRow("red still to perform") << done(7400, 4200, 300) << waiting << R::Undecided << W::None;
@@ -85,13 +84,13 @@ void TestBout::parsePairs()
 {
     const QStringList lines{"№;Синий;Красный",
                             "1;Ким;Ли",
-                            "2;  ;Пак",       // no blue athlete
-                            "3;Соколова",     // two fields only
-                            "",               // empty lines are not reported
+                            "2;  ;Пак",   // no blue athlete
+                            "3;Соколова", // two fields only
+                            "",           // empty lines are not reported
                             "4; О'Нил ; Чен ",
                             "5;Ким;Морозова", // Ким's earlier pair is replaced
                             "6;Ахмедова;Смирнова;клуб",
-                            "7;Фомина;"};     // an empty opponent: a bye
+                            "7;Фомина;"}; // an empty opponent: a bye
     const Bout::PairList list = Bout::parsePairs(lines);
     QCOMPARE(list.blue, (QStringList{"Ким", "О'Нил", "Ахмедова", "Фомина"}));
     QCOMPARE(list.red, (QStringList{"Морозова", "Чен", "Смирнова", ""}));
@@ -125,8 +124,8 @@ void TestBout::flags()
     QFETCH(Bout::Result, result);
     QJsonArray list;
     for (int i = 0; i < votes.size(); ++i)
-        list.append(QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", votes[i] == 1 ? 1 : 0},
-                                {"ocenki_p", votes[i] == 2 ? 1 : 0}});
+        list.append(QJsonObject{
+            {"ocenki_nomsud", i + 1}, {"ocenki_t", votes[i] == 1 ? 1 : 0}, {"ocenki_p", votes[i] == 2 ? 1 : 0}});
     const QJsonObject grades{{"ocenki", list}, {"ocenkiCount", votes.size()}};
     const Bout::FlagCount count = Bout::countFlags(grades);
     QCOMPARE(count.blue, blue);

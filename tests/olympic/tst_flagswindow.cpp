@@ -1,25 +1,25 @@
 #include "app/settingshelper.h"
 #include "console/judgepanel.h"
 #include "console/mainwindow.h"
+#include "cutoff/cutofwindow.h"
 #include "cutoff/performancerun.h"
+#include "db/sqlrequest.h"
 #include "olympic/flagswindow.h"
+#include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_flag.h"
 #include "server/court.h"
 #include "server/liveresults.h"
 #include "server/servertcp.h"
-#include "cutoff/cutofwindow.h"
-#include "db/sqlrequest.h"
-#include "olympic/sbsolimpicwindow.h"
-#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
+#include "tests/support/testcourt.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSignalSpy>
-#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTextEdit>
@@ -124,8 +124,10 @@ void TestFlagsWindow::bout_data()
     QTest::addColumn<QString>("flags"); // b/r per judge, as first raised
     QTest::addColumn<QString>("result");
     // Judge 2 (and with three judges judge 3 too) changes to blue.
-    QTest::newRow("3 judges") << 3 << "brr" << "3:0";
-    QTest::newRow("5 judges") << 5 << "brrbr" << "3:2";
+    QTest::newRow("3 judges") << 3 << "brr"
+                              << "3:0";
+    QTest::newRow("5 judges") << 5 << "brrbr"
+                              << "3:2";
 }
 
 void TestFlagsWindow::bout()
@@ -266,10 +268,10 @@ void TestFlagsWindow::eachConsoleItsOwnQueue()
 {
     SqlRequest sql;
     // A side-by-side bout and a cut-off list go first in the queue.
-    QVERIFY(sql.olimpicServer({{"cat", "Пары"}, {"sport1", "Синий"}, {"sport2", "Красный"}, {"kolPhumse", 1},
-                               {"phum1", 0}}));
-    QVERIFY(sql.phumseServer({{"cat", "Отрезание"}, {"str", "А\nБ\nВ"}, {"krugNomerSetting", 1}, {"kolPhumse", 1},
-                              {"phum1", 0}}));
+    QVERIFY(sql.olimpicServer(
+        {{"cat", "Пары"}, {"sport1", "Синий"}, {"sport2", "Красный"}, {"kolPhumse", 1}, {"phum1", 0}}));
+    QVERIFY(sql.phumseServer(
+        {{"cat", "Отрезание"}, {"str", "А\nБ\nВ"}, {"krugNomerSetting", 1}, {"kolPhumse", 1}, {"phum1", 0}}));
     open(3);
     QVERIFY(court->seatJudges());
     FlagsWindow *page = court->flags;

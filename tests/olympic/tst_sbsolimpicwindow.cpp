@@ -6,20 +6,20 @@
 #include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_olimpic.h"
 #include "server/servertcp.h"
-#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
+#include "tests/support/testcourt.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include "cutoff/cutofwindow.h"
@@ -147,14 +147,17 @@ void TestSbsOlimpicWindow::csvImportChecks_data()
     QTest::addColumn<QString>("category");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("rows");
-    QTest::newRow("header only: nothing, no box") << QByteArray("№;Синий;Красный\n") << "K" << "" << 0;
-    QTest::newRow("empty category") << QByteArray("h\n1;A;B\n") << "" << "Категория пустая!" << 0;
+    QTest::newRow("header only: nothing, no box") << QByteArray("№;Синий;Красный\n") << "K"
+                                                  << "" << 0;
+    QTest::newRow("empty category") << QByteArray("h\n1;A;B\n") << ""
+                                    << "Категория пустая!" << 0;
     QTest::newRow("lines skipped and reported")
         << QByteArray("h\n1;A;B\n2; ;C\n3;D\n4;E;F\n") << "K"
         << "Добавлено пар: 2.\n\nСтрока 3 пропущена: нужны два спортсмена (поля 2 и 3).\n"
            "Строка 4 пропущена: нужны два спортсмена (поля 2 и 3)."
         << 4;
-    QTest::newRow("Windows-1251") << QByteArray("h\n1;\xca\xe8\xec;\xcb\xe8\n") << "K" << "Добавлено пар: 1." << 2;
+    QTest::newRow("Windows-1251") << QByteArray("h\n1;\xca\xe8\xec;\xcb\xe8\n") << "K"
+                                  << "Добавлено пар: 1." << 2;
     QTest::newRow("a bye: the opponent's field empty")
         << QByteArray("h\n1;A;B\n2;C;\n") << "K"
         << "Добавлено пар: 2.\n\nСтрока 3: «C» без соперника — выступает один и проходит дальше." << 3;
@@ -302,8 +305,9 @@ void TestSbsOlimpicWindow::competition()
                          qPrintable(QStringLiteral("bout %1 form %2 %3").arg(b + 1).arg(form).arg(f.athlete)));
                 const QString score = QString::number(
                     (f.accuracy + f.presentation) / 10.0 - (form == 1 ? f.deductions * 0.3 : 0), 'f', 2);
-                QCOMPARE(screenText(side ? (form == 1 ? "total_21" : "total_22") : (form == 1 ? "total_11" : "total_12")),
-                         score);
+                QCOMPARE(
+                    screenText(side ? (form == 1 ? "total_21" : "total_22") : (form == 1 ? "total_11" : "total_12")),
+                    score);
                 QCOMPARE(screen->findChild<QLabel *>(side ? "sport2" : "sport1")->text(), f.athlete);
             }
         }
@@ -349,10 +353,10 @@ void TestSbsOlimpicWindow::competition()
     QCOMPARE(page->findChild<QComboBox *>("boutRound")->currentText(), QStringLiteral("Юниоры — круг 2"));
 
     screen = page->olympicScreen();
-    for (const Form &f : QList<Form>{{"Ким", 35, 50, 0}, {"Пак", 36, 50, 0}, {"Морозова", 39, 58, 0},
-                                     {"Смирнова", 30, 50, 0}})
+    for (const Form &f :
+         QList<Form>{{"Ким", 35, 50, 0}, {"Пак", 36, 50, 0}, {"Морозова", 39, 58, 0}, {"Смирнова", 30, 50, 0}})
         QVERIFY(runPerformance(f.athlete, f.accuracy, f.presentation));
-    QCOMPARE(screenText("total1"), QStringLiteral("9.700"));  // one form: the form is the result
+    QCOMPARE(screenText("total1"), QStringLiteral("9.700")); // one form: the form is the result
     QCOMPARE(boutRow(0).last(), QStringLiteral("Пак"));
     QCOMPARE(boutRow(1).last(), QStringLiteral("Морозова"));
 

@@ -67,10 +67,22 @@ void TestEkranFlag::forms_data()
     QTest::addColumn<QString>("blue");
     QTest::addColumn<QString>("red");
     QTest::addColumn<QString>("forms");
-    QTest::newRow("no |") << "Ким" << "Ким" << "" << "";
-    QTest::newRow("pair") << "Ким|Ли" << "Ким" << "Ли" << "";
-    QTest::newRow("one form") << "Ким|Ли|Корё" << "Ким" << "Ли" << "1: Корё";
-    QTest::newRow("two forms") << "Ким|Ли|Корё|Кымган" << "Ким" << "Ли" << "1: Корё\n2: Кымган";
+    QTest::newRow("no |") << "Ким"
+                          << "Ким"
+                          << ""
+                          << "";
+    QTest::newRow("pair") << "Ким|Ли"
+                          << "Ким"
+                          << "Ли"
+                          << "";
+    QTest::newRow("one form") << "Ким|Ли|Корё"
+                              << "Ким"
+                              << "Ли"
+                              << "1: Корё";
+    QTest::newRow("two forms") << "Ким|Ли|Корё|Кымган"
+                               << "Ким"
+                               << "Ли"
+                               << "1: Корё\n2: Кымган";
 }
 
 void TestEkranFlag::forms()

@@ -1,7 +1,7 @@
 #include "app/settingshelper.h"
-#include "db/sqlrequest.h"
 #include "console/countdown.h"
 #include "console/performanceclock.h"
+#include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
 #include "tests/support/testsupport.h"
 
@@ -78,7 +78,8 @@ QJsonObject TestEkranOcen::gradesOf(const QList<QPair<int, int>> &grades)
 {
     QJsonArray list;
     for (int i = 0; i < grades.size(); ++i)
-        list.append(QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", grades[i].first}, {"ocenki_p", grades[i].second}});
+        list.append(
+            QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", grades[i].first}, {"ocenki_p", grades[i].second}});
     return {{"command", 3}, {"ocenki", list}, {"ocenkiCount", grades.size()}};
 }
 
@@ -91,8 +92,11 @@ QJsonObject TestEkranOcen::resultOf(const QList<QPair<int, int>> &grades, int te
         pMin = qMin(pMin, g.second);
         pMax = qMax(pMax, g.second);
     }
-    QJsonObject result{{"accuracyMin", aMin}, {"accuracyMax", aMax}, {"presentationMin", pMin},
-                       {"presentationMax", pMax}, {"tempCalc", tempCalc}};
+    QJsonObject result{{"accuracyMin", aMin},
+                       {"accuracyMax", aMax},
+                       {"presentationMin", pMin},
+                       {"presentationMax", pMax},
+                       {"tempCalc", tempCalc}};
     if (total >= 0)
         result.insert("total", total);
     return result;
@@ -122,8 +126,8 @@ void TestEkranOcen::resultStrikeOuts_data()
     QTest::addColumn<int>("judges");
     QTest::addColumn<QStringList>("accuracy");
     QTest::addColumn<QStringList>("presentation");
-    QTest::newRow("3 judges: nothing dropped") << 3 << QStringList{"3.8", "3.7", "3.6"}
-                                               << QStringList{"5.5", "5.6", "5.6"};
+    QTest::newRow("3 judges: nothing dropped")
+        << 3 << QStringList{"3.8", "3.7", "3.6"} << QStringList{"5.5", "5.6", "5.6"};
     QTest::newRow("4 judges") << 4 << QStringList{"3.8", "-3.9", "-3.0", "3.4"}
                               << QStringList{"-5.5", "5.6", "-5.9", "5.7"};
     // Two judges share the lowest presentation: the later one is struck out.
@@ -136,13 +140,17 @@ void TestEkranOcen::resultStrikeOuts()
     QFETCH(int, judges);
     QFETCH(QStringList, accuracy);
     QFETCH(QStringList, presentation);
-    const QMap<int, QList<QPair<int, int>>> sets{
-        {3, {{38, 55}, {37, 56}, {36, 56}}},
-        {4, {{38, 55}, {39, 56}, {30, 59}, {34, 57}}},
-        {5, {{30, 50}, {32, 50}, {34, 55}, {36, 61}, {39, 52}}}};
+    const QMap<int, QList<QPair<int, int>>> sets{{3, {{38, 55}, {37, 56}, {36, 56}}},
+                                                 {4, {{38, 55}, {39, 56}, {30, 59}, {34, 57}}},
+                                                 {5, {{30, 50}, {32, 50}, {34, 55}, {36, 61}, {39, 52}}}};
     make(judges);
-    screen->recieveDataSys({{"kolPhum", 2}, {"pokaz", 1}, {"kategoria", "K"}, {"sportsmen", "Ким"},
-                            {"phumse", "1: Корё | 2: Кымган"}, {"idvist", 500}, {"krugNomer", 1}});
+    screen->recieveDataSys({{"kolPhum", 2},
+                            {"pokaz", 1},
+                            {"kategoria", "K"},
+                            {"sportsmen", "Ким"},
+                            {"phumse", "1: Корё | 2: Кымган"},
+                            {"idvist", 500},
+                            {"krugNomer", 1}});
     QCOMPARE(text("sportek"), QStringLiteral("Ким"));
     QCOMPARE(text("katek"), QStringLiteral("K"));
     screen->showJudgesOcen(gradesOf(sets[judges]));
@@ -169,8 +177,8 @@ void TestEkranOcen::previousFormOfTwo()
     const QList<QPair<int, int>> firstGrades = first.mid(0, judges);
     make(judges);
     // The program was restarted between the forms: form 2 starts, form 1 is restored.
-    screen->recieveDataSys({{"kolPhum", 2}, {"pokaz", 2}, {"kategoria", "K"}, {"sportsmen", "Ли"},
-                            {"idvist", 601}, {"krugNomer", 1}});
+    screen->recieveDataSys(
+        {{"kolPhum", 2}, {"pokaz", 2}, {"kategoria", "K"}, {"sportsmen", "Ли"}, {"idvist", 601}, {"krugNomer", 1}});
     screen->predVivodOcenki(gradesOf(firstGrades));
     screen->predVivodTotal(resultOf(firstGrades, 0));
     QCOMPARE(text("total1ek"), QStringLiteral("0.00"));
@@ -248,9 +256,14 @@ void TestEkranOcen::rankingPages()
     QVERIFY2(pageSize >= (height > 900 ? 8 : 6), qPrintable(QString::number(pageSize)));
     const int n = pageSize + extra;
     for (int i = 0; i < n; ++i)
-        sql.insertRange({{"idvistuplenie", QString::number(i + 1)}, {"totalFirst", QString::number(9000 - i)},
-                         {"sumAccuracyObsh", "0"}, {"sumPresentationObsh", "0"}, {"sumObsh", "0"},
-                         {"categories", "K"}, {"nomer", "1"}, {"athlethe", "A" + QString::number(i + 1)},
+        sql.insertRange({{"idvistuplenie", QString::number(i + 1)},
+                         {"totalFirst", QString::number(9000 - i)},
+                         {"sumAccuracyObsh", "0"},
+                         {"sumPresentationObsh", "0"},
+                         {"sumObsh", "0"},
+                         {"categories", "K"},
+                         {"nomer", "1"},
+                         {"athlethe", "A" + QString::number(i + 1)},
                          {"krugNomer", "1"}});
     screen->recieveDataSys({{"kategoria", "K"}, {"krugNomer", 1}, {"pokaz", 1}});
     screen->range(sql.selectRange("K", 1));
@@ -361,8 +374,14 @@ void TestEkranOcen::computedSizesAreStored()
     QCOMPARE(int(sizes.value("whTotalObshLabel").toDouble()), 360);
     QCOMPARE(screen->gradeLabel(0, 0)->font().pixelSize(), gradeFont);
 
-    screen->setSize({{"ocen", 40}, {"labelText", 30}, {"totalText", 35}, {"sportText", 60},
-                     {"totalObshText", 70}, {"ocenHW", 90}, {"totalTextHW", 200}, {"totalObshTextHW", 250},
+    screen->setSize({{"ocen", 40},
+                     {"labelText", 30},
+                     {"totalText", 35},
+                     {"sportText", 60},
+                     {"totalObshText", 70},
+                     {"ocenHW", 90},
+                     {"totalTextHW", 200},
+                     {"totalObshTextHW", 250},
                      {"backroundStyle", 1}});
     QCOMPARE(screen->gradeLabel(4 - 1, 4)->font().pixelSize(), 40);
     QCOMPARE(screen->findChild<QWidget *>("widget")->styleSheet(), QStringLiteral("background-color: white;"));

@@ -72,8 +72,8 @@ Ekran_olimpic *TestEkranOlimpic::make(int judges)
 int TestEkranOlimpic::pairId(const QString &blue, const QString &red, int forms)
 {
     SqlRequest sql;
-    sql.olimpicServer({{"cat", "Юниоры"}, {"sport1", blue}, {"sport2", red}, {"kolPhumse", forms}, {"phum1", 0},
-                       {"phum2", 8}});
+    sql.olimpicServer(
+        {{"cat", "Юниоры"}, {"sport1", blue}, {"sport2", red}, {"kolPhumse", forms}, {"phum1", 0}, {"phum2", 8}});
     QSqlQuery q("SELECT MAX(idvistuplenie) FROM vistuplenie WHERE vistuplenie_nomer = 1 AND vistuplenie_pokaz = 1");
     return q.next() ? q.value(0).toInt() : 0;
 }
@@ -82,7 +82,8 @@ QJsonObject TestEkranOlimpic::gradesOf(const QList<QPair<int, int>> &grades)
 {
     QJsonArray list;
     for (int i = 0; i < grades.size(); ++i)
-        list.append(QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", grades[i].first}, {"ocenki_p", grades[i].second}});
+        list.append(
+            QJsonObject{{"ocenki_nomsud", i + 1}, {"ocenki_t", grades[i].first}, {"ocenki_p", grades[i].second}});
     return {{"command", 3}, {"ocenki", list}, {"ocenkiCount", grades.size()}};
 }
 
@@ -96,15 +97,20 @@ QJsonObject TestEkranOlimpic::resultOf(const QList<QPair<int, int>> &grades, int
         pMin = qMin(pMin, g.second);
         pMax = qMax(pMax, g.second);
     }
-    return {{"accuracyMin", aMin}, {"accuracyMax", aMax}, {"presentationMin", pMin}, {"presentationMax", pMax},
+    return {{"accuracyMin", aMin},  {"accuracyMax", aMax},      {"presentationMin", pMin},   {"presentationMax", pMax},
             {"tempCalc", tempCalc}, {"totalFirst", totalFirst}, {"totalSecond", totalSecond}};
 }
 
 void TestEkranOlimpic::announce(int id, int nomer, int pokaz, int kolPhum)
 {
     // The console names the bout, as it is stored.
-    screen->recieveDataSys({{"idvist", id}, {"kategoria", "Юниоры"}, {"pokaz", pokaz}, {"krugNomer", 1},
-                            {"nomer", nomer}, {"kolPhum", kolPhum}, {"pair", SqlRequest().selectOlimpicVistup(id)}});
+    screen->recieveDataSys({{"idvist", id},
+                            {"kategoria", "Юниоры"},
+                            {"pokaz", pokaz},
+                            {"krugNomer", 1},
+                            {"nomer", nomer},
+                            {"kolPhum", kolPhum},
+                            {"pair", SqlRequest().selectOlimpicVistup(id)}});
 }
 
 void TestEkranOlimpic::accept(const QList<QPair<int, int>> &grades, int tempCalc, int totalFirst, int totalSecond)
@@ -256,9 +262,12 @@ void TestEkranOlimpic::overallAsSent_data()
     QTest::addColumn<QString>("shown");
     // 8.1666... and 8.3333...: the console sends 8.25 exactly; the forms' cut
     // thousandths would add up to 16499.
-    QTest::newRow("the console's result") << 833 << 16499 << 8250 << "8.33" << "8.250";
-    QTest::newRow("no result key: the sum's mean, half up") << 800 << 14819 << -1 << "8.00" << "7.410";
-    QTest::newRow("no result key, exact") << 800 << 14800 << -1 << "8.00" << "7.400";
+    QTest::newRow("the console's result") << 833 << 16499 << 8250 << "8.33"
+                                          << "8.250";
+    QTest::newRow("no result key: the sum's mean, half up") << 800 << 14819 << -1 << "8.00"
+                                                            << "7.410";
+    QTest::newRow("no result key, exact") << 800 << 14800 << -1 << "8.00"
+                                          << "7.400";
 }
 
 void TestEkranOlimpic::overallAsSent()

@@ -49,10 +49,9 @@ void TestFraming::nextObject_data()
         << QByteArray("{\"command\":21}{\"command\":0}") << Status::Complete << 14 << 21;
     QTest::newRow("leading white space") << QByteArray(" \n{\"command\":1}") << Status::Complete << 15 << 1;
     QTest::newRow("nested and braces in strings")
-        << QByteArray("{\"command\":51,\"x\":{\"a\":[1,{}]},\"deviceName\":\"a}\\\"{b\"}") << Status::Complete
-        << 53 << 51;
-    QTest::newRow("cyrillic") << QByteArray("{\"command\":0,\"deviceName\":\"пульт\"}") << Status::Complete
-                              << 39 << 0;
+        << QByteArray("{\"command\":51,\"x\":{\"a\":[1,{}]},\"deviceName\":\"a}\\\"{b\"}") << Status::Complete << 53
+        << 51;
+    QTest::newRow("cyrillic") << QByteArray("{\"command\":0,\"deviceName\":\"пульт\"}") << Status::Complete << 39 << 0;
     QTest::newRow("half an object") << QByteArray("{\"command\":2,\"nomer") << Status::NeedMore << 0 << 0;
     QTest::newRow("empty") << QByteArray() << Status::NeedMore << 0 << 0;
     QTest::newRow("garbage before an object") << QByteArray("hello{\"command\":1}") << Status::Bad << 5 << 0;
@@ -65,8 +64,8 @@ void TestFraming::nextObject_data()
     QTest::newRow("a stray brace costs itself") << QByteArray("{{\"command\":1}") << Status::Bad << 1 << 0;
     QTest::newRow("a cut message ends at the next")
         << QByteArray("{\"command\":2,\"nomersud\":3{\"command\":1}") << Status::Bad << 25 << 0;
-    QTest::newRow("objects in arrays are values") << QByteArray("{\"command\":51,\"l\":[{\"a\":1},{}]}")
-                                                  << Status::Complete << 31 << 51;
+    QTest::newRow("objects in arrays are values")
+        << QByteArray("{\"command\":51,\"l\":[{\"a\":1},{}]}") << Status::Complete << 31 << 51;
 }
 
 void TestFraming::nextObject()
@@ -108,8 +107,8 @@ void TestFraming::nextFrame_data()
     QTest::addColumn<int>("length");
 
     QTest::newRow("complete") << QByteArray("21;{\n    \"command\": 5\n}\n") << Status::Complete << 24;
-    QTest::newRow("two frames: the first") << QByteArray("13;{\"command\":2}13;{\"command\":3}")
-                                           << Status::Complete << 16;
+    QTest::newRow("two frames: the first")
+        << QByteArray("13;{\"command\":2}13;{\"command\":3}") << Status::Complete << 16;
     QTest::newRow("prefix only") << QByteArray("21;{\n") << Status::NeedMore << 0;
     QTest::newRow("no separator yet") << QByteArray("21") << Status::NeedMore << 0;
     QTest::newRow("bad length") << QByteArray("x1;{}") << Status::Bad << 3;

@@ -4,16 +4,16 @@
 #include "olympic/sbsolimpicwindow.h"
 #include "server/court.h"
 #include "server/liveresults.h"
-#include "tests/support/testcourt.h"
 #include "tests/support/fixture.h"
+#include "tests/support/testcourt.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -140,8 +140,7 @@ void TestLiveResults::followsTheCompetition()
     QByteArray events;
     connect(stream, &QNetworkReply::readyRead, this, [&] { events += stream->readAll(); });
     QTRY_VERIFY(events.contains("event: snapshot"));
-    QCOMPARE(stream->header(QNetworkRequest::ContentTypeHeader).toString(),
-             QStringLiteral("text/event-stream"));
+    QCOMPARE(stream->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("text/event-stream"));
     QTRY_COMPARE(court->core->liveResults()->openStreams(), 1);
 
     // Started and graded: the running athlete with every judge's grade.

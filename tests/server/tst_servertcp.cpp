@@ -251,7 +251,7 @@ void TestServerTcp::awkwardTerminalNames()
 void TestServerTcp::seatRules_data()
 {
     QTest::addColumn<QString>("scenario");
-    QTest::addColumn<bool>("seated");     // the newcomer holds judge 2 afterwards
+    QTest::addColumn<bool>("seated");      // the newcomer holds judge 2 afterwards
     QTest::addColumn<bool>("keeperStays"); // pult2's earlier connection still holds judge 2
     QTest::newRow("a stranger asks for judge 2") << "stranger" << false << false;
     QTest::newRow("pult2 comes back for its seat") << "back" << true << false;
@@ -388,8 +388,7 @@ void TestServerTcp::gradesAndJoinsOnlyFromTheBoundTerminal()
 
     judge->join(12);
     QVERIFY(joins.wait(5000));
-    QCOMPARE(joins.at(0).at(0).toJsonObject(),
-             (QJsonObject{{"judges0", QJsonArray{QJsonObject{{"nomersud", 1}}}}}));
+    QCOMPARE(joins.at(0).at(0).toJsonObject(), (QJsonObject{{"judges0", QJsonArray{QJsonObject{{"nomersud", 1}}}}}));
     judge->sendGrade(12, 38, 55);
     QVERIFY(grades.wait(5000));
     QCOMPARE(count("SELECT ocenki_t * 1000 + ocenki_p FROM ocenki WHERE ocenki_nomsud = 1"), 38055);

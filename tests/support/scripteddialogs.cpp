@@ -10,8 +10,7 @@ QStringList ScriptedDialogs::texts() const
     return result;
 }
 
-QMessageBox::StandardButton ScriptedDialogs::information(QWidget *, const QString &title,
-                                                         const QString &text)
+QMessageBox::StandardButton ScriptedDialogs::information(QWidget *, const QString &title, const QString &text)
 {
     shown.append({"information", title, text});
     return QMessageBox::Ok;
@@ -35,8 +34,8 @@ bool ScriptedDialogs::confirm(QWidget *, const QString &title, const QString &te
     return !answers.isEmpty() && answers.dequeue() == QMessageBox::Yes;
 }
 
-QMessageBox::StandardButton ScriptedDialogs::question(QWidget *, const QString &title,
-                                                      const QString &text, QMessageBox::StandardButtons,
+QMessageBox::StandardButton ScriptedDialogs::question(QWidget *, const QString &title, const QString &text,
+                                                      QMessageBox::StandardButtons,
                                                       QMessageBox::StandardButton defaultButton)
 {
     shown.append({"question", title, text});
@@ -49,8 +48,7 @@ QString ScriptedDialogs::getOpenFileName(QWidget *, const QString &caption, cons
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
-QString ScriptedDialogs::getExistingDirectory(QWidget *, const QString &caption, const QString &,
-                                              QFileDialog::Options)
+QString ScriptedDialogs::getExistingDirectory(QWidget *, const QString &caption, const QString &, QFileDialog::Options)
 {
     shown.append({"directory", caption, QString()});
     return files.isEmpty() ? QString() : files.dequeue();

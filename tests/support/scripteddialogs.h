@@ -26,8 +26,8 @@ public:
     }
 
     QList<Shown> shown;
-    QQueue<QMessageBox::StandardButton> answers; // for question() and confirm(): Yes means "Да"
-    QQueue<QString> files;                       // for the file and folder choosers
+    QQueue<QMessageBox::StandardButton> answers;      // for question() and confirm(): Yes means "Да"
+    QQueue<QString> files;                            // for the file and folder choosers
     QQueue<std::function<int(QDialog &)>> dialogRuns; // for exec()
 
     QStringList texts() const;
@@ -41,7 +41,6 @@ public:
                                          QMessageBox::StandardButtons,
                                          QMessageBox::StandardButton defaultButton) override;
     QString getOpenFileName(QWidget *, const QString &caption, const QString &, const QString &) override;
-    QString getExistingDirectory(QWidget *, const QString &caption, const QString &,
-                                 QFileDialog::Options) override;
+    QString getExistingDirectory(QWidget *, const QString &caption, const QString &, QFileDialog::Options) override;
     int exec(QDialog &dialog) override;
 };

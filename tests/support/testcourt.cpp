@@ -1,8 +1,8 @@
 #include "tests/support/testcourt.h"
 
 #include "app/settingshelper.h"
-#include "console/mainwindow.h"
 #include "console/judgepanel.h"
+#include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "olympic/flagswindow.h"
 #include "olympic/sbsolimpicwindow.h"
@@ -136,8 +136,7 @@ bool TestCourt::restart()
     return true;
 }
 
-void TestCourt::addAthletes(const QString &category, const QStringList &names, int forms, int firstForm,
-                        int secondForm)
+void TestCourt::addAthletes(const QString &category, const QStringList &names, int forms, int firstForm, int secondForm)
 {
     console->findChild<QLineEdit *>("catEdit")->setText(category);
     console->findChild<QTextEdit *>("perfomanceText")->setPlainText(names.join('\n'));

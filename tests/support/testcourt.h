@@ -30,9 +30,9 @@ public:
 
     Court *core = nullptr; // built before the window, as the program does
     MainWindow *window = nullptr;
-    CutOfWindow *console = nullptr;      // the cut-off system
-    SBSOlimpicWindow *sbs = nullptr;     // the side-by-side system
-    FlagsWindow *flags = nullptr;        // flag bouts
+    CutOfWindow *console = nullptr;  // the cut-off system
+    SBSOlimpicWindow *sbs = nullptr; // the side-by-side system
+    FlagsWindow *flags = nullptr;    // flag bouts
     ServerTCP *server = nullptr;
     QList<TerminalClient *> terminals;
 

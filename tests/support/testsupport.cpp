@@ -59,9 +59,9 @@ bool runClient(const QStringList &args, const QString &stdinFile, QString *outpu
     if (!stdinFile.isEmpty())
         process.setStandardInputFile(stdinFile);
     process.start(QStringLiteral("mariadb"),
-                  QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--protocol=tcp"),
-                              QStringLiteral("-h"), config.host, QStringLiteral("-P"),
-                              QString::number(config.port), QStringLiteral("-u"), config.user}
+                  QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--protocol=tcp"), QStringLiteral("-h"),
+                              config.host, QStringLiteral("-P"), QString::number(config.port), QStringLiteral("-u"),
+                              config.user}
                       + args);
     if (!process.waitForFinished(60000))
         return false;
@@ -90,8 +90,7 @@ bool runDbControl(const QString &command)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(script, {command});
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
-           && process.exitCode() == 0;
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 } // namespace TestSupport

@@ -27,8 +27,7 @@ void closeTestDatabase();
 void emptyTables();
 
 // Runs the command-line client with the test server's credentials; stdin from a file if given.
-bool runClient(const QStringList &args, const QString &stdinFile = QString(),
-               QString *output = nullptr);
+bool runClient(const QStringList &args, const QString &stdinFile = QString(), QString *output = nullptr);
 
 // This process's resident memory in KiB, -1 when unknown.
 long residentKiB();

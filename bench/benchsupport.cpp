@@ -1,0 +1,177 @@
+#include "bench/benchsupport.h"
+
+#include "app/logging.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Bench {
+
+double percentile(QVector<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const int index = qBound(0, int(p * (values.size() - 1) + 0.5), values.size() - 1);
+    return values.at(index);
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        // As QTest::qWait does: the event loop runs, the process sleeps.
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+Floor::Floor()
+{
+    QSqlQuery(QStringLiteral("CREATE TEMPORARY TABLE bench_floor (a INT, b INT)"));
+    listener.listen(QHostAddress::LocalHost, 0);
+    client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    client.waitForConnected(5000);
+    Bench::waitUntil([&] { return listener.hasPendingConnections(); });
+    peer = listener.nextPendingConnection();
+    QObject::connect(peer, &QTcpSocket::readyRead, [this] { peer->write(peer->readAll()); });
+}
+
+double Floor::sampleMs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO bench_floor (a, b) VALUES (?, ?)"));
+    insert.addBindValue(++counter);
+    insert.addBindValue(42);
+    insert.exec();
+    QSqlQuery select;
+    select.prepare(QStringLiteral("SELECT a, b FROM bench_floor WHERE a = ?"));
+    select.addBindValue(counter);
+    select.exec();
+    select.next();
+    client.write("{\"command\":3}");
+    client.flush();
+    QByteArray echo;
+    while (echo.size() < 13) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        echo += client.readAll();
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Rows of earlier days, written with bound values in blocks.
+void insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    const QString one = QStringLiteral("(") + QStringList(QVector<QString>(columns.size(), QStringLiteral("?")).toList()).join(',')
+                        + QStringLiteral(")");
+    for (int start = 0; start < rows.size(); start += 500) {
+        const int count = qMin(500, rows.size() - start);
+        QSqlQuery insert;
+        insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(','))
+                       + QStringList(QVector<QString>(count, one).toList()).join(','));
+        for (int r = start; r < start + count; ++r) {
+            for (const QVariant &value : rows.at(r))
+                insert.addBindValue(value);
+        }
+        if (!insert.exec())
+            std::fprintf(stderr, "seeding %s: %s\n", qPrintable(table), qPrintable(insert.lastError().text()));
+    }
+}
+
+// Finished performances of earlier days with their grades and ranking rows.
+void seedHistory(int performances, int judges)
+{
+    QList<QVariantList> rows, grades, ranking;
+    for (int i = 1; i <= performances; ++i) {
+        const QString category = QStringLiteral("Вчера %1").arg((i - 1) / 40 + 1);
+        const QString athlete = QStringLiteral("Спортсмен %1").arg(i);
+        rows << QVariantList{i, (i - 1) % 40 + 1, 1, 0, 1, athlete, 2, category, 0, 1, 1, double(i)};
+        for (int j = 1; j <= judges; ++j)
+            grades << QVariantList{i, j, 30 + (i + j) % 10, 50 + (i * j) % 10};
+        ranking << QVariantList{i, 8000 + i % 900, 0, 8000 + i % 900, 0, 3500, 4500, 600, category, (i - 1) % 40 + 1,
+                                athlete, 1};
+    }
+    insertRows(QStringLiteral("vistuplenie"),
+               {"idvistuplenie", "vistuplenie_nomer", "vistuplenie_pokaz", "vistuplenie_activno",
+                "vistuplenie_zaversheno", "vistuplenie_sportsmen", "phumse_idphumse", "vistuplenie_kategoria",
+                "vistuplenie_pred", "vistuplenie_krugNomer", "vistuplenie_count", "vistuplenie_sort"},
+               rows);
+    insertRows(QStringLiteral("ocenki"), {"vistuplenie_idvistuplenie", "ocenki_nomsud", "ocenki_t", "ocenki_p"},
+               grades);
+    insertRows(QStringLiteral("rang"),
+               {"vistuplenie_idvistuplenie", "rang_tot1", "rang_tot2", "rang_tot", "rang_vistplenie_pred",
+                "rang_sumteh", "rang_sumpres", "rang_sumobsh", "rang_category", "rang_athlethe_nomer",
+                "rang_athlethe", "rang_tekKrug"},
+               ranking);
+}
+
+qint64 logBytes = 0;
+
+void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    logBytes += formatLogLine(type, context.category, message).toUtf8().size() + 1;
+}
+
+LiveClients::LiveClients(quint16 port, int count)
+{
+    thread.start(QThread::IdlePriority);
+    auto *owner = new QObject;
+    owner->moveToThread(&thread);
+    QMetaObject::invokeMethod(owner, [this, owner, port, count] {
+        // These phones stand for devices of their own: on this machine they yield to the court.
+        setpriority(PRIO_PROCESS, 0, 19);
+        for (int i = 0; i < count; ++i) {
+            auto *socket = new QTcpSocket(owner);
+            QObject::connect(socket, &QTcpSocket::connected, socket, [socket] {
+                socket->write("GET /events HTTP/1.1\r\nHost: court\r\nAccept: text/event-stream\r\n\r\n");
+            });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [this, socket] { bytes += socket->readAll().size(); });
+            // As a browser's event source does: a refused or dropped stream is tried again.
+            QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket, port] {
+                socket->abort();
+                QTimer::singleShot(200, socket, [socket, port] { socket->connectToHost(QHostAddress::LocalHost, port); });
+            });
+            // Phones arrive one after another, not in one instant.
+            QTimer::singleShot(10 * i, socket, [socket, port] { socket->connectToHost(QHostAddress::LocalHost, port); });
+        }
+    });
+    QObject::connect(&thread, &QThread::finished, owner, &QObject::deleteLater);
+}
+
+LiveClients::~LiveClients()
+{
+    thread.quit();
+    thread.wait();
+}
+
+} // namespace Bench

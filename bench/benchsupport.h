@@ -1,0 +1,61 @@
+#pragma once
+
+// What the benchmarks share: the floor a grade's echo is measured against,
+// the history of earlier days, the log counted instead of written, phones on
+// the results page, and small measuring helpers. Core only: no widgets.
+
+#include <QHostAddress>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QVariantList>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+
+namespace Bench {
+
+double percentile(QVector<double> values, double p);
+long residentKiB();
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// One bare insert and one select on the same database, and one loopback round trip.
+class Floor
+{
+public:
+    Floor();
+    double sampleMs();
+
+private:
+    QTcpServer listener;
+    QTcpSocket client;
+    QTcpSocket *peer = nullptr;
+    int counter = 0;
+};
+
+// Rows of earlier days, written with bound values in blocks.
+void insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows);
+// Finished performances of earlier days with their grades and ranking rows.
+void seedHistory(int performances, int judges);
+
+// What the program's log file would receive, counted and dropped.
+extern qint64 logBytes;
+void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+// Phones holding the results page's event stream, on a thread of their own
+// as they would be on devices of their own: they read and throw away.
+class LiveClients
+{
+public:
+    LiveClients(quint16 port, int count);
+    ~LiveClients();
+    long long received() const { return bytes.load(); }
+
+private:
+    QThread thread;
+    std::atomic<long long> bytes{0};
+};
+
+} // namespace Bench
