@@ -115,8 +115,10 @@ bool shootScoreScreen(const QString &folder)
     const QList<QPair<int, int>> second{{39, 55}, {38, 54}, {37, 55}, {41, 59}, {36, 55}};
     screen.showJudgesOcen(grades(second));
     rank(9005, athlete, 9283);
+    // The place comes with the result, as the court works it out.
     screen.recieveOcenSys({{"tempCalc", 9300},
                            {"total", 9283},
+                           {"place", 1},
                            {"accuracyMin", 36},
                            {"accuracyMax", 41},
                            {"presentationMin", 54},
