@@ -1,11 +1,14 @@
 #include "bench/benchsupport.h"
 
 #include "app/logging.h"
+#include "server/protocol.h"
+#include "tools/terminalclient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -53,6 +56,44 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+// A grade from every judge of the running performance, each timed until its echo.
+bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies)
+{
+    for (int j = 0; j < judges.size(); ++j) {
+        TerminalClient *t = judges[j];
+        const int from = t->received().size();
+        const int judge = j + 1;
+        QElapsedTimer clock;
+        clock.start();
+        t->sendGrade(id, 30 + (seed + j) % 10, 50 + (seed * j) % 10);
+        const QJsonObject echo = t->waitFor(
+            [judge](const QJsonObject &m) {
+                if (m.value(Protocol::command).toInt() != Protocol::Out::GradesEcho)
+                    return false;
+                for (const QJsonValue &g : m.value(QStringLiteral("ocenki")).toArray()) {
+                    if (g.toObject().value(QStringLiteral("ocenki_nomsud")).toInt() == judge)
+                        return true;
+                }
+                return false;
+            },
+            5000, from);
+        if (echo.isEmpty())
+            return false;
+        if (latencies)
+            *latencies << clock.nsecsElapsed() / 1e6;
+    }
+    return true;
+}
+
+bool allReady(const QList<TerminalClient *> &judges)
+{
+    for (TerminalClient *t : judges) {
+        if (t->waitForCommand(Protocol::Out::AllReady, 5000).isEmpty())
+            return false;
+    }
+    return true;
+}
+
 Floor::Floor()
 {
     QSqlQuery(QStringLiteral("CREATE TEMPORARY TABLE bench_floor (a INT, b INT)"));
@@ -91,7 +132,8 @@ double Floor::sampleMs()
 // Rows of earlier days, written with bound values in blocks.
 void insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
 {
-    const QString one = QStringLiteral("(") + QStringList(QVector<QString>(columns.size(), QStringLiteral("?")).toList()).join(',')
+    const QString one = QStringLiteral("(")
+                        + QStringList(QVector<QString>(columns.size(), QStringLiteral("?")).toList()).join(',')
                         + QStringLiteral(")");
     for (int start = 0; start < rows.size(); start += 500) {
         const int count = qMin(500, rows.size() - start);
@@ -117,8 +159,8 @@ void seedHistory(int performances, int judges)
         rows << QVariantList{i, (i - 1) % 40 + 1, 1, 0, 1, athlete, 2, category, 0, 1, 1, double(i)};
         for (int j = 1; j <= judges; ++j)
             grades << QVariantList{i, j, 30 + (i + j) % 10, 50 + (i * j) % 10};
-        ranking << QVariantList{i, 8000 + i % 900, 0, 8000 + i % 900, 0, 3500, 4500, 600, category, (i - 1) % 40 + 1,
-                                athlete, 1};
+        ranking << QVariantList{
+            i, 8000 + i % 900, 0, 8000 + i % 900, 0, 3500, 4500, 600, category, (i - 1) % 40 + 1, athlete, 1};
     }
     insertRows(QStringLiteral("vistuplenie"),
                {"idvistuplenie", "vistuplenie_nomer", "vistuplenie_pokaz", "vistuplenie_activno",
@@ -129,8 +171,8 @@ void seedHistory(int performances, int judges)
                grades);
     insertRows(QStringLiteral("rang"),
                {"vistuplenie_idvistuplenie", "rang_tot1", "rang_tot2", "rang_tot", "rang_vistplenie_pred",
-                "rang_sumteh", "rang_sumpres", "rang_sumobsh", "rang_category", "rang_athlethe_nomer",
-                "rang_athlethe", "rang_tekKrug"},
+                "rang_sumteh", "rang_sumpres", "rang_sumobsh", "rang_category", "rang_athlethe_nomer", "rang_athlethe",
+                "rang_tekKrug"},
                ranking);
 }
 
@@ -159,10 +201,12 @@ LiveClients::LiveClients(quint16 port, int count)
             // As a browser's event source does: a refused or dropped stream is tried again.
             QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket, port] {
                 socket->abort();
-                QTimer::singleShot(200, socket, [socket, port] { socket->connectToHost(QHostAddress::LocalHost, port); });
+                QTimer::singleShot(200, socket,
+                                   [socket, port] { socket->connectToHost(QHostAddress::LocalHost, port); });
             });
             // Phones arrive one after another, not in one instant.
-            QTimer::singleShot(10 * i, socket, [socket, port] { socket->connectToHost(QHostAddress::LocalHost, port); });
+            QTimer::singleShot(10 * i, socket,
+                               [socket, port] { socket->connectToHost(QHostAddress::LocalHost, port); });
         }
     });
     QObject::connect(&thread, &QThread::finished, owner, &QObject::deleteLater);

@@ -15,11 +15,19 @@
 #include <atomic>
 #include <functional>
 
+class TerminalClient;
+
 namespace Bench {
 
 double percentile(QVector<double> values, double p);
 long residentKiB();
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// A grade from every judge (judge n is judges[n - 1]) of the running
+// performance, each timed until the echo that holds it.
+bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies);
+// Every judge terminal heard "all ready".
+bool allReady(const QList<TerminalClient *> &judges);
 
 // One bare insert and one select on the same database, and one loopback round trip.
 class Floor

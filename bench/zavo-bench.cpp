@@ -81,46 +81,6 @@ struct BenchCourt
     }
 };
 
-// A grade from every judge of the running performance, each timed until its echo.
-bool gradeAll(BenchCourt &court, int id, int seed, QVector<double> *latencies)
-{
-    const int judges = court.terminals.size();
-    for (int j = 0; j < judges; ++j) {
-        TerminalClient *t = court.terminals[j];
-        const int from = t->received().size();
-        const int judge = j + 1;
-        QElapsedTimer clock;
-        clock.start();
-        t->sendGrade(id, 30 + (seed + j) % 10, 50 + (seed * j) % 10);
-        const QJsonObject echo = t->waitFor(
-            [judge](const QJsonObject &m) {
-                if (m.value(Protocol::command).toInt() != Protocol::Out::GradesEcho)
-                    return false;
-                for (const QJsonValue &g : m.value("ocenki").toArray()) {
-                    if (g.toObject().value("ocenki_nomsud").toInt() == judge)
-                        return true;
-                }
-                return false;
-            },
-            5000, from);
-        if (echo.isEmpty())
-            return false;
-        if (latencies)
-            *latencies << clock.nsecsElapsed() / 1e6;
-    }
-    return true;
-}
-
-// Every judge terminal heard "all ready" (command 2) since `marks`.
-bool allReady(BenchCourt &court)
-{
-    for (TerminalClient *t : court.terminals) {
-        if (t->waitForCommand(2, 5000).isEmpty())
-            return false;
-    }
-    return true;
-}
-
 constexpr int quickJudges = 7;
 
 struct Quick
@@ -154,8 +114,8 @@ Quick runQuick(BenchCourt &court, Floor &floor, int total, int firstCategory)
                 return q;
             }
             const int id = run->data().idvist;
-            allReady(court);
-            if (!gradeAll(court, id, i, &q.latencies)) {
+            allReady(court.terminals);
+            if (!gradeAll(court.terminals, id, i, &q.latencies)) {
                 std::fprintf(stderr, "a grade was not echoed\n");
                 return q;
             }

@@ -33,46 +33,6 @@ using namespace Bench;
 
 namespace {
 
-// A grade from every judge of the running performance, each timed until its echo.
-bool gradeAll(TestCourt &court, int id, int seed, QVector<double> *latencies)
-{
-    const int judges = court.terminals.size();
-    for (int j = 0; j < judges; ++j) {
-        TerminalClient *t = court.terminals[j];
-        const int from = t->received().size();
-        const int judge = j + 1;
-        QElapsedTimer clock;
-        clock.start();
-        t->sendGrade(id, 30 + (seed + j) % 10, 50 + (seed * j) % 10);
-        const QJsonObject echo = t->waitFor(
-            [judge](const QJsonObject &m) {
-                if (m.value(Protocol::command).toInt() != Protocol::Out::GradesEcho)
-                    return false;
-                for (const QJsonValue &g : m.value("ocenki").toArray()) {
-                    if (g.toObject().value("ocenki_nomsud").toInt() == judge)
-                        return true;
-                }
-                return false;
-            },
-            5000, from);
-        if (echo.isEmpty())
-            return false;
-        if (latencies)
-            *latencies << clock.nsecsElapsed() / 1e6;
-    }
-    return true;
-}
-
-// Every judge terminal heard "all ready" (command 2) since `marks`.
-bool allReady(TestCourt &court)
-{
-    for (TerminalClient *t : court.terminals) {
-        if (t->waitForCommand(2, 5000).isEmpty())
-            return false;
-    }
-    return true;
-}
-
 // A whole competition day on one court: the database holds earlier days,
 // then `total` performances of categories of 8-40 athletes, one and two forms,
 // each round ending with its ranking and the next round.
@@ -132,7 +92,7 @@ int runDay(int total)
             court.click("start");
             const double ownMs = own.nsecsElapsed() / 1e6;
             QCoreApplication::processEvents(); // the repaint the operator waits for
-            if (!allReady(court)) {
+            if (!allReady(court.terminals)) {
                 std::fprintf(stderr, "performance %d: the judges were not all ready\n", done + 1);
                 for (const QJsonObject &m : court.terminals[0]->received())
                     std::fprintf(stderr, "  %s\n", qPrintable(TerminalClient::describe(m)));
@@ -147,7 +107,7 @@ int runDay(int total)
             const int id = court.console->performance().idvist;
             const bool early = done < 100, late = done >= total - 100;
             QVector<double> *latencies = early ? &latenciesFirst : late ? &latenciesLast : nullptr;
-            if (!gradeAll(court, id, done, latencies)) {
+            if (!gradeAll(court.terminals, id, done, latencies)) {
                 std::fprintf(stderr, "performance %d: a grade was not echoed\n", done + 1);
                 return false;
             }

@@ -125,7 +125,10 @@ LiveResults::LiveResults(QObject *parent)
     if (page.open(QIODevice::ReadOnly))
         shared->page = page.readAll().toStdString();
 
-    std::shared_ptr<Shared> s = shared;
+    // The handlers live inside the server that `shared` owns: a shared_ptr in
+    // them would keep it alive for ever. They run only while the server
+    // listens, and stop() joins its threads before `shared` can go.
+    Shared *s = shared.get();
     httplib::Server &server = s->server;
     // Connections are served by a bounded pool: a page load is short, a
     // stream holds its thread until it ends; slow readers time out.

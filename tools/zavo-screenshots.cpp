@@ -182,7 +182,7 @@ bool shootConsole(const QString &folder)
                       2, 8, 9);
     court.click("start");
     const int id = court.console->performance().idvist;
-    court.terminals[0]->waitForCommand(2);
+    court.terminals[0]->waitForCommand(Protocol::Out::AllReady);
     court.terminals[0]->sendGrade(id, 38, 55);
     court.terminals[1]->sendGrade(id, 37, 56);
     TestCourt::waitUntil([&] { return court.console->gradeEdit(0, 2)->text() == QLatin1String("3.7"); });
@@ -212,7 +212,7 @@ bool shootFlags(const QString &folder)
     court.click("startFlags");
     const int id = page->performanceRun()->data().idvist;
     for (TerminalClient *t : court.terminals)
-        t->waitForCommand(2);
+        t->waitForCommand(Protocol::Out::AllReady);
     const bool flags[] = {true, false, true, true};
     for (int j = 0; j < 4; ++j)
         court.terminals[j]->sendVote(id, flags[j]);
@@ -263,7 +263,7 @@ bool shootLivePage(const QString &folder)
         court.click("start");
         const int id = court.console->performance().idvist;
         for (TerminalClient *t : court.terminals)
-            t->waitForCommand(2);
+            t->waitForCommand(Protocol::Out::AllReady);
         for (int j = 0; j < graded; ++j)
             court.terminals[j]->sendGrade(id, plan[athlete].first + j - 1, plan[athlete].second + (j % 2));
         TestCourt::waitUntil([&] { return court.console->gradeEdit(0, graded)->text() != QLatin1String("0.0"); });
@@ -384,7 +384,7 @@ bool shootSideBySide(const QString &folder)
         court.click("start");
         const int id = page->performanceRun()->data().idvist;
         for (int j = 0; j < court.terminals.size(); ++j)
-            court.terminals[j]->waitForCommand(2);
+            court.terminals[j]->waitForCommand(Protocol::Out::AllReady);
         for (int j = 0; j < graded; ++j)
             court.terminals[j]->sendGrade(id, base + (j * 3) % 5 - 1, base + 18 + (j * 2) % 4);
         return TestCourt::waitUntil([&] {
@@ -556,7 +556,7 @@ bool shootRestoredConsole(const QString &folder)
         court.click("start");
         const int id = court.sbs->performanceRun()->data().idvist;
         for (TerminalClient *t : court.terminals)
-            t->waitForCommand(2);
+            t->waitForCommand(Protocol::Out::AllReady);
         for (int j = 0; j < graded; ++j)
             court.terminals[j]->sendGrade(id, base + (j * 3) % 5 - 1, base + 18 + (j * 2) % 4);
         QSqlQuery stored;

@@ -279,13 +279,13 @@ void TestRealStart::headlessCourt()
     server.terminate();
     QVERIFY(server.waitForFinished(10000));
     output += QString::fromLocal8Bit(server.readAll());
-    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(server.exitCode(), 0);
+    QVERIFY2(server.exitStatus() == QProcess::NormalExit && server.exitCode() == 0, qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("Stopping on signal 15")), qPrintable(output));
     QVERIFY2(startServer(true), qPrintable(output));
     server.terminate();
     QVERIFY(server.waitForFinished(10000));
-    QCOMPARE(server.exitCode(), 0);
+    output += QString::fromLocal8Bit(server.readAll());
+    QVERIFY2(server.exitStatus() == QProcess::NormalExit && server.exitCode() == 0, qPrintable(output));
 }
 
 QTEST_MAIN(TestRealStart)
