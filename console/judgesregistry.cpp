@@ -19,6 +19,11 @@ JudgesRegistry::JudgesRegistry(const Widgets &widgets, bool connectButtons, QObj
         selectedJudgeRow = row + 1;
         selectedJudgeColumn = column + 1;
         nfcJudgeName = row >= 0 ? cell(row, 1).trimmed() : QString();
+        // A card read belongs to the row selected when it arrived: another row drops it.
+        if (selectedJudgeRow != cardRow) {
+            nfcCardId.clear();
+            cardRow = 0;
+        }
     });
     if (connectButtons) {
         connect(ui.addRow, &QPushButton::clicked, this, &JudgesRegistry::addRow);
@@ -76,6 +81,8 @@ void JudgesRegistry::selectJudges()
     // The listing starts with nothing selected.
     selectedJudgeRow = selectedJudgeColumn = 0;
     nfcJudgeName.clear();
+    nfcCardId.clear();
+    cardRow = 0;
 }
 
 void JudgesRegistry::addRow()
@@ -106,8 +113,9 @@ void JudgesRegistry::saveJudge()
         return;
     }
     const int id = cell(row, 0).toInt();
-    // The card read last, or the one the row already holds: editing a name keeps the card.
-    const QString card = nfcCardId.isEmpty() ? cell(row, 2).trimmed() : nfcCardId;
+    // The card read for this row, or the one the row already holds: editing a
+    // name keeps the card, and no card goes into a row it was not read for.
+    const QString card = nfcCardId.isEmpty() || cardRow != selectedJudgeRow ? cell(row, 2).trimmed() : nfcCardId;
     if (!card.isEmpty()) {
         const QJsonObject holder = sql->judgeOfCard(card);
         const int holderId = holder.value(QStringLiteral("idsudi")).toInt();
@@ -172,8 +180,13 @@ void JudgesRegistry::writeCard()
 void JudgesRegistry::updateLabelJudges(QJsonObject obj)
 {
     nfcCardId = obj.value(QStringLiteral("idLabel")).toString();
-    if (selectedJudgeRow < 1 || selectedJudgeColumn < 1 || nfcCardId.isEmpty())
+    cardRow = selectedJudgeRow;
+    if (selectedJudgeRow < 1 || selectedJudgeColumn < 1 || nfcCardId.isEmpty()) {
+        // Read with no row selected: it belongs to none.
+        nfcCardId.clear();
+        cardRow = 0;
         return;
+    }
     const int row = selectedJudgeRow - 1;
     const QJsonObject holder = sql->judgeOfCard(nfcCardId);
     const int holderId = holder.value(QStringLiteral("idsudi")).toInt();

@@ -63,6 +63,7 @@ private:
     int selectedJudgeRow = 0;
     int selectedJudgeColumn = 0;
     QString nfcCardId;
+    int cardRow = 0; // the row (from 1) the card was read for
     QString nfcJudgeName;
     int nfcWriterSocket = 0;
 };

@@ -96,6 +96,10 @@ CREATE TABLE IF NOT EXISTS device (
 -- same terminal (and only it) gets that seat back when it reconnects.
 ALTER TABLE device ADD COLUMN IF NOT EXISTS device_lastSudNum INT NOT NULL DEFAULT 0 AFTER device_courtNum;
 ALTER TABLE device ADD COLUMN IF NOT EXISTS device_lastCourtNum INT NOT NULL DEFAULT 0 AFTER device_lastSudNum;
+-- The address a terminal registered from, and the address its seat was given
+-- to: a seat comes back by itself only to its name from that address.
+ALTER TABLE device ADD COLUMN IF NOT EXISTS device_address VARCHAR(45) NOT NULL DEFAULT '' AFTER device_lastCourtNum;
+ALTER TABLE device ADD COLUMN IF NOT EXISTS device_seatAddress VARCHAR(45) NOT NULL DEFAULT '' AFTER device_address;
 
 -- Register of judges and their NFC cards.
 CREATE TABLE IF NOT EXISTS sudi (

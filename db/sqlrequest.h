@@ -49,9 +49,9 @@ public:
     // (name, socket). False when no such terminal is registered on that socket.
     bool seatJudge(const QString &name, int socket, int judge, int court, QPair<QString, int> *displaced = nullptr);
     // A judge terminal reconnecting: the seat comes back only to the name that
-    // held it on this court. Returns the device id (0: no such seat) and the
-    // socket the name had before (-1 when none).
-    int restoreSeat(const QString &name, int socket, int judge, int court, int *previousSocket);
+    // held it on this court, from the address it was seated from. Returns the
+    // device id (0: no such seat) and the socket the name had before (-1 when none).
+    int restoreSeat(const QString &name, const QString &address, int socket, int judge, int court, int *previousSocket);
     // The registration of one connection: "iddevice", "device_name",
     // "device_sudNum", "device_courtNum"; empty when none.
     QJsonObject deviceOfSocket(int socket);

@@ -23,15 +23,18 @@ int SqlRequest::addDevice(const QMap<QString, QString> &map)
         name.truncate(255);
     }
     const QString socket = map.value(QStringLiteral("device_socketConn"));
+    // Never NULL: the column is NOT NULL, an unknown address is empty.
+    const QString address = map.value(QStringLiteral("device_address"), QStringLiteral(""));
     run(QStringLiteral("SELECT iddevice FROM device WHERE device_name = ?"), {name});
     if (query.next()) {
         const int id = query.value(QStringLiteral("iddevice")).toInt();
         run(QStringLiteral("UPDATE device SET device_socketConn = ? , device_sudNum = '0' , "
-                           "device_courtNum = '0' WHERE iddevice = ?"),
-            {socket, id});
+                           "device_courtNum = '0', device_address = ? WHERE iddevice = ?"),
+            {socket, address, id});
         return id;
     }
-    run(QStringLiteral("INSERT INTO device (device_name, device_socketConn) VALUES(?, ?)"), {name, socket});
+    run(QStringLiteral("INSERT INTO device (device_name, device_socketConn, device_address) VALUES(?, ?, ?)"),
+        {name, socket, address});
     run(QStringLiteral("SELECT iddevice FROM device WHERE iddevice = LAST_INSERT_ID()"));
     return firstInt("iddevice");
 }
@@ -105,27 +108,29 @@ bool SqlRequest::seatJudge(const QString &name, int socket, int judge, int court
     run(QStringLiteral("UPDATE device SET device_lastSudNum = 0, device_lastCourtNum = 0 WHERE "
                        "device_lastSudNum = ? AND device_lastCourtNum = ? AND iddevice <> ?"),
         {judge, court, id});
+    // The seat comes back by itself only to this terminal from this address.
     run(QStringLiteral("UPDATE device SET device_sudNum = ?, device_courtNum = ?, device_lastSudNum = ?, "
-                       "device_lastCourtNum = ? WHERE iddevice = ?"),
+                       "device_lastCourtNum = ?, device_seatAddress = device_address WHERE iddevice = ?"),
         {judge, court, judge, court, id});
     return !failed && transaction.commit();
 }
 
-int SqlRequest::restoreSeat(const QString &name, int socket, int judge, int court, int *previousSocket)
+int SqlRequest::restoreSeat(const QString &name, const QString &address, int socket, int judge, int court,
+                            int *previousSocket)
 {
     *previousSocket = -1;
-    if (judge < 1 || judge > 7 || court < 1)
+    if (judge < 1 || judge > 7 || court < 1 || address.isEmpty())
         return 0;
     run(QStringLiteral("SELECT iddevice, device_socketConn FROM device WHERE device_name = ? AND "
-                       "device_lastSudNum = ? AND device_lastCourtNum = ?"),
-        {name, judge, court});
+                       "device_lastSudNum = ? AND device_lastCourtNum = ? AND device_seatAddress = ?"),
+        {name, judge, court, address});
     if (!query.next())
         return 0;
     const int id = query.value(0).toInt();
     *previousSocket = query.value(1).toInt();
-    run(QStringLiteral("UPDATE device SET device_socketConn = ?, device_sudNum = ?, device_courtNum = ? "
-                       "WHERE iddevice = ?"),
-        {socket, judge, court, id});
+    run(QStringLiteral("UPDATE device SET device_socketConn = ?, device_sudNum = ?, device_courtNum = ?, "
+                       "device_address = ? WHERE iddevice = ?"),
+        {socket, judge, court, address, id});
     return failed ? 0 : id;
 }
 

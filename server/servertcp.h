@@ -87,6 +87,7 @@ private:
         QByteArray input;        // received, not yet handled
         int consumed = 0;        // bytes of `input` already handled
         QString name;            // the name it registered with; empty until then
+        int role = -1;           // 0: a judge terminal; 20, 30, 40, 50: a device; -1: not yet
         bool superseded = false; // the same terminal came back on a newer connection
         bool scheduled = false;  // more input waits for the next turn
         QElapsedTimer age;
@@ -119,10 +120,14 @@ private:
     void onButtonPress(QTcpSocket *socket, const QJsonObject &message);
     void reconnectJudge(QTcpSocket *socket, const QJsonObject &message);
     void registerDevice(QTcpSocket *socket, const QJsonObject &message, int command);
+    // The message under a name of its own when its name belongs to another live connection.
+    QJsonObject withOwnName(QTcpSocket *socket, const QJsonObject &message);
     void replyJudgeNumber(QTcpSocket *socket);
     bool judgeIsBound(QTcpSocket *socket, int judge, const char *what);
     static bool isGrade(const QJsonValue &value);
     int descriptorOf(QTcpSocket *socket) const;
+    // The peer's address as text, IPv4 without its IPv6 mapping.
+    static QString addressOf(QTcpSocket *socket);
     int settingInt(const char *key);
     bool isLive(int descriptor) const;
 

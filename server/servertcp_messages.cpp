@@ -149,8 +149,15 @@ void ServerTCP::onTimerButton(QTcpSocket *, const QJsonObject &)
     emit start_stop_timer();
 }
 
-void ServerTCP::onCardRead(QTcpSocket *, const QJsonObject &message)
+void ServerTCP::onCardRead(QTcpSocket *socket, const QJsonObject &message)
 {
+    // Only the registered card terminal reads cards into the register.
+    const int descriptor = descriptorOf(socket);
+    if (addJudgesSocket == 0 || descriptor != addJudgesSocket) {
+        refuse(socket, QStringLiteral("ServerTCP: card read from descriptor %1 refused: it is not the card terminal")
+                           .arg(descriptor));
+        return;
+    }
     emit send_nfc_label(message);
 }
 
@@ -179,6 +186,7 @@ int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &reco
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
     record.insert(QStringLiteral("device_name"), name);
     record.insert(QStringLiteral("device_socketConn"), QString::number(descriptorOf(socket)));
+    record.insert(QStringLiteral("device_address"), addressOf(socket));
     Database::answers(); // a session the driver opened again needs its 4-byte text back
     const int id = sql->addDevice(record);
     if (id > 0 && peers.contains(socket))
@@ -188,21 +196,35 @@ int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &reco
     return id;
 }
 
-void ServerTCP::registerJudge(QTcpSocket *socket, const QJsonObject &message)
+QJsonObject ServerTCP::withOwnName(QTcpSocket *socket, const QJsonObject &message)
 {
     const int descriptor = descriptorOf(socket);
     QJsonObject announced = message;
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
     const int holder = sql->deviceOfName(name).value(QStringLiteral("device_socketConn")).toInt(-1);
     if (holder != descriptor && isLive(holder)) {
-        // The name belongs to a terminal that is still here: it keeps its row
-        // and its seat, and the newcomer waits under a name the operator can
-        // tell apart.
+        // The name belongs to a terminal that is still here: it keeps its row,
+        // its seat or its role, and the newcomer gets a row of its own under a
+        // name the secretary can tell apart.
         const QString apart = QStringLiteral("%1 (%2)").arg(name).arg(descriptor);
         qWarning().noquote() << "ServerTCP: a second terminal calls itself" << name << "- listed as" << apart;
         announced.insert(QStringLiteral("deviceName"), apart);
     }
-    emit connect_judges(registerTerminal(socket, judgeRecord, announced));
+    return announced;
+}
+
+void ServerTCP::registerJudge(QTcpSocket *socket, const QJsonObject &message)
+{
+    if (peers.contains(socket) && peers.value(socket).role > 0) {
+        refuse(socket, QStringLiteral("ServerTCP: descriptor %1 is a device (%2): it cannot become a judge terminal")
+                           .arg(descriptorOf(socket))
+                           .arg(peers.value(socket).role));
+        return;
+    }
+    const int id = registerTerminal(socket, judgeRecord, withOwnName(socket, message));
+    if (peers.contains(socket))
+        peers[socket].role = 0;
+    emit connect_judges(id);
 }
 
 void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
@@ -210,21 +232,30 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
     const int descriptor = descriptorOf(socket);
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
     const int judge = message.value(QStringLiteral("nomersud")).toInt();
+    const QString address = addressOf(socket);
+    if (peers.value(socket).role > 0) {
+        refuse(socket, QStringLiteral("ServerTCP: descriptor %1 is a device (%2): it cannot take a judge's seat")
+                           .arg(descriptor)
+                           .arg(peers.value(socket).role));
+        return;
+    }
     int previous = -1;
     const int id = judge <= settingInt("SETTINGS_KSUD")
-                       ? sql->restoreSeat(name, descriptor, judge, settingInt("SETTINGS_KORT"), &previous)
+                       ? sql->restoreSeat(name, address, descriptor, judge, settingInt("SETTINGS_KORT"), &previous)
                        : 0;
     if (id == 0) {
-        // Only the terminal that held that seat on this court gets it back:
-        // anyone else is a new terminal for the operator to seat.
-        qWarning().noquote() << "ServerTCP:" << name << "asks for judge number" << judge
-                             << "it did not hold on this court: listed as pending";
+        // Only the terminal that held that seat on this court, from the
+        // address it was seated from, gets it back: anyone else (a stranger
+        // using its name too) is a new terminal for the secretary to seat.
+        qWarning().noquote() << "ServerTCP:" << name << "from" << address << "asks for judge number" << judge
+                             << "it did not hold on this court from there: listed as pending";
         registerJudge(socket, message);
         return;
     }
     judgeRecord.insert(QStringLiteral("device_name"), name);
     judgeRecord.insert(QStringLiteral("device_socketConn"), QString::number(descriptor));
     peers[socket].name = name;
+    peers[socket].role = 0;
     if (previous != descriptor && isLive(previous)) {
         // Roaming: the terminal is back on a new connection before its old one
         // was noticed gone. The new one takes the seat; the old one is closed.
@@ -275,26 +306,56 @@ void ServerTCP::reannounceTerminals()
 void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, int command)
 {
     const int descriptor = descriptorOf(socket);
+    int *holder = command == Protocol::In::RegisterTimer          ? &timekeeperSocket
+                  : command == Protocol::In::RegisterParticipants ? &participantsSocket
+                  : command == Protocol::In::RegisterMainJudge    ? &mainJudgeSocket
+                                                                  : &addJudgesSocket;
+    const int role = peers.value(socket).role;
+    if (role == 0 || (role > 0 && role != command)) {
+        // A judge terminal stays a judge terminal, a device what it announced first.
+        refuse(socket,
+               QStringLiteral("ServerTCP: descriptor %1 announces itself as device %2 but is %3: refused")
+                   .arg(descriptor)
+                   .arg(command)
+                   .arg(role == 0 ? QStringLiteral("a judge terminal") : QStringLiteral("device %1").arg(role)));
+        return;
+    }
+    if (*holder != 0 && *holder != descriptor && isLive(*holder)) {
+        QTcpSocket *old = clients.value(*holder);
+        if (addressOf(old) != addressOf(socket)) {
+            // The role belongs to a device that is still here, on another machine.
+            refuse(socket, QStringLiteral("ServerTCP: descriptor %1 announces itself as device %2, which descriptor "
+                                          "%3 is: refused")
+                               .arg(descriptor)
+                               .arg(command)
+                               .arg(*holder));
+            return;
+        }
+        // The same machine on a new connection: the device came back before its
+        // old connection was noticed gone. The old one is closed.
+        peers[old].superseded = true;
+        QMetaObject::invokeMethod(old, &QTcpSocket::abort, Qt::QueuedConnection);
+    }
+    *holder = descriptor;
+    if (peers.contains(socket))
+        peers[socket].role = command;
+    const QJsonObject announced = withOwnName(socket, message);
     int id = 0;
     switch (command) {
     case Protocol::In::RegisterTimer:
-        timekeeperSocket = descriptor;
-        id = registerTerminal(socket, timekeeperRecord, message);
+        id = registerTerminal(socket, timekeeperRecord, announced);
         emit connect_timekeeper(id);
         break;
     case Protocol::In::RegisterParticipants:
-        participantsSocket = descriptor;
-        id = registerTerminal(socket, participantsRecord, message);
+        id = registerTerminal(socket, participantsRecord, announced);
         emit connect_participants(id);
         break;
     case Protocol::In::RegisterMainJudge:
-        mainJudgeSocket = descriptor;
-        id = registerTerminal(socket, mainJudgeRecord, message);
+        id = registerTerminal(socket, mainJudgeRecord, announced);
         emit connect_main_judges(id);
         break;
     case Protocol::In::RegisterCardTerminal:
-        addJudgesSocket = descriptor;
-        id = registerTerminal(socket, addJudgesRecord, message);
+        id = registerTerminal(socket, addJudgesRecord, announced);
         emit connect_add_judges(id);
         return; // additional judges carry no role code
     }
@@ -329,6 +390,14 @@ bool ServerTCP::judgeIsBound(QTcpSocket *socket, int judge, const char *what)
                        .arg(judge)
                        .arg(descriptor));
     return false;
+}
+
+QString ServerTCP::addressOf(QTcpSocket *socket)
+{
+    const QHostAddress peer = socket->peerAddress();
+    bool mapped = false;
+    const quint32 ipv4 = peer.toIPv4Address(&mapped);
+    return mapped ? QHostAddress(ipv4).toString() : peer.toString();
 }
 
 bool ServerTCP::isGrade(const QJsonValue &value)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QTimer>
 
@@ -22,6 +23,8 @@ TerminalClient::TerminalClient(const QString &name, QObject *parent)
 bool TerminalClient::connectToServer(const QString &host, quint16 port, int timeoutMs)
 {
     m_pending.clear();
+    if (!m_localAddress.isEmpty() && !m_socket.bind(QHostAddress(m_localAddress)))
+        return false;
     m_socket.connectToHost(host, port);
     if (!m_socket.waitForConnected(timeoutMs))
         return false;

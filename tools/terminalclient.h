@@ -48,6 +48,8 @@ public:
     bool flagBouts() const { return m_flags; }
 
     bool connectToServer(const QString &host, quint16 port, int timeoutMs = 5000);
+    // Connects from this local address (e.g. 127.0.0.2: another machine on loopback).
+    void setLocalAddress(const QString &address) { m_localAddress = address; }
     void disconnectFromServer();
 
     // Messages of the protocol; each is written in one piece.
@@ -86,6 +88,7 @@ private:
 
     QString m_name;
     QTcpSocket m_socket;
+    QString m_localAddress;
     QByteArray m_pending;
     QList<QJsonObject> m_received;
     int m_judgeNumber = 0;

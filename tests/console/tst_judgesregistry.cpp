@@ -208,6 +208,18 @@ void TestJudgesRegistry::cardsFromACardTerminal()
     QCOMPARE(added.value("idSudi").toInt(), count("SELECT idsudi FROM sudi WHERE sudi_karta = '04C3D4'"));
     QVERIFY(added.value("idSudi").toInt() > 3);
 
+    // A read belongs to the row selected when it arrived: selecting another
+    // row drops it, and that row's save never takes it.
+    select(0);
+    cards.sendCardRead("04FFFF");
+    QTRY_COMPARE(registry->cardId(), QStringLiteral("04FFFF"));
+    select(1);
+    QVERIFY(registry->cardId().isEmpty());
+    const int sent = cards.received().size();
+    click("addJudges");
+    QCOMPARE(cards.waitForCommand(51, 5000, sent).value("idNFC").toString(), QStringLiteral("04C3D4"));
+    QCOMPARE(count("SELECT COUNT(*) FROM sudi WHERE sudi_karta = '04FFFF'"), 0);
+
     cards.disconnectFromServer();
     QTRY_COMPARE(registry->cardTerminal(), 0);
 }

@@ -43,6 +43,7 @@ private slots:
     void outputCapAndSilentConnections();
     void disconnections();
     void deviceDescriptorIsClearedOnDisconnect();
+    void rolesAreGuarded();
     void inputFraming();
     void listenFailureAndRestart();
 
@@ -259,6 +260,9 @@ void TestServerTcp::seatRules_data()
     QTest::newRow("pult2 held judge 2 on another court") << "other court" << false << false;
     QTest::newRow("pult2 roams while its old connection is open") << "roaming" << true << false;
     QTest::newRow("command 0 with a seated terminal's name") << "impostor" << false << true;
+    // Another machine (127.0.0.2) using pult2's name: never its seat.
+    QTest::newRow("pult2's name from another machine, pult2 gone") << "elsewhere" << false << false;
+    QTest::newRow("pult2's name from another machine, pult2 connected") << "elsewhere live" << false << true;
 }
 
 void TestServerTcp::seatRules()
@@ -276,13 +280,15 @@ void TestServerTcp::seatRules()
     QVERIFY(registered.wait(5000));
     QVERIFY(SqlRequest().seatJudge("pult2", keeperDescriptor, 2, scenario == "other court" ? 3 : 2));
     QSignalSpy gone(server, &ServerTCP::sig_dickconnect);
-    if (scenario != "roaming" && scenario != "impostor") {
+    if (scenario != "roaming" && scenario != "impostor" && scenario != "elsewhere live") {
         keeper->disconnectFromServer();
         QVERIFY(gone.wait(5000));
         QCOMPARE(gone.takeFirst().at(0).toInt(), 2);
     }
 
     auto *newcomer = new TerminalClient(scenario == "stranger" ? "evil" : "pult2");
+    if (scenario.startsWith("elsewhere"))
+        newcomer->setLocalAddress(QStringLiteral("127.0.0.2"));
     const int descriptor = connectTerminal(newcomer);
     QSignalSpy seats(server, &ServerTCP::reconnectJudges);
     QSignalSpy announced(server, &ServerTCP::connect_judges);
@@ -294,6 +300,8 @@ void TestServerTcp::seatRules()
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("listed as pending"));
         if (scenario == "roaming")
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("its older connection .* is closed"));
+        if (scenario == "elsewhere live")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a second terminal calls itself pult2"));
         newcomer->announceReconnect(scenario == "other number" ? 3 : 2);
     }
     QVERIFY(announced.wait(5000));
@@ -629,6 +637,62 @@ void TestServerTcp::deviceDescriptorIsClearedOnDisconnect()
     QCOMPARE(connectTerminal(judge), descriptor);
     server->SendToCLient({{"command", 2}});
     QVERIFY(!judge->waitForCommand(2).isEmpty());
+}
+
+// Device messages (20, 30, 40, 50) and card reads from strangers: a seated
+// judge keeps its row and seat, a live role keeps its device, only the card
+// terminal reads cards.
+void TestServerTcp::rolesAreGuarded()
+{
+    SettingsHelper().ksud(3);
+    auto *judge = new TerminalClient("pult1");
+    const int judgeDescriptor = registerJudge(judge, 1);
+    auto *cards = new TerminalClient("cards");
+    connectTerminal(cards);
+    QSignalSpy cardTerminal(server, &ServerTCP::connect_add_judges);
+    cards->announceDevice(50);
+    QVERIFY(cardTerminal.wait(5000));
+
+    // A stranger (another machine) with the judge's name announces every role.
+    auto *stranger = new TerminalClient("pult1");
+    stranger->setLocalAddress(QStringLiteral("127.0.0.2"));
+    const int strangerDescriptor = connectTerminal(stranger);
+    QSignalSpy timekeeper(server, &ServerTCP::connect_timekeeper);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a second terminal calls itself pult1"));
+    stranger->announceDevice(20);
+    QVERIFY(timekeeper.wait(5000));
+    QVERIFY(SqlRequest().judgeBound(judgeDescriptor, 1, 2));
+    QCOMPARE(count("SELECT device_sudNum FROM device WHERE device_name = 'pult1'"), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM device WHERE device_name = 'pult1 (%1)' AND device_sudNum = 20")
+                       .arg(strangerDescriptor)),
+             1);
+    // The card terminal's role is held by a live connection on another machine;
+    // a device stays what it announced first.
+    auto *second = new TerminalClient("cards");
+    second->setLocalAddress(QStringLiteral("127.0.0.2"));
+    connectTerminal(second);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("announces itself as device 50, which descriptor \\d+ is"));
+    second->announceDevice(50);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("announces itself as device 50 but is device 20"));
+    stranger->announceDevice(50);
+    QTest::qWait(100);
+    QCOMPARE(cardTerminal.count(), 1);
+
+    // Card reads only from the card terminal.
+    QSignalSpy reads(server, &ServerTCP::send_nfc_label);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card read from descriptor \\d+ refused"));
+    judge->sendCardRead("EVIL-CARD");
+    cards->sendCardRead("CARD-A");
+    QVERIFY(reads.wait(5000));
+    QTest::qWait(50);
+    QCOMPARE(reads.count(), 1);
+    QCOMPARE(reads.at(0).at(0).toJsonObject().value("idLabel").toString(), QStringLiteral("CARD-A"));
+
+    // A seated judge terminal does not become a device.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("announces itself as device 40 but is a judge terminal"));
+    judge->announceDevice(40);
+    QTest::qWait(100);
+    QVERIFY(SqlRequest().judgeBound(judgeDescriptor, 1, 2));
 }
 
 void TestServerTcp::inputFraming()
