@@ -422,8 +422,13 @@ void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
     if (!run->isRunning() || !databaseAnswers(this))
         return;
     const ZAVO::PerformanceRun::Acceptance done = run->accept();
-    if (!done.done)
+    if (!done.done) {
+        if (done.failed)
+            dialogs().warning(this, QStringLiteral("Принято"),
+                              QStringLiteral("Выступление не принято: база данных не записала результат. Ничего не "
+                                             "сохранено — нажмите «Принято» ещё раз."));
         return;
+    }
     if (done.form == 1) {
         showScore(ui->total1, done.formScore);
     } else if (done.form == 2) {

@@ -5,6 +5,7 @@
 #include "db/sqlrequest.h"
 #include "screens/payloads.h"
 
+#include <QDebug>
 #include <QJsonArray>
 
 namespace ZAVO {
@@ -274,10 +275,7 @@ PerformanceRun::Acceptance PerformanceRun::accept()
     result.round = perf.krugNomer;
 
     QMap<QString, QString> entry;
-    if (p == 1) {
-        perf.lineBase = 2;
-        perf.idvistpred = perf.idvist; // the first form whose score is now held
-    } else if (p == 2) {
+    if (p == 2) {
         result.totalExact = Scoring::twoFormTotal(perf.formExact.value(1), perf.formExact.value(2));
         result.total = Scoring::rounded(result.totalExact, 3);
         totals.insert(Payload::total, result.total);
@@ -286,8 +284,6 @@ PerformanceRun::Acceptance PerformanceRun::accept()
         entry.insert(QStringLiteral("totalSecond"), QString::number(perf.formScore.value(2)));
         entry.insert(QStringLiteral("total"), QString::number(result.total));
     }
-
-    sql->prynatGrades(perf.idvist);
 
     if (p == k) {
         qint64 sumAccuracy = 0, sumPresentation = 0;
@@ -312,7 +308,21 @@ PerformanceRun::Acceptance PerformanceRun::accept()
         entry.insert(QStringLiteral("nomer"), QString::number(perf.nomer));
         entry.insert(QStringLiteral("athlethe"), perf.sportsmen);
         entry.insert(QStringLiteral("krugNomer"), QString::number(perf.krugNomer));
-        sql->insertRange(entry);
+    }
+    // Finished and ranked together, or neither: a half-done acceptance would
+    // leave a performance that can never be accepted again.
+    if (!sql->acceptPerformance(perf.idvist, entry)) {
+        qWarning().noquote()
+            << QStringLiteral("PerformanceRun: performance %1 not accepted: %2").arg(perf.idvist).arg(sql->lastError());
+        result.done = false;
+        result.failed = true;
+        return result;
+    }
+    if (p == 1) {
+        perf.lineBase = 2;
+        perf.idvistpred = perf.idvist; // the first form whose score is now held
+    }
+    if (p == k) {
         // The athlete's place in the round now, worked out once for the
         // audience screen and the results page.
         const QJsonObject places = sql->selectMesto(perf.kategoria, perf.krugNomer);
@@ -343,7 +353,12 @@ PerformanceRun::Acceptance PerformanceRun::finish(const QJsonObject &decision)
     Acceptance result;
     if (!isRunning() || perf.idvist == 0)
         return result;
-    sql->prynatGrades(perf.idvist);
+    if (!sql->acceptPerformance(perf.idvist, {})) {
+        qWarning().noquote()
+            << QStringLiteral("PerformanceRun: bout %1 not decided: %2").arg(perf.idvist).arg(sql->lastError());
+        result.failed = true;
+        return result;
+    }
     result.done = true;
     result.id = perf.idvist;
     result.form = perf.pokaz;

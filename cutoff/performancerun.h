@@ -27,7 +27,8 @@ public:
     // What an acceptance did, for the console to show.
     struct Acceptance
     {
-        bool done = false;          // false: nothing was running
+        bool done = false;          // false: nothing was running, or it failed
+        bool failed = false;        // the database did not take it: nothing was stored, accept again
         int id = 0;                 // the performance accepted
         int form = 0;               // the form accepted: 1 or 2
         int formScore = 0;          // its score, thousandths (rounded half up)

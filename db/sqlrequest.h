@@ -130,7 +130,10 @@ public:
     QJsonObject flagsTotal(int id);
 
     // Ranking and rounds
-    void insertRange(const QMap<QString, QString> &record);
+    bool insertRange(const QMap<QString, QString> &record);
+    // «Принято»: performance `id` marked finished and, when `ranking` is not
+    // empty, its ranking entry stored, both or neither.
+    bool acceptPerformance(int id, const QMap<QString, QString> &ranking);
     QJsonObject selectRange(const QString &category, int round);
     QJsonObject selectMesto(const QString &category, int round);
     int countAthlethe(const QString &category, int round);

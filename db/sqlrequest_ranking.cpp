@@ -39,7 +39,7 @@ QVariant exactOrNull(const QMap<QString, QString> &record, const QString &key)
 
 // Ranking and rounds
 
-void SqlRequest::insertRange(const QMap<QString, QString> &record)
+bool SqlRequest::insertRange(const QMap<QString, QString> &record)
 {
     const QString id = record.value(QStringLiteral("idvistuplenie"));
     const QString pred = record.value(QStringLiteral("idvistuplenie_pred"));
@@ -64,9 +64,17 @@ void SqlRequest::insertRange(const QMap<QString, QString> &record)
                             "COALESCE((SELECT vistuplenie_system FROM vistuplenie WHERE idvistuplenie = ?), 0))"),
              values)) {
         qWarning() << "SqlRequest::insertRange failed:" << query.lastError().text();
-        return;
+        return false;
     }
-    transaction.commit();
+    return transaction.commit();
+}
+
+bool SqlRequest::acceptPerformance(int id, const QMap<QString, QString> &ranking)
+{
+    Transaction transaction;
+    if (!prynatGrades(id) || (!ranking.isEmpty() && !insertRange(ranking)))
+        return false;
+    return transaction.commit();
 }
 
 QJsonObject SqlRequest::selectRange(const QString &category, int round)

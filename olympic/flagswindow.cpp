@@ -227,8 +227,13 @@ void FlagsWindow::acceptBout()
     }
     const ZAVO::PerformanceRun::Acceptance done
         = run->finish({{"winner", winner}, {"blue", count.blue}, {"red", count.red}, {"decision", decision}});
-    if (!done.done)
+    if (!done.done) {
+        if (done.failed)
+            dialogs().warning(this, QStringLiteral("Принято"),
+                              QStringLiteral("Решение не записано: база данных не ответила. Ничего не сохранено — "
+                                             "нажмите «Принято» ещё раз."));
         return;
+    }
     ui->lFlagsResult->setText(bout + QStringLiteral(" — ") + text);
     emit sendDecisionFlags(QJsonObject{{"winner", winner}});
     tables->refresh(done.id);

@@ -424,8 +424,13 @@ void SBSOlimpicWindow::acceptPerformance()
     // What the acceptance is about to forget: this athlete's forms in this bout.
     const ZAVO::PerformanceData before = run->data();
     const ZAVO::PerformanceRun::Acceptance done = run->accept();
-    if (!done.done)
+    if (!done.done) {
+        if (done.failed)
+            dialogs().warning(this, QStringLiteral("Принято"),
+                              QStringLiteral("Выступление не принято: база данных не записала результат. Ничего не "
+                                             "сохранено — нажмите «Принято» ещё раз."));
         return;
+    }
     QJsonObject result = done.result;
 
     const int side = isRed(before.nomer) ? 1 : 0;

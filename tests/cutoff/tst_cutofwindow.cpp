@@ -61,6 +61,7 @@ private slots:
     void clearingAllPerformancesIsConfirmed();
     void tablesUpdatedInPlaceMatchAFullReload();
     void categoriesAndScoreAfterEveryAthlete();
+    void acceptanceIsAllOrNothing();
 
 private:
     TestCourt *open(int judges);
@@ -680,6 +681,39 @@ void TestCutOfWindow::categoriesAndScoreAfterEveryAthlete()
     auto *categories = court->console->findChild<QTableWidget *>("tableCategory");
     QCOMPARE(categories->rowCount(), 1);
     QCOMPARE(categories->item(0, 0)->text(), QStringLiteral("K"));
+}
+
+// The ranking row cannot be written (here a trigger refuses it, as a locked
+// table would time out): nothing is marked, the secretary is told, and
+// «Принято» works once the database takes it.
+void TestCutOfWindow::acceptanceIsAllOrNothing()
+{
+    open(3);
+    QVERIFY(court->seatJudges(TestCourt::fixed(40, 60)));
+    court->addAthletes("K", {"A"}, 1);
+    court->click("start");
+    QVERIFY(TestCourt::waitUntil([&] { return court->button("prinat")->isEnabled(); }));
+    const int id = court->console->performance().idvist;
+    QVERIFY(QSqlQuery().exec("CREATE TRIGGER refuse_rang BEFORE INSERT ON rang FOR EACH ROW "
+                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'rang is locked'"));
+    const auto dropTrigger = qScopeGuard([] { QSqlQuery().exec("DROP TRIGGER IF EXISTS refuse_rang"); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("insertRange failed"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("performance \\d+ not accepted"));
+    court->click("prinat");
+    QCOMPARE(answers->shown.last().kind, QStringLiteral("warning"));
+    QVERIFY(answers->shown.last().text.contains(QStringLiteral("не принято")));
+    QCOMPARE(count(QStringLiteral("SELECT vistuplenie_zaversheno FROM vistuplenie WHERE idvistuplenie = %1").arg(id)),
+             0);
+    QCOMPARE(count(QStringLiteral("SELECT vistuplenie_activno FROM vistuplenie WHERE idvistuplenie = %1").arg(id)), 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM rang"), 0);
+    QVERIFY(court->button("prinat")->isEnabled());
+
+    QSqlQuery().exec("DROP TRIGGER refuse_rang");
+    court->click("prinat");
+    QCOMPARE(count(QStringLiteral("SELECT vistuplenie_zaversheno FROM vistuplenie WHERE idvistuplenie = %1").arg(id)),
+             1);
+    QCOMPARE(count("SELECT COUNT(*) FROM rang"), 1);
+    QVERIFY(!court->button("prinat")->isEnabled());
 }
 
 void TestCutOfWindow::tablesUpdatedInPlaceMatchAFullReload()
