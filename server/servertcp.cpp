@@ -6,6 +6,7 @@
 #include "app/settingshelper.h"
 #include "db/sqlrequest.h"
 #include "server/framing.h"
+#include "server/protocol.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -249,6 +250,10 @@ void ServerTCP::SendToDevice(QJsonObject obj)
     QTcpSocket *socket = clients.value(target.toInt());
     if (!socket)
         return;
+    // The court seats a terminal by telling it its number: from then on the
+    // server knows the seat without asking the database.
+    if (obj.value(Protocol::command).toInt(-1) == Protocol::Out::AssignJudge)
+        noteSeat(socket, obj.value(Protocol::nomersud).toInt());
     if (write(socket, Framing::encode(obj)))
         socket->flush();
 }

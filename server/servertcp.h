@@ -88,6 +88,7 @@ private:
         int consumed = 0;        // bytes of `input` already handled
         QString name;            // the name it registered with; empty until then
         int role = -1;           // 0: a judge terminal; 20, 30, 40, 50: a device; -1: not yet
+        int seat = 0;            // the judge number the court gave it (or gave back), as far as it knows
         bool superseded = false; // the same terminal came back on a newer connection
         bool scheduled = false;  // more input waits for the next turn
         QElapsedTimer age;
@@ -140,6 +141,10 @@ private:
     };
     enum class Stored { Yes, Refused, Later };
     Stored storeGrade(QTcpSocket *socket, int descriptor, const QJsonObject &message);
+    // Whether a grade may wait for the database: only from a connection the
+    // court seated on that judge number, and a bounded number per seat.
+    bool mayWait(QTcpSocket *socket, int judge);
+    void noteSeat(QTcpSocket *socket, int judge);
     void retryGrades();
     void setDatabaseAnswering(bool answering, const QString &cause = QString());
 

@@ -20,6 +20,8 @@ constexpr int checkWhileAnsweringMs = 5000;
 constexpr int checkWhileSilentMs = 2000;
 // A whole day of grades of a court is far below this.
 constexpr int maxWaitingGrades = 20000;
+// A judge gives one grade per form; a seat's share of the queue is far above that.
+constexpr int maxWaitingPerSeat = 64;
 } // namespace
 
 void ServerTCP::handleMessage(QTcpSocket *socket, const QJsonObject &message)
@@ -121,19 +123,12 @@ void ServerTCP::onGrade(QTcpSocket *socket, const QJsonObject &message)
                            .arg(descriptor));
         return;
     }
-    if (gradeQueue.size() >= maxWaitingGrades) {
-        refuse(socket, QStringLiteral("ServerTCP: grade of judge %1 dropped: %2 grades already wait for the "
-                                      "database")
-                           .arg(judge)
-                           .arg(gradeQueue.size()));
-        return;
-    }
     // Grades keep their order: while some wait, a new one waits behind them.
     const Stored stored
         = gradeQueue.isEmpty() && databaseAnswering ? storeGrade(socket, descriptor, message) : Stored::Later;
     if (stored == Stored::Yes) {
         emit read_ocenki();
-    } else if (stored == Stored::Later) {
+    } else if (stored == Stored::Later && mayWait(socket, judge)) {
         gradeQueue.append({message, socket, descriptor});
         qWarning().noquote() << QStringLiteral("ServerTCP: grade of judge %1 for performance %2 kept until the "
                                                "database answers (%3 waiting)")
@@ -256,6 +251,7 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
     judgeRecord.insert(QStringLiteral("device_socketConn"), QString::number(descriptor));
     peers[socket].name = name;
     peers[socket].role = 0;
+    noteSeat(socket, judge);
     if (previous != descriptor && isLive(previous)) {
         // Roaming: the terminal is back on a new connection before its old one
         // was noticed gone. The new one takes the seat; the old one is closed.
@@ -293,6 +289,7 @@ void ServerTCP::reannounceTerminals()
             continue;
         emit connect_judges(id);
         if (judge >= 1 && judge <= judges && device.value(QStringLiteral("device_courtNum")).toInt() == court) {
+            noteSeat(it.value(), judge);
             emit reconnectJudges({{Protocol::command, Protocol::In::ReconnectJudge},
                                   {"deviceName", device.value(QStringLiteral("device_name"))},
                                   {"nomersud", judge},
@@ -418,6 +415,8 @@ ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int descriptor, cons
     const bool bound = sql->judgeBound(descriptor, judge, settingInt("SETTINGS_KORT"));
     if (sql->lastFailed())
         return Stored::Later;
+    if (bound)
+        noteSeat(socket, judge);
     if (!bound) {
         refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from descriptor %2 refused: that connection "
                                       "is not bound to this judge number on this court")
@@ -436,6 +435,43 @@ ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int descriptor, cons
         return Stored::Refused;
     }
     return sql->ocenkiAdd(message) ? Stored::Yes : Stored::Later;
+}
+
+void ServerTCP::noteSeat(QTcpSocket *socket, int judge)
+{
+    if (!socket || !peers.contains(socket))
+        return;
+    // A number is held by one connection: whoever had it before holds none.
+    for (auto it = peers.begin(); it != peers.end(); ++it) {
+        if (it.key() != socket && judge != 0 && it->seat == judge)
+            it->seat = 0;
+    }
+    peers[socket].seat = judge;
+}
+
+bool ServerTCP::mayWait(QTcpSocket *socket, int judge)
+{
+    const int descriptor = descriptorOf(socket);
+    if (peers.value(socket).seat != judge || judge == 0) {
+        // Strangers cannot fill the queue and push the judges' grades out.
+        refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from descriptor %2 not kept for the database: "
+                                      "that connection holds no seat the court knows")
+                           .arg(judge)
+                           .arg(descriptor));
+        return false;
+    }
+    int waiting = 0;
+    for (const QueuedGrade &queued : qAsConst(gradeQueue))
+        waiting += queued.message.value(Protocol::nomersud).toInt() == judge ? 1 : 0;
+    if (waiting >= maxWaitingPerSeat || gradeQueue.size() >= maxWaitingGrades) {
+        refuse(socket, QStringLiteral("ServerTCP: grade of judge %1 dropped: %2 of its grades (%3 in all) already "
+                                      "wait for the database")
+                           .arg(judge)
+                           .arg(waiting)
+                           .arg(gradeQueue.size()));
+        return false;
+    }
+    return true;
 }
 
 void ServerTCP::retryGrades()

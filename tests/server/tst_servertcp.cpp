@@ -39,6 +39,7 @@ private slots:
     void gradesOnlyForTheRunningPerformance();
     void gradesWaitForTheDatabase();
     void pausedDatabaseDoesNotFreeze();
+    void onlySeatedGradesWait();
     void floodDoesNotStallOthers();
     void outputCapAndSilentConnections();
     void disconnections();
@@ -501,6 +502,36 @@ void TestServerTcp::gradesWaitForTheDatabase()
     QCOMPARE(state.last().at(0).toBool(), true);
     QCOMPARE(count("SELECT COUNT(*) FROM ocenki"), 1);
     QCOMPARE(count("SELECT ocenki_t * 1000 + ocenki_p FROM ocenki"), 41061); // in arrival order
+}
+
+// During an outage a never-seated connection forges grades for every judge
+// number: none waits, and the seated judge's grades still do (a bounded
+// number of them).
+void TestServerTcp::onlySeatedGradesWait()
+{
+    auto *judge = new TerminalClient("pult1");
+    registerJudge(judge, 1);
+    auto *stranger = new TerminalClient("evil");
+    connectTerminal(stranger);
+    stranger->announceJudge();
+    QTRY_COMPARE(count("SELECT COUNT(*) FROM device"), 2);
+    startPerformance(9);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    const QScopeGuard quiet([] { QLoggingCategory::setFilterRules(QString()); });
+    QVERIFY(TestSupport::runDbControl("stop"));
+    const QScopeGuard restart([] { TestSupport::runDbControl("start"); });
+    judge->sendGrade(9, 40, 60);
+    QTRY_COMPARE_WITH_TIMEOUT(server->waitingGrades(), 1, 10000);
+    for (int i = 0; i < 300; ++i) {
+        stranger->send(
+            {{"command", 2}, {"nomersud", 1 + i % 7}, {"idvistuplenie", 9}, {"ocenkiT", 40}, {"ocenkiP", 60}});
+    }
+    for (int i = 0; i < 100; ++i)
+        judge->sendGrade(9, 41, 61);
+    // The judge's grades arrive after the stranger's: when they are in, so are those.
+    QTRY_COMPARE_WITH_TIMEOUT(server->waitingGrades(), 64, 10000);
+    QTest::qWait(100);
+    QCOMPARE(server->waitingGrades(), 64);
 }
 
 void TestServerTcp::pausedDatabaseDoesNotFreeze()
