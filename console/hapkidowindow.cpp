@@ -8,6 +8,7 @@
 #include "console/operatordialogs.h"
 #include "console/performanceclock.h"
 #include "db/sqlrequest.h"
+#include "screens/screenhelpers.h"
 #include "server/court.h"
 #include "server/judgeseats.h"
 #include "ui_hapkidowindow.h"
@@ -33,6 +34,7 @@ HapkidoWindow::HapkidoWindow(Court *court, QWidget *parent)
     , sql(new SqlRequest)
 {
     ui->setupUi(this);
+    ScreenHelpers::plainTextLabels(this);
     setObjectName(QStringLiteral("HapkidoWindow"));
     clock = new PerformanceClock(this);
     connect(clock->performance(), &Countdown::changed, ui->lTimerPerfomance,

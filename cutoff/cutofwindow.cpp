@@ -37,6 +37,7 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     , court(court)
 {
     ui->setupUi(this);
+    ScreenHelpers::plainTextLabels(this);
     setObjectName(QStringLiteral("CutOfWindow"));
     formsModel = new MyTableModel(this);
     sql = new SqlRequest;

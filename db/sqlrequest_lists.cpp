@@ -27,7 +27,9 @@ bool SqlRequest::phumseServer(const QJsonObject &list)
     const int round = list.value(QStringLiteral("krugNomerSetting")).toInt();
     const int system = listSystem(list, 1);
     const int forms = list.value(QStringLiteral("kolPhumse")).toInt();
-    const QString category = list.value(QStringLiteral("cat")).toString();
+    // Typed with a stray space or two, it is still the same category (and its
+    // results page address).
+    const QString category = list.value(QStringLiteral("cat")).toString().simplified();
     const int formIds[2] = {list.value(QStringLiteral("phum1")).toInt(), list.value(QStringLiteral("phum2")).toInt()};
     qDebug() << "SqlRequest::phumseServer(QJsonObject krugNomerSetting) " << round;
     if (forms < 1 || forms > 2) {
@@ -60,7 +62,9 @@ bool SqlRequest::phumseServer(const QJsonObject &list)
 
 bool SqlRequest::olimpicServer(const QJsonObject &list)
 {
-    const QString category = list.value(QStringLiteral("cat")).toString();
+    // Typed with a stray space or two, it is still the same category (and its
+    // results page address).
+    const QString category = list.value(QStringLiteral("cat")).toString().simplified();
     const int system = listSystem(list, 2);
     const int forms = list.value(QStringLiteral("kolPhumse")).toInt();
     const int formIds[2] = {list.value(QStringLiteral("phum1")).toInt(), list.value(QStringLiteral("phum2")).toInt()};
@@ -156,7 +160,9 @@ QString SqlRequest::selectOlimpicVistup(int id)
 
 bool SqlRequest::flagsServer(const QJsonObject &list)
 {
-    const QString category = list.value(QStringLiteral("cat")).toString();
+    // Typed with a stray space or two, it is still the same category (and its
+    // results page address).
+    const QString category = list.value(QStringLiteral("cat")).toString().simplified();
     // "blue|red|form 1|form 2"; a form not chosen leaves no empty part behind.
     QString forms;
     for (const char *key : {"phum1", "phum2"}) {

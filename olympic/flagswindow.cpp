@@ -36,6 +36,7 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     , court(court)
 {
     ui->setupUi(this);
+    ScreenHelpers::plainTextLabels(this);
     setObjectName(QStringLiteral("FlagsWindow"));
     formsModel = new MyTableModel(this);
     formsModel->loadPhumsesTraditional();

@@ -43,6 +43,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     , court(court)
 {
     ui->setupUi(this);
+    ScreenHelpers::plainTextLabels(this);
     setObjectName(QStringLiteral("SBSOlimpicWindow"));
     formsModel = new MyTableModel(this);
     formsModel->loadPhumsesTraditional();

@@ -39,6 +39,7 @@ ekran_flag::ekran_flag(QWidget *parent)
     , settings(new QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")))
 {
     ui->setupUi(this);
+    ScreenHelpers::plainTextLabels(this);
     setWindowTitle(QStringLiteral("ЗАВО-экран флажки"));
     setAttribute(Qt::WA_QuitOnClose, false);
     ScreenHelpers::addFullScreenToggle(this);

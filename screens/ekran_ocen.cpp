@@ -85,6 +85,7 @@ ekran_ocen::ekran_ocen(QWidget *parent)
     , ui(new Ui::ekran_ocen)
 {
     ui->setupUi(this);
+    ScreenHelpers::plainTextLabels(this);
     setWindowTitle(QStringLiteral("ЗАВО-экран"));
     // An audience screen never keeps the program alive on its own.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -272,6 +273,7 @@ void ekran_ocen::addOcen()
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < countJudges; ++column) {
             auto *label = new QLabel(QStringLiteral("0.0"));
+            label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignCenter);
             label->setProperty("styleclass", "results");
             label->setFont(gradeFont);
@@ -299,6 +301,7 @@ void ekran_ocen::setLiveAddress(const QString &address)
     liveAddress = address;
     if (!qrLabel) {
         qrLabel = new QLabel(this);
+        qrLabel->setTextFormat(Qt::PlainText);
         qrLabel->setObjectName(QStringLiteral("lLiveQr"));
         qrLabel->setAlignment(Qt::AlignCenter);
         qrLabel->setStyleSheet(QStringLiteral("background: white; color: black; padding: 4px;"));

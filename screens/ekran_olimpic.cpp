@@ -37,6 +37,7 @@ Ekran_olimpic::Ekran_olimpic(QWidget *parent)
     , ui(new Ui::Ekran_olimpic)
 {
     ui->setupUi(this);
+    ScreenHelpers::plainTextLabels(this);
     setWindowTitle(QStringLiteral("ЗАВО-экран"));
     // An audience screen never keeps the program alive on its own.
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -3,6 +3,7 @@
 #include "app/settingshelper.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -70,6 +71,12 @@ void setStrikeOut(QWidget *widget, bool on)
     QFont font = widget->font();
     font.setStrikeOut(on);
     widget->setFont(font);
+}
+
+void plainTextLabels(QWidget *root)
+{
+    for (QLabel *label : root->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
 }
 
 } // namespace ScreenHelpers

@@ -26,6 +26,10 @@ QShortcut *addFullScreenToggle(QWidget *screen);
 // Strikes a widget's text out, or not; nullptr is ignored.
 void setStrikeOut(QWidget *widget, bool on);
 
+// Every label under `root` shows its text as typed: a name such as
+// "<img src=x>Борис" is a name, never markup.
+void plainTextLabels(QWidget *root);
+
 } // namespace ScreenHelpers
 
 // Keeps an audience screen on its monitor: the second monitor when there is

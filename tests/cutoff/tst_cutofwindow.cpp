@@ -62,6 +62,7 @@ private slots:
     void tablesUpdatedInPlaceMatchAFullReload();
     void categoriesAndScoreAfterEveryAthlete();
     void acceptanceIsAllOrNothing();
+    void categoryTypedWithStraySpaces();
 
 private:
     TestCourt *open(int judges);
@@ -714,6 +715,17 @@ void TestCutOfWindow::acceptanceIsAllOrNothing()
              1);
     QCOMPARE(count("SELECT COUNT(*) FROM rang"), 1);
     QVERIFY(!court->button("prinat")->isEnabled());
+}
+
+// A category typed with a trailing or a double space is the same category
+// (and the same address on the results page).
+void TestCutOfWindow::categoryTypedWithStraySpaces()
+{
+    open(1);
+    court->addAthletes("  Кадеты   12-14 ", {"A"}, 1);
+    court->addAthletes("Кадеты 12-14", {"B"}, 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_kategoria = 'Кадеты 12-14'"), 2);
+    QCOMPARE(count("SELECT COUNT(DISTINCT vistuplenie_krugNomer) FROM vistuplenie"), 1);
 }
 
 void TestCutOfWindow::tablesUpdatedInPlaceMatchAFullReload()

@@ -2,7 +2,9 @@
 #include "console/countdown.h"
 #include "console/performanceclock.h"
 #include "db/sqlrequest.h"
+#include "screens/ekran_flag.h"
 #include "screens/ekran_ocen.h"
+#include "screens/ekran_olimpic.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonArray>
@@ -21,6 +23,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void namesAreText();
 
     void resultStrikeOuts_data();
     void resultStrikeOuts();
@@ -416,4 +419,21 @@ void TestEkranOcen::resultsPageCode()
 }
 
 QTEST_MAIN(TestEkranOcen)
+// A name that looks like markup is shown as typed on every screen, never
+// rendered (a broken image, a script's text).
+void TestEkranOcen::namesAreText()
+{
+    make(3);
+    const QString name = QStringLiteral("<img src=x onerror=alert(1)>Борис");
+    screen->recieveDataSys({{"sportsmen", name}, {"pokaz", 1}, {"kolPhum", 1}});
+    QCOMPARE(screen->findChild<QLabel *>("sportek")->text(), name);
+    Ekran_olimpic olympic;
+    ekran_flag flags;
+    for (QWidget *shown :
+         {static_cast<QWidget *>(screen), static_cast<QWidget *>(&olympic), static_cast<QWidget *>(&flags)}) {
+        for (QLabel *label : shown->findChildren<QLabel *>())
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+}
+
 #include "tst_ekran_ocen.moc"
