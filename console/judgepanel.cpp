@@ -19,6 +19,7 @@ JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayo
     , judgeButtons(new QButtonGroup(this))
     , deleteButtons(new QButtonGroup(this))
 {
+    model->populate(&shown);
     combo->setModel(model);
     buttonRow->addWidget(combo);
     combo->hide();
@@ -52,6 +53,17 @@ JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayo
     buttonRow->setEnabled(false);
 
     connect(seats, &JudgeSeats::pendingChanged, this, &JudgePanel::showPending);
+    // One terminal more or less: the list is updated, not rebuilt.
+    connect(seats, &JudgeSeats::pendingAdded, this, [this](int socket, const QString &device) {
+        model->append(qMakePair(socket, device));
+        combo->show();
+        this->buttonRow->setEnabled(true);
+    });
+    connect(seats, &JudgeSeats::pendingRemoved, this, [this](int row) {
+        model->deleteRow(row);
+        if (shown.isEmpty())
+            combo->hide();
+    });
     connect(seats, &JudgeSeats::seated, this, [this](int n) { markAssigned(n); });
     connect(seats, &JudgeSeats::released, this, &JudgePanel::resetJudge);
     connect(seats, &JudgeSeats::cardHolderKnown, this, [this](int n) { markAssigned(n); });

@@ -48,6 +48,15 @@ void QComboBoxModel::clear()
     endResetModel();
 }
 
+void QComboBoxModel::append(const QPair<int, QString> &value)
+{
+    if (values == ownEmpty)
+        return; // not bound to a list of the caller's
+    beginInsertRows(QModelIndex(), values->size(), values->size());
+    values->append(value);
+    endInsertRows();
+}
+
 void QComboBoxModel::deleteRow(int row)
 {
     if (row < 0 || row >= values->size())

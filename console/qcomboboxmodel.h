@@ -19,6 +19,8 @@ public:
     void populate(QList<QPair<int, QString>> *newValues);
     void clear();
     void deleteRow(int row);
+    // One more row at the end of the caller's list.
+    void append(const QPair<int, QString> &value);
 
 private:
     QList<QPair<int, QString>> *values;

@@ -47,6 +47,8 @@ public:
     // `court`, and remembers the seat for its reconnection. Whoever held that
     // seat loses it; a holder still connected is returned in `displaced`
     // (name, socket). False when no such terminal is registered on that socket.
+    // A terminal that never held a seat went away (or took another name): its row goes.
+    void removeUnseatedDevice(const QString &name, int socket);
     bool seatJudge(const QString &name, int socket, int judge, int court, QPair<QString, int> *displaced = nullptr);
     // A judge terminal reconnecting: the seat comes back only to the name that
     // held it on this court, from the address it was seated from. Returns the

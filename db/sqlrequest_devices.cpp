@@ -39,6 +39,14 @@ int SqlRequest::addDevice(const QMap<QString, QString> &map)
     return firstInt("iddevice");
 }
 
+void SqlRequest::removeUnseatedDevice(const QString &name, int socket)
+{
+    // Only a row of that connection that holds no seat and remembers none.
+    run(QStringLiteral("DELETE FROM device WHERE device_name = ? AND device_socketConn = ? AND device_sudNum = 0 AND "
+                       "device_lastSudNum = 0"),
+        {name, socket});
+}
+
 void SqlRequest::updateDevice(const QMap<QString, int> &map)
 {
     run(QStringLiteral("UPDATE device SET device_sudNum = ?, device_courtNum = ? "

@@ -28,14 +28,9 @@ void JudgeSeats::announce(const QString &device, int socket)
 {
     deviceSockets.insert(device, socket);
     // A terminal announced again is listed once: its older entry goes first.
-    for (int row = 0; row < waiting.size(); ++row) {
-        if (waiting.at(row).second == device) {
-            waiting.removeAt(row);
-            break;
-        }
-    }
+    removePending(device);
     waiting.append(qMakePair(socket, device));
-    emit pendingChanged();
+    emit pendingAdded(socket, device);
 }
 
 QPair<QString, int> JudgeSeats::announceDevice(int idDevice)
@@ -52,7 +47,7 @@ void JudgeSeats::removePending(const QString &device)
     for (int row = 0; row < waiting.size(); ++row) {
         if (waiting.at(row).second == device) {
             waiting.removeAt(row);
-            emit pendingChanged();
+            emit pendingRemoved(row);
             return;
         }
     }

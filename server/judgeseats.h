@@ -69,6 +69,9 @@ public:
     void showCardHolders(int idPerformance);
 
 signals:
+    // The pending list changed: one entry added at the end, one removed, or all.
+    void pendingAdded(int socket, const QString &device);
+    void pendingRemoved(int row);
     void pendingChanged();
     void seated(int judge, const QString &device);
     void released(int judge);

@@ -276,6 +276,9 @@ void ServerTCP::slotClientDisconnected()
         // A connection replaced by the same terminal's newer one holds nothing
         // any more: its end releases nothing.
         if (!peer.superseded) {
+            // A judge terminal that never held a seat leaves no row behind.
+            if (sql && !peer.name.isEmpty() && peer.role <= 0 && peer.seat == 0)
+                sql->removeUnseatedDevice(peer.name, key);
             const int judge = sql ? sql->selNumSud(key) : 0;
             emit sig_dickconnect(judge);
             if (!peer.name.isEmpty())

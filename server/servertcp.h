@@ -162,6 +162,12 @@ private:
     QMap<QString, int> deviceRole;
     QMap<int, QTcpSocket *> clients;
     QHash<QTcpSocket *, Peer> peers;
+    struct RegistrationWindow
+    {
+        QElapsedTimer since;
+        int count = 0;
+    };
+    QHash<QString, RegistrationWindow> registrations; // by address
     SqlRequest *sql = nullptr;
     int timekeeperSocket = 0;
     int participantsSocket = 0;

@@ -22,6 +22,10 @@ constexpr int checkWhileSilentMs = 2000;
 constexpr int maxWaitingGrades = 20000;
 // A judge gives one grade per form; a seat's share of the queue is far above that.
 constexpr int maxWaitingPerSeat = 64;
+// Registrations one address may make in a window: a machine's terminals after
+// a network blip, far below a flood.
+constexpr int registrationsPerWindow = 20;
+constexpr int registrationWindowMs = 10000;
 } // namespace
 
 void ServerTCP::handleMessage(QTcpSocket *socket, const QJsonObject &message)
@@ -179,9 +183,33 @@ void ServerTCP::onRegisterCardTerminal(QTcpSocket *socket, const QJsonObject &me
 int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message)
 {
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
+    const QString address = addressOf(socket);
+    const int descriptor = descriptorOf(socket);
+    RegistrationWindow &window = registrations[address];
+    if (!window.since.isValid() || window.since.elapsed() > registrationWindowMs) {
+        window.since.start();
+        window.count = 0;
+    }
+    if (++window.count > registrationsPerWindow) {
+        refuse(socket, QStringLiteral("ServerTCP: registration of %1 from %2 refused: more than %3 registrations from "
+                                      "that address within %4 s")
+                           .arg(name, address)
+                           .arg(registrationsPerWindow)
+                           .arg(registrationWindowMs / 1000));
+        return 0;
+    }
+    // One connection is one terminal: registering under another name replaces
+    // its earlier name, which goes from the pending list and, never seated,
+    // from the devices.
+    const Peer before = peers.value(socket);
+    if (!before.name.isEmpty() && before.name != name) {
+        if (before.seat == 0)
+            sql->removeUnseatedDevice(before.name, descriptor);
+        emit terminalLeft(before.name, descriptor);
+    }
     record.insert(QStringLiteral("device_name"), name);
-    record.insert(QStringLiteral("device_socketConn"), QString::number(descriptorOf(socket)));
-    record.insert(QStringLiteral("device_address"), addressOf(socket));
+    record.insert(QStringLiteral("device_socketConn"), QString::number(descriptor));
+    record.insert(QStringLiteral("device_address"), address);
     Database::answers(); // a session the driver opened again needs its 4-byte text back
     const int id = sql->addDevice(record);
     if (id > 0 && peers.contains(socket))
@@ -217,6 +245,8 @@ void ServerTCP::registerJudge(QTcpSocket *socket, const QJsonObject &message)
         return;
     }
     const int id = registerTerminal(socket, judgeRecord, withOwnName(socket, message));
+    if (id <= 0)
+        return;
     if (peers.contains(socket))
         peers[socket].role = 0;
     emit connect_judges(id);
@@ -333,26 +363,27 @@ void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, i
         peers[old].superseded = true;
         QMetaObject::invokeMethod(old, &QTcpSocket::abort, Qt::QueuedConnection);
     }
+    QMap<QString, QString> &record = command == Protocol::In::RegisterTimer          ? timekeeperRecord
+                                     : command == Protocol::In::RegisterParticipants ? participantsRecord
+                                     : command == Protocol::In::RegisterMainJudge    ? mainJudgeRecord
+                                                                                     : addJudgesRecord;
+    const int id = registerTerminal(socket, record, withOwnName(socket, message));
+    if (id <= 0)
+        return;
     *holder = descriptor;
     if (peers.contains(socket))
         peers[socket].role = command;
-    const QJsonObject announced = withOwnName(socket, message);
-    int id = 0;
     switch (command) {
     case Protocol::In::RegisterTimer:
-        id = registerTerminal(socket, timekeeperRecord, announced);
         emit connect_timekeeper(id);
         break;
     case Protocol::In::RegisterParticipants:
-        id = registerTerminal(socket, participantsRecord, announced);
         emit connect_participants(id);
         break;
     case Protocol::In::RegisterMainJudge:
-        id = registerTerminal(socket, mainJudgeRecord, announced);
         emit connect_main_judges(id);
         break;
     case Protocol::In::RegisterCardTerminal:
-        id = registerTerminal(socket, addJudgesRecord, announced);
         emit connect_add_judges(id);
         return; // additional judges carry no role code
     }

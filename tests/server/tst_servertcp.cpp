@@ -45,6 +45,7 @@ private slots:
     void disconnections();
     void deviceDescriptorIsClearedOnDisconnect();
     void rolesAreGuarded();
+    void registrationFlood();
     void inputFraming();
     void listenFailureAndRestart();
 
@@ -724,6 +725,36 @@ void TestServerTcp::rolesAreGuarded()
     judge->announceDevice(40);
     QTest::qWait(100);
     QVERIFY(SqlRequest().judgeBound(judgeDescriptor, 1, 2));
+}
+
+// One connection registering name after name: only its address's share gets
+// through, each new name replaces the one before, and nothing is left once it
+// goes; a judge terminal on another machine registers meanwhile.
+void TestServerTcp::registrationFlood()
+{
+    auto *flood = new TerminalClient("flood");
+    connectTerminal(flood);
+    QSignalSpy announced(server, &ServerTCP::connect_judges);
+    QSignalSpy left(server, &ServerTCP::terminalLeft);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    const QScopeGuard loud([] { QLoggingCategory::setFilterRules(QString()); });
+    for (int i = 0; i < 200; ++i)
+        flood->send({{"command", 0}, {"deviceName", QStringLiteral("flood%1").arg(i)}});
+    QTRY_COMPARE(announced.count(), 20);
+    QTest::qWait(300);
+    QCOMPARE(announced.count(), 20);
+    QCOMPARE(count("SELECT COUNT(*) FROM device"), 1);
+    QCOMPARE(left.count(), 19); // each earlier name left the pending list
+
+    auto *judge = new TerminalClient("pult1");
+    judge->setLocalAddress(QStringLiteral("127.0.0.2"));
+    connectTerminal(judge);
+    judge->announceJudge();
+    QTRY_COMPARE(announced.count(), 21);
+
+    flood->disconnectFromServer();
+    QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_name LIKE 'flood%'"), 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_name = 'pult1'"), 1);
 }
 
 void TestServerTcp::inputFraming()
