@@ -57,6 +57,10 @@ private:
     void bind(int descriptor, int judge, int court = 2);
     static void startPerformance(int id);
     static int count(const QString &sql);
+    // Everything these terminals sent so far has been handled: a connection's
+    // messages are handled in order, so a timer press (command 21) sent now
+    // comes out after them.
+    bool handled(const QList<TerminalClient *> &senders);
 
     QScopedPointer<TestSupport::IsolatedStore> store;
     ServerTCP *server = nullptr;
@@ -132,6 +136,18 @@ void TestServerTcp::bind(int descriptor, int judge, int court)
 void TestServerTcp::startPerformance(int id)
 {
     QSqlQuery(QStringLiteral("INSERT INTO vistuplenie (idvistuplenie, vistuplenie_activno) VALUES (%1, 1)").arg(id));
+}
+
+bool TestServerTcp::handled(const QList<TerminalClient *> &senders)
+{
+    QSignalSpy presses(server, &ServerTCP::start_stop_timer);
+    for (TerminalClient *t : senders)
+        t->send({{"command", 21}});
+    QElapsedTimer clock;
+    clock.start();
+    while (presses.count() < senders.size() && clock.elapsed() < 10000)
+        presses.wait(100);
+    return presses.count() == senders.size();
 }
 
 int TestServerTcp::count(const QString &sql)
@@ -529,9 +545,7 @@ void TestServerTcp::onlySeatedGradesWait()
     }
     for (int i = 0; i < 100; ++i)
         judge->sendGrade(9, 41, 61);
-    // The judge's grades arrive after the stranger's: when they are in, so are those.
-    QTRY_COMPARE_WITH_TIMEOUT(server->waitingGrades(), 64, 10000);
-    QTest::qWait(100);
+    QVERIFY(handled({stranger, judge}));
     QCOMPARE(server->waitingGrades(), 64);
 }
 
@@ -707,7 +721,7 @@ void TestServerTcp::rolesAreGuarded()
     second->announceDevice(50);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("announces itself as device 50 but is device 20"));
     stranger->announceDevice(50);
-    QTest::qWait(100);
+    QVERIFY(handled({second, stranger}));
     QCOMPARE(cardTerminal.count(), 1);
 
     // Card reads only from the card terminal.
@@ -715,15 +729,14 @@ void TestServerTcp::rolesAreGuarded()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card read from descriptor \\d+ refused"));
     judge->sendCardRead("EVIL-CARD");
     cards->sendCardRead("CARD-A");
-    QVERIFY(reads.wait(5000));
-    QTest::qWait(50);
+    QVERIFY(handled({judge, cards}));
     QCOMPARE(reads.count(), 1);
     QCOMPARE(reads.at(0).at(0).toJsonObject().value("idLabel").toString(), QStringLiteral("CARD-A"));
 
     // A seated judge terminal does not become a device.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("announces itself as device 40 but is a judge terminal"));
     judge->announceDevice(40);
-    QTest::qWait(100);
+    QVERIFY(handled({judge}));
     QVERIFY(SqlRequest().judgeBound(judgeDescriptor, 1, 2));
 }
 
@@ -740,8 +753,7 @@ void TestServerTcp::registrationFlood()
     const QScopeGuard loud([] { QLoggingCategory::setFilterRules(QString()); });
     for (int i = 0; i < 200; ++i)
         flood->send({{"command", 0}, {"deviceName", QStringLiteral("flood%1").arg(i)}});
-    QTRY_COMPARE(announced.count(), 20);
-    QTest::qWait(300);
+    QVERIFY(handled({flood}));
     QCOMPARE(announced.count(), 20);
     QCOMPARE(count("SELECT COUNT(*) FROM device"), 1);
     QCOMPARE(left.count(), 19); // each earlier name left the pending list
