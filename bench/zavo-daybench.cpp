@@ -119,7 +119,7 @@ int runDay(int total)
             pendingAccept = true;
             ++done;
             if (done == 10)
-                memoryAt10 = TestSupport::residentKiB();
+                memoryAt10 = Bench::residentKiB();
         }
         return true;
     };
@@ -150,7 +150,7 @@ int runDay(int total)
             showRanking(category);
         }
     }
-    const long memoryAtEnd = TestSupport::residentKiB();
+    const long memoryAtEnd = Bench::residentKiB();
     qInstallMessageHandler(nullptr);
 
     auto mean = [](const QVector<double> &v, int from, int count) {

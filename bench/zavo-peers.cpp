@@ -6,6 +6,7 @@
 // before, at its highest, and after. Run it through scripts/bench.sh peers.
 
 #include "app/startup.h"
+#include "bench/benchsupport.h"
 #include "server/protocol.h"
 #include "server/servertcp.h"
 #include "tests/support/testsupport.h"
@@ -67,18 +68,18 @@ int main(int argc, char *argv[])
     clock.start();
     while (server.clientDescriptors().size() < count && clock.elapsed() < 20000)
         app.processEvents(QEventLoop::AllEvents, 50);
-    const long before = TestSupport::residentKiB();
+    const long before = Bench::residentKiB();
     long highest = before;
     const QJsonObject message{{Protocol::command, Protocol::Out::GradesEcho},
                               {"text", QString(64 * 1024, QLatin1Char('x'))}};
     for (int round = 0; round < 400; ++round) {
         server.SendToCLient(message);
         app.processEvents(QEventLoop::AllEvents, 5);
-        highest = qMax(highest, TestSupport::residentKiB());
+        highest = qMax(highest, Bench::residentKiB());
     }
     for (int i = 0; i < 100; ++i)
         app.processEvents(QEventLoop::AllEvents, 10);
-    const long after = TestSupport::residentKiB();
+    const long after = Bench::residentKiB();
     std::printf("%d peers that never read, 400 messages of 64 KiB to each\n", count);
     std::printf("server resident memory: %ld KiB before, %ld KiB at most, %ld KiB after; %d connections left\n", before,
                 highest, after, int(server.clientDescriptors().size()));

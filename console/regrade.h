@@ -1,5 +1,7 @@
 #pragma once
 
+// What a console asks or tells the secretary about the run.
+
 #include "console/operatordialogs.h"
 #include "cutoff/performancerun.h"
 
@@ -13,4 +15,12 @@ inline bool confirmRegrade(QWidget *parent, ZAVO::PerformanceRun *run)
                                 QStringLiteral("У следующего выступления уже есть оценки судей: %1. При старте "
                                                "судьи оценят его заново, эти оценки будут удалены. Начать?")
                                     .arg(graded));
+}
+
+// «Принято» the database did not take: nothing was stored, it can be pressed again.
+inline void warnNotAccepted(QWidget *parent)
+{
+    dialogs().warning(parent, QStringLiteral("Принято"),
+                      QStringLiteral("Выступление не принято: база данных не записала результат. Ничего не "
+                                     "сохранено — нажмите «Принято» ещё раз."));
 }

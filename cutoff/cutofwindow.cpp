@@ -425,9 +425,7 @@ void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
     const ZAVO::PerformanceRun::Acceptance done = run->accept();
     if (!done.done) {
         if (done.failed)
-            dialogs().warning(this, QStringLiteral("Принято"),
-                              QStringLiteral("Выступление не принято: база данных не записала результат. Ничего не "
-                                             "сохранено — нажмите «Принято» ещё раз."));
+            warnNotAccepted(this);
         return;
     }
     if (done.form == 1) {

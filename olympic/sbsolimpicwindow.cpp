@@ -427,9 +427,7 @@ void SBSOlimpicWindow::acceptPerformance()
     const ZAVO::PerformanceRun::Acceptance done = run->accept();
     if (!done.done) {
         if (done.failed)
-            dialogs().warning(this, QStringLiteral("Принято"),
-                              QStringLiteral("Выступление не принято: база данных не записала результат. Ничего не "
-                                             "сохранено — нажмите «Принято» ещё раз."));
+            warnNotAccepted(this);
         return;
     }
     QJsonObject result = done.result;

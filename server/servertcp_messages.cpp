@@ -470,7 +470,8 @@ ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int descriptor, cons
 
 void ServerTCP::noteSeat(QTcpSocket *socket, int judge)
 {
-    if (!socket || !peers.contains(socket))
+    // Every stored grade confirms the seat: only a change costs a look at the others.
+    if (!socket || !peers.contains(socket) || peers.value(socket).seat == judge)
         return;
     // A number is held by one connection: whoever had it before holds none.
     for (auto it = peers.begin(); it != peers.end(); ++it) {

@@ -70,18 +70,6 @@ bool runClient(const QStringList &args, const QString &stdinFile, QString *outpu
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
 bool runDbControl(const QString &command)
 {
     const QString script = qEnvironmentVariable("ZAVO_DB_CTL");

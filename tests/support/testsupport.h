@@ -29,9 +29,6 @@ void emptyTables();
 // Runs the command-line client with the test server's credentials; stdin from a file if given.
 bool runClient(const QStringList &args, const QString &stdinFile = QString(), QString *output = nullptr);
 
-// This process's resident memory in KiB, -1 when unknown.
-long residentKiB();
-
 // Runs the test database control script with one argument (start, stop, ...).
 bool runDbControl(const QString &command);
 
