@@ -47,6 +47,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    const long files = Startup::raiseOpenFileLimit();
+    qInfo().noquote() << QStringLiteral("Open files: up to %1").arg(files);
+
     // SIGTERM and SIGINT close the program as the window's close would.
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::received, app.data(), &QCoreApplication::quit);

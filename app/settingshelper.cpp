@@ -1,5 +1,7 @@
 #include "app/settingshelper.h"
 
+#include <QHostAddress>
+
 #include <QSettings>
 
 const char *const SettingsHelper::organisationName = "ZAVO";
@@ -146,8 +148,8 @@ void SettingsHelper::liveEnabled(bool value)
 }
 bool SettingsHelper::liveEnabledBool() const
 {
-    const QVariant v = read(QStringLiteral("SETTING_LIVE_ENABLED"));
-    return v.isValid() ? v.toBool() : true;
+    // Off until the secretary switches it on: nothing is served to a network by surprise.
+    return read(QStringLiteral("SETTING_LIVE_ENABLED")).toBool();
 }
 void SettingsHelper::livePort(int value)
 {
@@ -159,6 +161,15 @@ int SettingsHelper::livePortInt() const
     bool ok = false;
     const int port = read(QStringLiteral("SETTING_LIVE_PORT")).toInt(&ok);
     return ok && port >= 0 && port < 65536 ? port : 8080;
+}
+void SettingsHelper::liveAddress(const QString &value)
+{
+    write(QStringLiteral("SETTING_LIVE_ADDRESS"), value);
+}
+QString SettingsHelper::liveAddressString() const
+{
+    const QString address = read(QStringLiteral("SETTING_LIVE_ADDRESS")).toString().trimmed();
+    return QHostAddress(address).protocol() == QAbstractSocket::IPv4Protocol ? address : QStringLiteral("127.0.0.1");
 }
 void SettingsHelper::screenOpen(bool value)
 {

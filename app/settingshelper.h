@@ -42,6 +42,10 @@ public:
     bool liveEnabledBool() const;
     void livePort(int value);
     int livePortInt() const;
+    // The address the results page listens on: the hall's network, chosen
+    // apart from the terminals'. Only this computer until one is chosen.
+    void liveAddress(const QString &value);
+    QString liveAddressString() const;
     void liveQr(bool value);
     bool liveQrBool() const;
     // The audience screen was on show: it opens again after a restart.

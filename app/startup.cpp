@@ -1,5 +1,9 @@
 #include "app/startup.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -88,6 +92,22 @@ int terminalPort(const QCommandLineParser &parser)
     bool ok = false;
     const int port = parser.value(QStringLiteral("terminal-port")).toInt(&ok);
     return ok && port >= 0 && port <= 65535 ? port : -1;
+}
+
+long raiseOpenFileLimit()
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return -1;
+    const rlim_t wanted
+        = files.rlim_max == RLIM_INFINITY ? rlim_t(wantedFiles) : std::min(files.rlim_max, rlim_t(wantedFiles));
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+        rlimit raised = files;
+        raised.rlim_cur = wanted;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            files = raised;
+    }
+    return files.rlim_cur == RLIM_INFINITY ? wantedFiles : long(files.rlim_cur);
 }
 
 } // namespace Startup

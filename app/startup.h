@@ -32,6 +32,12 @@ bool wantsHeadless(int argc, char **argv);
 constexpr int defaultTerminalPort = 2323;
 int terminalPort(const QCommandLineParser &parser);
 
+// Raises the soft limit of open files towards the hard one (at most
+// `wantedFiles`): phones on the results page must not leave the judges'
+// terminals without descriptors. Returns the soft limit in force.
+constexpr long wantedFiles = 16384;
+long raiseOpenFileLimit();
+
 // The embedded style sheet; empty when the resource cannot be read.
 QString loadStyleSheet();
 

@@ -157,6 +157,7 @@ int main(int argc, char *argv[])
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
     SettingsHelper settings;
     settings.livePort(0); // a free port, never the hall's 8080
+    settings.liveEnabled(true);
     settings.vid(1);
     settings.kort(1);
     settings.syst(1);

@@ -189,7 +189,8 @@ int main(int argc, char *argv[])
     QTemporaryDir store;
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
-    SettingsHelper().livePort(0); // a free port, never the hall's 8080
+    SettingsHelper().livePort(0);
+    SettingsHelper().liveEnabled(true); // a free port, never the hall's 8080
     // The log as it is by default: its size per performance is one of the figures.
     if (!TestSupport::openTestDatabase()) {
         std::fprintf(stderr, "no database (run through scripts/bench.sh --day)\n");

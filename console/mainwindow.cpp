@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QNetworkInterface>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStyle>
@@ -44,6 +45,7 @@ MainWindow::MainWindow(Court *court, QWidget *parent)
     workPages = {nullptr, ui->Server, ui->flag, ui->olimpic};
 
     ui->liveEnabled->setChecked(settingsHelper.liveEnabledBool());
+    listLiveAddresses();
     ui->livePort->setValue(settingsHelper.livePortInt());
     ui->liveQr->setChecked(settingsHelper.liveQrBool());
 
@@ -133,9 +135,10 @@ bool MainWindow::openCourt()
     }
     if (theCourt->liveEnabled() && !theCourt->liveResults()->isListening())
         dialogs().warning(this, tr("Результаты"),
-                          tr("Порт %1 для страницы результатов занят: страница не работает. Выберите другой порт "
-                             "на странице настроек.")
-                              .arg(settingsHelper.livePortInt()));
+                          tr("Страница результатов не работает: порт %1 на адресе %2 занят или такого адреса нет "
+                             "у компьютера. Выберите другой адрес или порт на странице настроек.")
+                              .arg(settingsHelper.livePortInt())
+                              .arg(settingsHelper.liveAddressString()));
     if (opening == Court::Opening::Opened) {
         markGreen(ui->btnTCP);
         return true;
@@ -195,6 +198,29 @@ int MainWindow::checkedChoice(QWidget *container)
     return 0;
 }
 
+void MainWindow::listLiveAddresses()
+{
+    // The machine's networks as they are now, and the one chosen before even
+    // when it is not up at the moment (the page then says it cannot listen).
+    const QString chosen = settingsHelper.liveAddressString();
+    ui->liveAddress->clear();
+    ui->liveAddress->addItem(tr("127.0.0.1 (только этот компьютер)"), QStringLiteral("127.0.0.1"));
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if (!(interface.flags() & QNetworkInterface::IsUp) || (interface.flags() & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                ui->liveAddress->addItem(
+                    QStringLiteral("%1 (%2)").arg(entry.ip().toString(), interface.humanReadableName()),
+                    entry.ip().toString());
+        }
+    }
+    ui->liveAddress->addItem(tr("0.0.0.0 (все сети компьютера)"), QStringLiteral("0.0.0.0"));
+    if (ui->liveAddress->findData(chosen) < 0)
+        ui->liveAddress->addItem(tr("%1 (нет сейчас)").arg(chosen), chosen);
+    ui->liveAddress->setCurrentIndex(ui->liveAddress->findData(chosen));
+}
+
 void MainWindow::on_send_clicked()
 {
     vidChoice = checkedChoice(ui->vid_sporta);
@@ -206,9 +232,12 @@ void MainWindow::on_send_clicked()
         judgesCount = counts[judgesChoice - 1];
 
     settingsHelper.competition(ui->competitionName->text().trimmed());
+    const QString liveAddress = ui->liveAddress->currentData().toString();
     const bool liveChanged = settingsHelper.livePortInt() != ui->livePort->value()
-                             || settingsHelper.liveEnabledBool() != ui->liveEnabled->isChecked();
+                             || settingsHelper.liveEnabledBool() != ui->liveEnabled->isChecked()
+                             || settingsHelper.liveAddressString() != liveAddress;
     settingsHelper.liveEnabled(ui->liveEnabled->isChecked());
+    settingsHelper.liveAddress(liveAddress);
     settingsHelper.livePort(ui->livePort->value());
     settingsHelper.liveQr(ui->liveQr->isChecked());
     if (liveChanged)

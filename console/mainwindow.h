@@ -69,6 +69,7 @@ private:
     void dropConsole();
     void mount(int page, QMainWindow *console);
     static int checkedChoice(QWidget *container);
+    void listLiveAddresses();
     void markGreen(QPushButton *button);
     bool openCourt();
     void showLiveAddress();

@@ -172,7 +172,7 @@ bool Court::startLiveResults()
     if (!settings.liveEnabledBool())
         live->stop();
     else if (!live->isListening())
-        ok = live->start(quint16(settings.livePortInt()));
+        ok = live->start(quint16(settings.livePortInt()), settings.liveAddressString());
     feed->refreshAll();
     emit liveAddressChanged();
     return ok;
@@ -182,9 +182,11 @@ QString Court::liveAddress() const
 {
     if (!live->isListening())
         return {};
-    const QString host = !ipMonitor->ethernet().isEmpty() ? ipMonitor->ethernet()
-                         : !ipMonitor->wifi().isEmpty()   ? ipMonitor->wifi()
-                                                          : QStringLiteral("127.0.0.1");
+    // On every network the page is reached at the machine's first address.
+    const QString host = live->address() != QLatin1String("0.0.0.0") ? live->address()
+                         : !ipMonitor->ethernet().isEmpty()          ? ipMonitor->ethernet()
+                         : !ipMonitor->wifi().isEmpty()              ? ipMonitor->wifi()
+                                                                     : QStringLiteral("127.0.0.1");
     return QStringLiteral("http://%1:%2/").arg(host).arg(live->port());
 }
 

@@ -17,18 +17,27 @@ class LiveResults : public QObject
 
 public:
     static constexpr int defaultPort = 8080;
-    static constexpr int maxStreams = 200; // open /events streams
-    static constexpr int maxClients = 240; // connections served at once (the streams among them)
+    static constexpr int maxStreams = 200;   // open /events streams
+    static constexpr int maxClients = 240;   // connections served at once (the streams among them)
+    static constexpr int maxWaiting = 64;    // accepted connections waiting for a thread
+    static constexpr int maxPerAddress = 12; // one phone or one machine: a browser's few connections and a stream
+    // File descriptors the page leaves to the terminal server and the database.
+    static constexpr int terminalReserve = 512;
+    // A request must arrive whole within this; output may wait unread this long.
+    static constexpr int requestMs = 4000;
+    static constexpr int writeMs = 5000;
+    static constexpr int stallMs = 5000;
 
     explicit LiveResults(QObject *parent = nullptr);
     ~LiveResults() override;
 
-    // Listens on every address (as the terminal server does); port 0 picks a
-    // free one. False when the port cannot be had.
-    bool start(quint16 port);
+    // Listens on `address` only (the hall's network, not necessarily the
+    // terminals'); port 0 picks a free one. False when the port cannot be had.
+    bool start(quint16 port, const QString &address = QStringLiteral("127.0.0.1"));
     void stop();
     bool isListening() const;
     quint16 port() const;
+    QString address() const { return listenAddress; }
     int openStreams() const;
     quint64 version() const;
 
@@ -51,4 +60,5 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> shared;
+    QString listenAddress;
 };

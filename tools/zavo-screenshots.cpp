@@ -171,6 +171,7 @@ bool shootConsole(const QString &folder)
     ScriptedDialogs silent; // no operator here to close the message boxes
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
     SettingsHelper().livePort(0);
+    SettingsHelper().liveEnabled(true);
     QSqlQuery(QStringLiteral("DELETE FROM vistuplenie"));
     QSqlQuery(QStringLiteral("DELETE FROM device"));
     TestCourt court(3);
@@ -198,6 +199,7 @@ bool shootFlags(const QString &folder)
     ScriptedDialogs silent;
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
     SettingsHelper().livePort(0);
+    SettingsHelper().liveEnabled(true);
     for (const char *table : {"vistuplenie", "device", "ocenki", "sudgotov"})
         QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     TestCourt court(5, 3);
@@ -245,6 +247,7 @@ bool shootLivePage(const QString &folder)
     ScriptedDialogs silent;
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
     SettingsHelper().livePort(0);
+    SettingsHelper().liveEnabled(true);
     SettingsHelper().competition(QStringLiteral("Кубок города по тхэквондо (пхумсэ)"));
     for (const char *table : {"vistuplenie", "device", "rang", "ocenki", "sudgotov"})
         QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
@@ -307,6 +310,7 @@ bool shootHapkido(const QString &folder)
     ScriptedDialogs silent;
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
     SettingsHelper().livePort(0);
+    SettingsHelper().liveEnabled(true);
     for (const char *table : {"vistuplenie", "device", "sudi"})
         QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     QSqlQuery(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES ('Ким Сон Мин', '04A1B2C3'), "
@@ -354,6 +358,7 @@ void freshSideBySide()
 {
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
     SettingsHelper().livePort(0);
+    SettingsHelper().liveEnabled(true);
     for (const char *table : {"vistuplenie", "device", "rang", "ocenki", "sudgotov"})
         QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
 }
@@ -426,6 +431,7 @@ bool shootImportSummary(const QString &folder)
     ScriptedDialogs answers;
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
     SettingsHelper().livePort(0);
+    SettingsHelper().liveEnabled(true);
     QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("athletes.csv"));
     QFile file(path);

@@ -1,4 +1,5 @@
 #include "app/settingshelper.h"
+#include "app/startup.h"
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "server/court.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTcpSocket>
 #include <QtTest>
 
 // The real zavo-server executable, started as the run script starts it: its
@@ -32,11 +34,13 @@ private slots:
     void cleanup();
     void killedMidFormAndBack();
     void headlessCourt();
+    void pageOffUntilSwitchedOn();
+    void pageCannotStarveTheTerminals();
 
 private:
     // Starts the executable (with a window, or --headless with no display at
     // all) and waits for its two ports.
-    bool startServer(bool headless = false);
+    bool startServer(bool headless = false, bool withPage = true);
     QJsonDocument get(const QString &path);
     static int storedGrades(int id);
 
@@ -46,6 +50,8 @@ private:
     QString output;
     quint16 terminalPort = 0;
     quint16 livePort = 0;
+    // Runs the program through this (a limit on it), when set.
+    QStringList launcher;
     QNetworkAccessManager network;
 };
 
@@ -65,7 +71,7 @@ void TestRealStart::cleanup()
     fixture.close();
 }
 
-bool TestRealStart::startServer(bool headless)
+bool TestRealStart::startServer(bool headless, bool withPage)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The store this test's court wrote, and a log of this run only.
@@ -86,17 +92,20 @@ bool TestRealStart::startServer(bool headless)
     QStringList arguments{QStringLiteral("--terminal-port"), QStringLiteral("0")};
     if (headless)
         arguments << QStringLiteral("--headless");
-    server.start(QStringLiteral(ZAVO_SERVER_EXE), arguments);
+    if (launcher.isEmpty())
+        server.start(QStringLiteral(ZAVO_SERVER_EXE), arguments);
+    else
+        server.start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(ZAVO_SERVER_EXE)} + arguments);
     if (!server.waitForStarted())
         return false;
     const QRegularExpression terminals(QStringLiteral("terminals on port (\\d+)"));
-    const QRegularExpression page(QStringLiteral("results page on port (\\d+)"));
+    const QRegularExpression page(QStringLiteral("results page on \\S+ port (\\d+)"));
     return TestCourt::waitUntil(
         [&] {
             output += QString::fromLocal8Bit(server.readAll());
             terminalPort = quint16(terminals.match(output).captured(1).toInt());
             livePort = quint16(page.match(output).captured(1).toInt());
-            return terminalPort != 0 && livePort != 0;
+            return terminalPort != 0 && (livePort != 0 || !withPage);
         },
         15000);
 }
@@ -286,6 +295,82 @@ void TestRealStart::headlessCourt()
     QVERIFY(server.waitForFinished(10000));
     output += QString::fromLocal8Bit(server.readAll());
     QVERIFY2(server.exitStatus() == QProcess::NormalExit && server.exitCode() == 0, qPrintable(output));
+}
+
+// A court configured by a secretary who never touched the results page: the
+// terminals are served, the page is not (nothing is offered to a network by
+// surprise).
+void TestRealStart::pageOffUntilSwitchedOn()
+{
+    fixture.reset();
+    SettingsHelper settings;
+    settings.vid(1);
+    settings.kort(1);
+    settings.syst(1);
+    settings.ksud(3);
+    settings.livePort(0);
+    QVERIFY2(startServer(true, false), qPrintable(output));
+    QTRY_VERIFY2(
+        (output += QString::fromLocal8Bit(server.readAll())).contains(QStringLiteral("serving without a window")),
+        qPrintable(output));
+    QVERIFY2(!output.contains(QStringLiteral("results page")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("Open files: up to")), qPrintable(output));
+}
+
+// With the usual limit of 1024 open files, 1100 connections that trickle
+// requests at the page from a hundred machines: the judges' terminals still
+// come back to their seats and the page still answers.
+void TestRealStart::pageCannotStarveTheTerminals()
+{
+    fixture.reset();
+    QList<TerminalClient *> judges;
+    {
+        TestCourt court(3);
+        QVERIFY(court.seatJudges());
+        court.addAthletes("Юниоры", {"Ли Ён Хи"}, 1);
+        court.click("start");
+        for (TerminalClient *t : court.terminals)
+            QVERIFY(!t->waitForCommand(2).isEmpty());
+        judges = court.terminals;
+        court.terminals.clear();
+    }
+    const QScopeGuard dropJudges([&] { qDeleteAll(judges); });
+    for (TerminalClient *t : judges)
+        QTRY_VERIFY(!t->isConnected());
+
+    launcher = QStringList{QStringLiteral("prlimit"), QStringLiteral("--nofile=1024:1024"), QStringLiteral("--")};
+    const QScopeGuard plain([this] { launcher.clear(); });
+    QVERIFY2(startServer(true), qPrintable(output));
+    QVERIFY(Startup::raiseOpenFileLimit() > 1200); // this test's own connections
+
+    QList<QTcpSocket *> slow;
+    const QScopeGuard dropSlow([&] { qDeleteAll(slow); });
+    for (int i = 0; i < 1100; ++i) {
+        auto *socket = new QTcpSocket;
+        socket->bind(QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + i / 11)));
+        socket->connectToHost(QHostAddress::LocalHost, livePort);
+        slow << socket;
+    }
+    for (QTcpSocket *socket : slow) {
+        QVERIFY(socket->state() == QAbstractSocket::ConnectedState || socket->waitForConnected(5000));
+        socket->write("GET / HTTP/1.1\r\n");
+    }
+
+    for (int n = 1; n <= 3; ++n) {
+        TerminalClient *t = judges[n - 1];
+        t->clearReceived();
+        QVERIFY(t->connectToServer(QStringLiteral("127.0.0.1"), terminalPort));
+        t->announceReconnect(n);
+    }
+    for (TerminalClient *t : judges) {
+        QVERIFY(!t->waitFor([](const QJsonObject &m) {
+                      const int command = m.value(QStringLiteral("command")).toInt();
+                      return command == 1 || command == 7;
+                  }).isEmpty());
+    }
+    QTRY_COMPARE(get("/api/now").object().value("running").toObject().value("athlete").toString(),
+                 QStringLiteral("Ли Ён Хи"));
+    QVERIFY(server.state() == QProcess::Running);
 }
 
 QTEST_MAIN(TestRealStart)

@@ -4,10 +4,12 @@
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "server/court.h"
+#include "server/liveresults.h"
 #include "server/servertcp.h"
 #include "tests/support/fixture.h"
 #include "tools/terminalclient.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -321,6 +324,26 @@ void TestMainWindow::titles()
     monitor->setAddressSource({});
     monitor->onNetworkChanged();
     QCOMPARE(window->windowTitle(), QStringLiteral("ЗАВО-сервер (нет сети) / ver. 1.7.0"));
+
+    // The results page is off until switched on, then on the address chosen
+    // for it (apart from the terminals'), and the title says where.
+    QVERIFY(!window->findChild<QCheckBox *>("liveEnabled")->isChecked());
+    QVERIFY(!court->liveResults()->isListening());
+    auto *address = window->findChild<QComboBox *>("liveAddress");
+    QCOMPARE(address->currentData().toString(), QStringLiteral("127.0.0.1"));
+    QVERIFY(address->findData(QStringLiteral("0.0.0.0")) > 0);
+    window->findChild<QCheckBox *>("liveEnabled")->setChecked(true);
+    window->findChild<QSpinBox *>("livePort")->setValue(0);
+    choose("rBtnTaekwondo");
+    choose("kort3");
+    choose("sys_of_cut");
+    choose("sud3");
+    send();
+    QTRY_VERIFY(court->liveResults()->isListening());
+    QCOMPARE(court->liveResults()->address(), QStringLiteral("127.0.0.1"));
+    QVERIFY2(window->windowTitle().endsWith(
+                 QStringLiteral(" · результаты: http://127.0.0.1:%1/").arg(court->liveResults()->port())),
+             qPrintable(window->windowTitle()));
 }
 
 void TestMainWindow::ctrlSStopsTheCourt()

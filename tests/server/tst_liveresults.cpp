@@ -14,8 +14,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The court's results page over real HTTP on a free port, against the real
 // program state: a cut-off court with simulated judges.
@@ -34,8 +40,13 @@ private slots:
     void stopsWithStreamsOpen();
     void portHeldByAnotherCopy();
     void boutWinnersGoOn();
+    void slowRequestIsCut();
+    void oneAddressHoldsFew();
+    void unreadStreamIsDropped();
 
 private:
+    // A raw connection to the page from `from` (127.0.0.x: another machine).
+    QTcpSocket *connectFrom(const QString &from);
     struct Answer
     {
         int status = 0;
@@ -239,6 +250,93 @@ void TestLiveResults::boutWinnersGoOn()
             goOn << row.toObject().value("athlete").toString();
     }
     QCOMPARE(goOn, (QStringList{QStringLiteral("Анна"), QStringLiteral("Вера")}));
+}
+
+QTcpSocket *TestLiveResults::connectFrom(const QString &from)
+{
+    auto *socket = new QTcpSocket(this);
+    socket->bind(QHostAddress(from));
+    socket->connectToHost(QHostAddress::LocalHost, court->core->liveResults()->port());
+    return socket->waitForConnected(5000) ? socket : nullptr;
+}
+
+// A request that trickles in, one header line every second, is closed when
+// its time is up however busy it looks; the page answers others meanwhile.
+void TestLiveResults::slowRequestIsCut()
+{
+    QTcpSocket *slow = connectFrom(QStringLiteral("127.0.0.2"));
+    QVERIFY(slow);
+    QElapsedTimer clock;
+    clock.start();
+    slow->write("GET /api/now HTTP/1.1\r\nHost: court\r\n");
+    QTimer trickle;
+    int line = 0;
+    connect(&trickle, &QTimer::timeout, this, [&] { slow->write("X-Line-" + QByteArray::number(++line) + ": a\r\n"); });
+    trickle.start(1000);
+    QCOMPARE(get("/api/now").status, 200);
+    QTRY_VERIFY_WITH_TIMEOUT(slow->state() == QAbstractSocket::UnconnectedState, 10000);
+    trickle.stop();
+    QVERIFY2(clock.elapsed() < LiveResults::requestMs + 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!slow->readAll().contains("200 OK"));
+}
+
+// One machine holds only a few of the page's connections: the rest are told
+// "busy" at once, and phones elsewhere are served.
+void TestLiveResults::oneAddressHoldsFew()
+{
+    QList<QTcpSocket *> held;
+    QByteArray answers;
+    for (int i = 0; i < LiveResults::maxPerAddress + 8; ++i) {
+        QTcpSocket *socket = connectFrom(QStringLiteral("127.0.0.3"));
+        QVERIFY(socket);
+        socket->write("GET / HTTP/1.1\r\n"); // and nothing more
+        held << socket;
+    }
+    auto busy = [&] {
+        int n = 0;
+        for (QTcpSocket *socket : held)
+            n += socket->peek(64).contains(" 503 ") ? 1 : 0;
+        return n;
+    };
+    QTRY_COMPARE(busy(), 8);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(get("/api/now").status, 200);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    qDeleteAll(held);
+}
+
+// A phone that opened the stream and stopped reading is dropped once what it
+// did not read has waited the stall limit, instead of piling up for ever in
+// the court's memory and the network's buffers.
+void TestLiveResults::unreadStreamIsDropped()
+{
+    // A phone's small receive window; it never reads.
+    const int phone = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(phone >= 0);
+    const QScopeGuard closePhone([phone] { ::close(phone); });
+    const int window = 4096;
+    setsockopt(phone, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(court->core->liveResults()->port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(phone, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    const QByteArray request = "GET /events HTTP/1.1\r\nHost: court\r\n\r\n";
+    QCOMPARE(::send(phone, request.constData(), size_t(request.size()), 0), ssize_t(request.size()));
+    QTRY_COMPARE(court->core->liveResults()->openStreams(), 1);
+    // A busy court's snapshots, a few a second.
+    LiveResults::Snapshot snapshot;
+    snapshot.now.insert(QStringLiteral("padding"), QString(2048, QLatin1Char('x')));
+    QElapsedTimer clock;
+    clock.start();
+    QTimer publisher;
+    connect(&publisher, &QTimer::timeout, this, [&] { court->core->liveResults()->publish(snapshot); });
+    publisher.start(50);
+    QTRY_COMPARE_WITH_TIMEOUT(court->core->liveResults()->openStreams(), 0, 20000);
+    publisher.stop();
+    qInfo() << "unread stream dropped after" << clock.elapsed() << "ms";
+    QVERIFY2(clock.elapsed() < LiveResults::stallMs + 4000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(TestLiveResults)

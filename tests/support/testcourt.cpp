@@ -25,6 +25,7 @@ TestCourt::TestCourt(int judges, int system)
     settings.kort(1);
     settings.syst(system);
     settings.ksud(judges);
+    settings.liveEnabled(true); // on this computer only, on a free port
     build();
 }
 
