@@ -81,6 +81,15 @@ public slots:
     void reannounceTerminals();
 
 private:
+    // Lines one connection may cost the log: a few in full per interval, the
+    // rest counted and said in one line.
+    struct LogBudget
+    {
+        int logged = 0; // in the current interval
+        int silent = 0;
+        QElapsedTimer interval;
+    };
+
     // What the server knows of one connection beyond its socket.
     struct Peer
     {
@@ -92,16 +101,20 @@ private:
         bool superseded = false; // the same terminal came back on a newer connection
         bool scheduled = false;  // more input waits for the next turn
         QElapsedTimer age;
-        int refusalsLogged = 0; // in the current interval
-        int refusalsSilent = 0;
-        QElapsedTimer refusalInterval;
+        LogBudget refusals;
+        LogBudget presses; // button presses (command 300)
     };
 
     // Transport
     void processInput(QTcpSocket *socket);
     bool write(QTcpSocket *socket, const QByteArray &frame);
     void refuse(QTcpSocket *socket, const QString &why);
-    void flushRefusals(QTcpSocket *socket, Peer &peer);
+    // Whether one more line fits the budget; if not, it is counted.
+    static bool spend(LogBudget &budget);
+    // Says how many lines were counted instead of written, and starts afresh:
+    // every budget of the peer, or (`due`) those whose interval is over.
+    void flushLog(QTcpSocket *socket, LogBudget &budget, const char *what, QtMsgType level);
+    void flushLogs(QTcpSocket *socket, Peer &peer, bool due = false);
     void sweep();
 
     // Protocol

@@ -60,16 +60,19 @@ void ServerTCP::onRefreshPerformance(QTcpSocket *, const QJsonObject &)
 
 void ServerTCP::onButtonPress(QTcpSocket *socket, const QJsonObject &message)
 {
-    const int descriptor = int(socket->socketDescriptor());
-    for (QTcpSocket *client : qAsConst(clients)) {
-        if (client->socketDescriptor() == descriptor)
-            qDebug() << "SClient[i]->socketDescriptor() " << descriptor;
-    }
-    qDebug() << "countSocket " << countSocket;
+    // A terminal may send presses as fast as the network carries them: the
+    // log gets a few per interval and a count, not a line per press.
+    auto peer = peers.find(socket);
+    const bool logged = peer == peers.end() || spend(peer->presses);
     const int clickBtn = message.value(Protocol::clickBtn).toInt();
+    if (logged)
+        qDebug().noquote() << QStringLiteral("ServerTCP: button %1 pressed on descriptor %2 (press counter %3)")
+                                  .arg(clickBtn)
+                                  .arg(descriptorOf(socket))
+                                  .arg(countSocket);
     if (countSocket > 1 && milliseconds == 0)
         firstClickBtn = clickBtn;
-    else if (milliseconds >= 1 && milliseconds <= 999 && firstClickBtn >= 1 && firstClickBtn == clickBtn)
+    else if (milliseconds >= 1 && milliseconds <= 999 && firstClickBtn >= 1 && firstClickBtn == clickBtn && logged)
         qDebug() << "ServerTCP::slotReadyRead() clickBtn " << clickBtn;
 }
 
