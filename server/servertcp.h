@@ -60,6 +60,10 @@ signals:
     void start_stop_timer();
     void send_participants();
     void reconnectJudges(QJsonObject obj);
+    // A judge terminal asked (command 60) for judge number `judge` that it does
+    // not get by itself (another address, or not its seat): it is to be listed
+    // as pending with that request, for the secretary to give it back or not.
+    void judgeSeatAsked(int idDevice, int judge, const QString &address);
     void updatePerfomance();
     // A registered terminal went away (its pending entry, if any, goes too).
     void terminalLeft(const QString &name, int socket);
@@ -122,6 +126,8 @@ private:
     int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message);
     // One handler per command of the terminals.
     void registerJudge(QTcpSocket *socket, const QJsonObject &message);
+    // Registers a judge terminal without announcing it: its device id, or 0.
+    int registerJudgeTerminal(QTcpSocket *socket, const QJsonObject &message);
     void onJoin(QTcpSocket *socket, const QJsonObject &message);
     void onGrade(QTcpSocket *socket, const QJsonObject &message);
     void onRegisterTimer(QTcpSocket *socket, const QJsonObject &message);

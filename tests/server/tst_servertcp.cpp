@@ -311,6 +311,7 @@ void TestServerTcp::seatRules()
     const int descriptor = connectTerminal(newcomer);
     QSignalSpy seats(server, &ServerTCP::reconnectJudges);
     QSignalSpy announced(server, &ServerTCP::connect_judges);
+    QSignalSpy asked(server, &ServerTCP::judgeSeatAsked);
     if (scenario == "impostor") {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a second terminal calls itself pult2"));
         newcomer->announceJudge();
@@ -323,8 +324,15 @@ void TestServerTcp::seatRules()
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a second terminal calls itself pult2"));
         newcomer->announceReconnect(scenario == "other number" ? 3 : 2);
     }
-    QVERIFY(announced.wait(5000));
+    QTRY_COMPARE(announced.count() + asked.count(), 1);
     QCOMPARE(seats.count(), seated ? 1 : 0);
+    // Whoever does not get the seat by itself is listed with the seat it asked for.
+    const bool asking = !seated && scenario != "impostor";
+    QCOMPARE(asked.count(), asking ? 1 : 0);
+    if (asking) {
+        QCOMPARE(asked.at(0).at(1).toInt(), scenario == "other number" ? 3 : 2);
+        QCOMPARE(asked.at(0).at(2).toString(), QString(scenario.startsWith("elsewhere") ? "127.0.0.2" : "127.0.0.1"));
+    }
     SqlRequest sql;
     QCOMPARE(sql.judgeBound(descriptor, 2, 2), seated);
     if (scenario == "impostor") {
