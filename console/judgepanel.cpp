@@ -9,12 +9,33 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+namespace {
+// What the secretary is told when seating did not happen; true when it did.
+bool reported(JudgeSeats::Seating result, const QString &device, QWidget *parent)
+{
+    switch (result) {
+    case JudgeSeats::Seating::Seated:
+        return true;
+    case JudgeSeats::Seating::NoDatabase:
+        dialogs().warning(parent, JudgePanel::tr("Судьи"),
+                          JudgePanel::tr("Нет связи с базой данных: пульт не назначен."));
+        return false;
+    case JudgeSeats::Seating::Gone:
+        dialogs().warning(parent, JudgePanel::tr("Судьи"),
+                          JudgePanel::tr("Пульт «%1» больше не подключён: выберите другой пульт.").arg(device));
+        return false;
+    }
+    return false;
+}
+} // namespace
+
 JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayout *deleteRow, QObject *parent)
     : QObject(parent)
     , seats(judgeSeats)
     , judgeCount(judgeSeats->judges())
     , buttonRow(buttonRow)
     , combo(new QComboBox)
+    , giveBack(new QPushButton(tr("Вернуть место")))
     , model(new QComboBoxModel(this))
     , judgeButtons(new QButtonGroup(this))
     , deleteButtons(new QButtonGroup(this))
@@ -23,6 +44,14 @@ JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayo
     combo->setModel(model);
     buttonRow->addWidget(combo);
     combo->hide();
+    // Next to the list: a terminal that asks for its seat from another machine
+    // gets it from the secretary with one click.
+    giveBack->setObjectName(QStringLiteral("btnGiveBack"));
+    giveBack->setToolTip(tr("Дать выбранному пульту место, которое он просит"));
+    buttonRow->addWidget(giveBack);
+    giveBack->hide();
+    connect(giveBack, &QPushButton::clicked, this, &JudgePanel::giveBackSelected);
+    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &JudgePanel::updateGiveBack);
     judgeButtons->setProperty("lineNumber", 0);
     deleteButtons->setProperty("lineNumber", 1);
     connect(judgeButtons, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
@@ -55,14 +84,16 @@ JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayo
     connect(seats, &JudgeSeats::pendingChanged, this, &JudgePanel::showPending);
     // One terminal more or less: the list is updated, not rebuilt.
     connect(seats, &JudgeSeats::pendingAdded, this, [this](int socket, const QString &device) {
-        model->append(qMakePair(socket, device));
+        model->append(qMakePair(socket, label(device)));
         combo->show();
         this->buttonRow->setEnabled(true);
+        updateGiveBack();
     });
     connect(seats, &JudgeSeats::pendingRemoved, this, [this](int row) {
         model->deleteRow(row);
         if (shown.isEmpty())
             combo->hide();
+        updateGiveBack();
     });
     connect(seats, &JudgeSeats::seated, this, [this](int n) { markAssigned(n); });
     connect(seats, &JudgeSeats::released, this, &JudgePanel::resetJudge);
@@ -98,15 +129,43 @@ QPushButton *JudgePanel::deleteButton(int n) const
     return n >= 1 && n <= deleteButtonList.size() ? deleteButtonList.at(n - 1) : nullptr;
 }
 
+QString JudgePanel::label(const QString &device) const
+{
+    const int asks = seats->requestOf(device);
+    return asks == 0 ? device : tr("%1 — просит место №%2").arg(device).arg(asks);
+}
+
+QString JudgePanel::selectedDevice() const
+{
+    // The list shows the seats' pending terminals row for row.
+    const int index = combo->currentIndex();
+    const auto &pending = seats->pending();
+    return index >= 0 && index < pending.size() ? pending.at(index).second : QString();
+}
+
+void JudgePanel::updateGiveBack()
+{
+    // Shown only while some pending terminal asks for a seat.
+    bool asked = false;
+    for (const auto &entry : seats->pending())
+        asked = asked || seats->requestOf(entry.second) != 0;
+    giveBack->setVisible(asked && !combo->isHidden());
+    const QString device = selectedDevice();
+    giveBack->setEnabled(!device.isEmpty() && seats->requestOf(device) != 0);
+}
+
 void JudgePanel::showPending()
 {
     // The combo box keeps the secretary's choice when the list grows.
     const QString chosen = combo->currentText();
-    shown = seats->pending();
+    shown.clear();
+    for (const auto &entry : seats->pending())
+        shown.append(qMakePair(entry.first, label(entry.second)));
     model->populate(&shown);
     combo->setModel(model);
     if (shown.isEmpty()) {
         combo->hide();
+        updateGiveBack();
         return;
     }
     const int again = combo->findText(chosen);
@@ -114,6 +173,7 @@ void JudgePanel::showPending()
         combo->setCurrentIndex(again);
     combo->show();
     buttonRow->setEnabled(true);
+    updateGiveBack();
 }
 
 bool JudgePanel::seatSelected(QPushButton *button)
@@ -121,25 +181,21 @@ bool JudgePanel::seatSelected(QPushButton *button)
     if (!button)
         return false;
     const int n = button->property("value").toInt();
-    const int index = combo->currentIndex();
-    if (index < 0 || index >= shown.size() || button->property("click").toInt() != 0) {
+    const QString device = selectedDevice();
+    if (device.isEmpty() || button->property("click").toInt() != 0) {
         seats->release(n);
         button->setText(tr("Judges №") + QString::number(n));
         return false;
     }
-    const QString device = shown.at(index).second;
-    switch (seats->seatPending(device, n)) {
-    case JudgeSeats::Seating::Seated:
-        return true;
-    case JudgeSeats::Seating::NoDatabase:
-        dialogs().warning(combo->parentWidget(), tr("Судьи"), tr("Нет связи с базой данных: пульт не назначен."));
+    return reported(seats->seatPending(device, n), device, combo->parentWidget());
+}
+
+bool JudgePanel::giveBackSelected()
+{
+    const QString device = selectedDevice();
+    if (device.isEmpty())
         return false;
-    case JudgeSeats::Seating::Gone:
-        dialogs().warning(combo->parentWidget(), tr("Судьи"),
-                          tr("Пульт «%1» больше не подключён: выберите другой пульт.").arg(device));
-        return false;
-    }
-    return false;
+    return reported(seats->giveBack(device), device, combo->parentWidget());
 }
 
 void JudgePanel::markAssigned(int n)

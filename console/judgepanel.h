@@ -17,9 +17,11 @@ class JudgeSeats;
 class QWidget;
 
 // The court's judge seats on a console: the list of connected terminals that
-// have no judge number yet, and one button per judge number (red: free, green:
-// seated) with, where the console has them, the "X" buttons that cancel a
-// judge's grades. The widgets belong to the console's layouts.
+// have no judge number yet (with the seat one asks for when it could not get
+// it by itself, and «Вернуть место» that gives it that seat), and one button
+// per judge number (red: free, green: seated) with, where the console has
+// them, the "X" buttons that cancel a judge's grades. The widgets belong to the
+// console's layouts.
 class JudgePanel : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,7 @@ public:
     int judges() const { return judgeCount; }
     QComboBox *pendingCombo() const { return combo; }
     QComboBoxModel *pendingModel() const { return model; }
+    QPushButton *giveBackButton() const { return giveBack; }
     const QList<QPair<int, QString>> &pending() const;
     QPushButton *judgeButton(int n) const;
     QPushButton *deleteButton(int n) const;
@@ -46,6 +49,9 @@ public:
     // the button when none is selected or it is already seated. True when a
     // terminal was seated.
     bool seatSelected(QPushButton *button);
+    // «Вернуть место»: seats the terminal selected in the pending list on the
+    // judge number it asks for. True when it was seated.
+    bool giveBackSelected();
 
     // Before a start with judges missing: whether the operator goes on anyway.
     bool confirmFewerJudges(QWidget *parent) const;
@@ -58,6 +64,11 @@ signals:
 
 private:
     void showPending();
+    // The pending list's text for a terminal: its name, and the seat it asks for.
+    QString label(const QString &device) const;
+    // The terminal of the pending list's current entry ("" when none).
+    QString selectedDevice() const;
+    void updateGiveBack();
     void markAssigned(int n);
     void resetJudge(int n);
 
@@ -65,6 +76,7 @@ private:
     int judgeCount;
     QHBoxLayout *buttonRow;
     QComboBox *combo;
+    QPushButton *giveBack;
     QComboBoxModel *model;
     QList<QPair<int, QString>> shown;
     QVector<QPushButton *> judgeButtonList;

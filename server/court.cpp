@@ -211,6 +211,10 @@ void Court::wireServer()
         if (seats)
             seats->announceDevice(idDevice);
     });
+    connect(server, &ServerTCP::judgeSeatAsked, this, [this](int idDevice, int judge, const QString &address) {
+        if (seats)
+            seats->announceDevice(idDevice, judge, address);
+    });
     connect(server, &ServerTCP::reconnectJudges, this, [this](const QJsonObject &message) {
         if (seats)
             seats->terminalBack(message);

@@ -4,6 +4,7 @@
 #include "db/sqlrequest.h"
 #include "server/protocol.h"
 
+#include <QDebug>
 #include <QTimer>
 
 JudgeSeats::JudgeSeats(int judges, SqlRequest *store, QObject *parent)
@@ -24,26 +25,30 @@ void JudgeSeats::setRun(ZAVO::PerformanceRun *performanceRun)
     run = performanceRun;
 }
 
-void JudgeSeats::announce(const QString &device, int socket)
+void JudgeSeats::announce(const QString &device, int socket, int asks, const QString &address)
 {
     deviceSockets.insert(device, socket);
-    // A terminal announced again is listed once: its older entry goes first.
+    // A terminal announced again is listed once: its older entry (and what it
+    // asked for then) goes first.
     removePending(device);
+    if (asks >= 1 && asks <= judgeCount)
+        requests.insert(device, {asks, address});
     waiting.append(qMakePair(socket, device));
     emit pendingAdded(socket, device);
 }
 
-QPair<QString, int> JudgeSeats::announceDevice(int idDevice)
+QPair<QString, int> JudgeSeats::announceDevice(int idDevice, int asks, const QString &address)
 {
     const QJsonObject device = sql->deviceSelect(idDevice);
     const QString name = device.value(QStringLiteral("device_name")).toString();
     const int socket = device.value(QStringLiteral("device_socketConn")).toInt();
-    announce(name, socket);
+    announce(name, socket, asks, address);
     return qMakePair(name, socket);
 }
 
 void JudgeSeats::removePending(const QString &device)
 {
+    requests.remove(device);
     for (int row = 0; row < waiting.size(); ++row) {
         if (waiting.at(row).second == device) {
             waiting.removeAt(row);
@@ -66,6 +71,7 @@ void JudgeSeats::removeIfPending(const QString &device, int socket)
 void JudgeSeats::clearPending()
 {
     waiting.clear();
+    requests.clear();
     emit pendingChanged();
 }
 
@@ -104,6 +110,19 @@ JudgeSeats::Seating JudgeSeats::seatPending(const QString &device, int n)
     if (run && run->isRunning())
         run->join(n, socket);
     return Seating::Seated;
+}
+
+JudgeSeats::Seating JudgeSeats::giveBack(const QString &device)
+{
+    const Request request = requests.value(device);
+    if (request.judge == 0)
+        return Seating::Gone;
+    const Seating result = seatPending(device, request.judge);
+    if (result == Seating::Seated)
+        qInfo().noquote() << QStringLiteral("JudgeSeats: judge number %1 given back to %2 from %3 by the secretary")
+                                 .arg(request.judge)
+                                 .arg(device, request.address);
+    return result;
 }
 
 void JudgeSeats::seat(int n, const QString &device, int socket, bool announceNumber)

@@ -39,10 +39,14 @@ public:
     int seatedCount() const { return seatedDevice.size(); }
     QString cardHolder(int judge) const { return holders.value(judge); }
 
-    // A terminal announced itself: listed as pending, once per name.
-    void announce(const QString &device, int socket);
+    // A terminal announced itself: listed as pending, once per name. One that
+    // asked for judge number `asks` (from `address`) and did not get it by
+    // itself is listed with that request.
+    void announce(const QString &device, int socket, int asks = 0, const QString &address = QString());
     // The same for a registration id; returns the device's name and socket.
-    QPair<QString, int> announceDevice(int idDevice);
+    QPair<QString, int> announceDevice(int idDevice, int asks = 0, const QString &address = QString());
+    // The judge number a pending terminal asks for (0: none).
+    int requestOf(const QString &device) const { return requests.value(device).judge; }
     void removePending(const QString &device);
     // A terminal went away: its pending entry goes, if it is that connection's.
     void removeIfPending(const QString &device, int socket);
@@ -52,6 +56,10 @@ public:
     // The secretary seats a pending terminal on judge n; it joins a running
     // performance.
     Seating seatPending(const QString &device, int n);
+    // The secretary gives a pending terminal the judge number it asks for:
+    // seated on it exactly as by seatPending (a connected holder loses it and
+    // waits to be seated again). Gone when it asks for none (any more).
+    Seating giveBack(const QString &device);
     // Seats `device` on judge n without the secretary (a terminal coming back);
     // `announceNumber` sends it its judge number again.
     void seat(int n, const QString &device, int socket, bool announceNumber);
@@ -88,6 +96,12 @@ private:
     int judgeCount;
     QPointer<ZAVO::PerformanceRun> run;
     QList<QPair<int, QString>> waiting;
+    struct Request
+    {
+        int judge = 0;
+        QString address;
+    };
+    QMap<QString, Request> requests; // pending terminal -> the seat it asks for
     QMap<QString, int> deviceSockets;
     QMap<int, QString> seatedDevice; // judge number -> terminal name
     QMap<int, QString> holders;      // judge number -> card holder's name

@@ -14,9 +14,10 @@
 #include <QTimer>
 
 namespace {
-// Refusals of one connection logged in full per interval; the rest are counted.
-constexpr int refusalLinesPerInterval = 5;
-constexpr int refusalIntervalMs = 10000;
+// Refusals and button presses of one connection logged in full per interval;
+// the rest are counted.
+constexpr int logLinesPerInterval = 5;
+constexpr int logIntervalMs = 10000;
 
 // Closes a connection once the current handler has returned, so no list the
 // server is walking changes under it.
@@ -192,35 +193,53 @@ bool ServerTCP::write(QTcpSocket *socket, const QByteArray &frame)
 void ServerTCP::refuse(QTcpSocket *socket, const QString &why)
 {
     auto peer = peers.find(socket);
-    if (peer == peers.end()) {
+    if (peer == peers.end() || spend(peer->refusals))
         qWarning().noquote() << why;
-        return;
-    }
-    if (!peer->refusalInterval.isValid())
-        peer->refusalInterval.start();
-    if (peer->refusalsLogged < refusalLinesPerInterval) {
-        ++peer->refusalsLogged;
-        qWarning().noquote() << why;
-    } else {
-        ++peer->refusalsSilent;
-    }
 }
 
-void ServerTCP::flushRefusals(QTcpSocket *socket, Peer &peer)
+bool ServerTCP::spend(LogBudget &budget)
 {
-    if (peer.refusalsSilent > 0)
-        qWarning() << "ServerTCP:" << peer.refusalsSilent << "more messages refused from descriptor"
-                   << descriptorOf(socket) << "in the last" << refusalIntervalMs / 1000 << "s";
-    peer.refusalsLogged = 0;
-    peer.refusalsSilent = 0;
-    peer.refusalInterval.invalidate();
+    if (!budget.interval.isValid())
+        budget.interval.start();
+    if (budget.logged < logLinesPerInterval) {
+        ++budget.logged;
+        return true;
+    }
+    ++budget.silent;
+    return false;
+}
+
+void ServerTCP::flushLog(QTcpSocket *socket, LogBudget &budget, const char *what, QtMsgType level)
+{
+    if (budget.silent > 0) {
+        const QString line = QStringLiteral("ServerTCP: %1 more %2 from descriptor %3 in the last %4 s")
+                                 .arg(budget.silent)
+                                 .arg(QLatin1String(what))
+                                 .arg(descriptorOf(socket))
+                                 .arg(logIntervalMs / 1000);
+        if (level == QtWarningMsg)
+            qWarning().noquote() << line;
+        else
+            qDebug().noquote() << line;
+    }
+    budget = LogBudget();
+}
+
+void ServerTCP::flushLogs(QTcpSocket *socket, Peer &peer, bool due)
+{
+    const auto flushes = [due](const LogBudget &budget) {
+        return budget.interval.isValid() && (!due || budget.interval.elapsed() >= logIntervalMs);
+    };
+    if (flushes(peer.refusals))
+        flushLog(socket, peer.refusals, "messages refused", QtWarningMsg);
+    if (flushes(peer.presses))
+        flushLog(socket, peer.presses, "button presses", QtDebugMsg);
 }
 
 void ServerTCP::sweep()
 {
     for (auto it = peers.begin(); it != peers.end(); ++it) {
-        if (it->refusalInterval.isValid() && it->refusalInterval.elapsed() >= refusalIntervalMs)
-            flushRefusals(it.key(), *it);
+        flushLogs(it.key(), *it, true);
         if (it->name.isEmpty() && it->age.isValid() && it->age.elapsed() > registrationTimeoutMs) {
             qWarning() << "ServerTCP: closing descriptor" << descriptorOf(it.key()) << "- it did not register within"
                        << registrationTimeoutMs / 1000.0 << "s";
@@ -266,7 +285,7 @@ void ServerTCP::slotClientDisconnected()
         if (socket->state() != QAbstractSocket::UnconnectedState)
             continue;
         Peer peer = peers.take(socket);
-        flushRefusals(socket, peer);
+        flushLogs(socket, peer);
         // A device's descriptor goes with it, so a later terminal that gets the
         // same number is not cut off from the judges' messages.
         for (int *device : {&timekeeperSocket, &participantsSocket, &mainJudgeSocket, &addJudgesSocket}) {

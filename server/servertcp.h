@@ -60,6 +60,10 @@ signals:
     void start_stop_timer();
     void send_participants();
     void reconnectJudges(QJsonObject obj);
+    // A judge terminal asked (command 60) for judge number `judge` that it does
+    // not get by itself (another address, or not its seat): it is to be listed
+    // as pending with that request, for the secretary to give it back or not.
+    void judgeSeatAsked(int idDevice, int judge, const QString &address);
     void updatePerfomance();
     // A registered terminal went away (its pending entry, if any, goes too).
     void terminalLeft(const QString &name, int socket);
@@ -81,6 +85,15 @@ public slots:
     void reannounceTerminals();
 
 private:
+    // Lines one connection may cost the log: a few in full per interval, the
+    // rest counted and said in one line.
+    struct LogBudget
+    {
+        int logged = 0; // in the current interval
+        int silent = 0;
+        QElapsedTimer interval;
+    };
+
     // What the server knows of one connection beyond its socket.
     struct Peer
     {
@@ -92,16 +105,20 @@ private:
         bool superseded = false; // the same terminal came back on a newer connection
         bool scheduled = false;  // more input waits for the next turn
         QElapsedTimer age;
-        int refusalsLogged = 0; // in the current interval
-        int refusalsSilent = 0;
-        QElapsedTimer refusalInterval;
+        LogBudget refusals;
+        LogBudget presses; // button presses (command 300)
     };
 
     // Transport
     void processInput(QTcpSocket *socket);
     bool write(QTcpSocket *socket, const QByteArray &frame);
     void refuse(QTcpSocket *socket, const QString &why);
-    void flushRefusals(QTcpSocket *socket, Peer &peer);
+    // Whether one more line fits the budget; if not, it is counted.
+    static bool spend(LogBudget &budget);
+    // Says how many lines were counted instead of written, and starts afresh:
+    // every budget of the peer, or (`due`) those whose interval is over.
+    void flushLog(QTcpSocket *socket, LogBudget &budget, const char *what, QtMsgType level);
+    void flushLogs(QTcpSocket *socket, Peer &peer, bool due = false);
     void sweep();
 
     // Protocol
@@ -109,6 +126,8 @@ private:
     int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message);
     // One handler per command of the terminals.
     void registerJudge(QTcpSocket *socket, const QJsonObject &message);
+    // Registers a judge terminal without announcing it: its device id, or 0.
+    int registerJudgeTerminal(QTcpSocket *socket, const QJsonObject &message);
     void onJoin(QTcpSocket *socket, const QJsonObject &message);
     void onGrade(QTcpSocket *socket, const QJsonObject &message);
     void onRegisterTimer(QTcpSocket *socket, const QJsonObject &message);

@@ -60,16 +60,19 @@ void ServerTCP::onRefreshPerformance(QTcpSocket *, const QJsonObject &)
 
 void ServerTCP::onButtonPress(QTcpSocket *socket, const QJsonObject &message)
 {
-    const int descriptor = int(socket->socketDescriptor());
-    for (QTcpSocket *client : qAsConst(clients)) {
-        if (client->socketDescriptor() == descriptor)
-            qDebug() << "SClient[i]->socketDescriptor() " << descriptor;
-    }
-    qDebug() << "countSocket " << countSocket;
+    // A terminal may send presses as fast as the network carries them: the
+    // log gets a few per interval and a count, not a line per press.
+    auto peer = peers.find(socket);
+    const bool logged = peer == peers.end() || spend(peer->presses);
     const int clickBtn = message.value(Protocol::clickBtn).toInt();
+    if (logged)
+        qDebug().noquote() << QStringLiteral("ServerTCP: button %1 pressed on descriptor %2 (press counter %3)")
+                                  .arg(clickBtn)
+                                  .arg(descriptorOf(socket))
+                                  .arg(countSocket);
     if (countSocket > 1 && milliseconds == 0)
         firstClickBtn = clickBtn;
-    else if (milliseconds >= 1 && milliseconds <= 999 && firstClickBtn >= 1 && firstClickBtn == clickBtn)
+    else if (milliseconds >= 1 && milliseconds <= 999 && firstClickBtn >= 1 && firstClickBtn == clickBtn && logged)
         qDebug() << "ServerTCP::slotReadyRead() clickBtn " << clickBtn;
 }
 
@@ -238,18 +241,23 @@ QJsonObject ServerTCP::withOwnName(QTcpSocket *socket, const QJsonObject &messag
 
 void ServerTCP::registerJudge(QTcpSocket *socket, const QJsonObject &message)
 {
+    const int id = registerJudgeTerminal(socket, message);
+    if (id > 0)
+        emit connect_judges(id);
+}
+
+int ServerTCP::registerJudgeTerminal(QTcpSocket *socket, const QJsonObject &message)
+{
     if (peers.contains(socket) && peers.value(socket).role > 0) {
         refuse(socket, QStringLiteral("ServerTCP: descriptor %1 is a device (%2): it cannot become a judge terminal")
                            .arg(descriptorOf(socket))
                            .arg(peers.value(socket).role));
-        return;
+        return 0;
     }
     const int id = registerTerminal(socket, judgeRecord, withOwnName(socket, message));
-    if (id <= 0)
-        return;
-    if (peers.contains(socket))
+    if (id > 0 && peers.contains(socket))
         peers[socket].role = 0;
-    emit connect_judges(id);
+    return qMax(id, 0);
 }
 
 void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
@@ -264,17 +272,29 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
                            .arg(peers.value(socket).role));
         return;
     }
+    const int judges = settingInt("SETTINGS_KSUD");
     int previous = -1;
-    const int id = judge <= settingInt("SETTINGS_KSUD")
+    const int id = judge <= judges
                        ? sql->restoreSeat(name, address, descriptor, judge, settingInt("SETTINGS_KORT"), &previous)
                        : 0;
     if (id == 0) {
         // Only the terminal that held that seat on this court, from the
-        // address it was seated from, gets it back: anyone else (a stranger
-        // using its name too) is a new terminal for the secretary to seat.
-        qWarning().noquote() << "ServerTCP:" << name << "from" << address << "asks for judge number" << judge
-                             << "it did not hold on this court from there: listed as pending";
-        registerJudge(socket, message);
+        // address it was seated from, gets it back by itself: anyone else (the
+        // terminal on another machine, or a stranger using its name) is a new
+        // terminal for the secretary, who may give it the seat it asks for.
+        // Nothing is taken from the seat's holder meanwhile.
+        const int pendingId = registerJudgeTerminal(socket, message);
+        if (pendingId == 0)
+            return;
+        if (judge >= 1 && judge <= judges) {
+            qWarning().noquote() << "ServerTCP:" << name << "from" << address << "asks for judge number" << judge
+                                 << "it did not hold on this court from there: listed as pending with that request";
+            emit judgeSeatAsked(pendingId, judge, address);
+        } else {
+            qWarning().noquote() << "ServerTCP:" << name << "from" << address << "asks for judge number" << judge
+                                 << "which this court does not have: listed as pending";
+            emit connect_judges(pendingId);
+        }
         return;
     }
     judgeRecord.insert(QStringLiteral("device_name"), name);

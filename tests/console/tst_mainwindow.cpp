@@ -4,6 +4,7 @@
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "server/court.h"
+#include "server/judgeseats.h"
 #include "server/liveresults.h"
 #include "server/servertcp.h"
 #include "tests/support/fixture.h"
@@ -43,6 +44,8 @@ private slots:
     void hapkidoPage_data();
     void hapkidoPage();
     void hapkidoTerminals();
+    void seatGivenBack_data();
+    void seatGivenBack();
     void titles();
     void ctrlSStopsTheCourt();
     void replacedConsoleIsGone();
@@ -310,6 +313,105 @@ void TestMainWindow::hapkidoTerminals()
     QTest::mouseClick(window->findChild<QPushButton *>("start"), Qt::LeftButton);
     QCOMPARE(display->waitForCommand(31).value("nomer").toInt(), 1);
     QVERIFY(main->waitForCommand(30, 200).isEmpty());
+}
+
+void TestMainWindow::seatGivenBack_data()
+{
+    QTest::addColumn<bool>("holderConnected");
+    QTest::newRow("pult1 moved to another machine") << false;
+    QTest::newRow("another machine asks while pult1 is connected") << true;
+}
+
+// A terminal asks for a seat from another machine than the one it was seated
+// from (command 60): nothing is given by itself, the secretary sees the request
+// in the pending list and gives the seat with one click, as seating does.
+void TestMainWindow::seatGivenBack()
+{
+    QFETCH(bool, holderConnected);
+    SettingsHelper settings;
+    settings.vid(1);
+    settings.kort(1);
+    settings.syst(1);
+    settings.ksud(2);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
+    open();
+    auto *console = qobject_cast<CutOfWindow *>(window->console());
+    QVERIFY(console);
+    JudgePanel *panel = console->judgePanel();
+    QComboBox *pending = panel->pendingCombo();
+    auto *giveBack = console->findChild<QPushButton *>("btnGiveBack");
+    QVERIFY(giveBack);
+    const quint16 port = window->terminalServer()->serverPort();
+
+    // pult1 was seated on judge 1 from 127.0.0.1.
+    QScopedPointer<TerminalClient> holder(new TerminalClient("pult1"));
+    QVERIFY(holder->connectToServer("127.0.0.1", port));
+    holder->announceJudge();
+    QTRY_VERIFY(pending->findText("pult1") >= 0);
+    pending->setCurrentIndex(pending->findText("pult1"));
+    QTest::mouseClick(panel->judgeButton(1), Qt::LeftButton);
+    QCOMPARE(holder->waitForCommand(0).value("nomersud").toInt(), 1);
+    if (!holderConnected) {
+        holder->disconnectFromServer();
+        QTRY_COMPARE(panel->judgeButton(1)->property("click").toInt(), 0);
+    }
+
+    // A terminal that asks for nothing has nothing to be given back.
+    QScopedPointer<TerminalClient> plain(new TerminalClient("pult2"));
+    QVERIFY(plain->connectToServer("127.0.0.1", port));
+    plain->announceJudge();
+    QTRY_VERIFY(pending->findText("pult2") >= 0);
+    pending->setCurrentIndex(pending->findText("pult2"));
+    QVERIFY(!giveBack->isEnabled());
+    QVERIFY(!giveBack->isVisibleTo(console));
+
+    // pult1's name asks for judge 1 from the second machine.
+    QScopedPointer<TerminalClient> asker(new TerminalClient("pult1"));
+    asker->setLocalAddress("127.0.0.2");
+    QVERIFY(asker->connectToServer("127.0.0.1", port));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^ServerTCP: pult1 from 127\\.0\\.0\\.2 asks for judge number "
+                                            "1 .*: listed as pending with that request$"));
+    if (holderConnected)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a second terminal calls itself pult1"));
+    asker->announceReconnect(1);
+    const auto requestRow
+        = [pending] { return pending->findText(QStringLiteral("просит место №1"), Qt::MatchEndsWith); };
+    QTRY_VERIFY(requestRow() >= 0);
+    const QString listed = pending->itemText(requestRow());
+    QVERIFY2(listed.startsWith(QLatin1String("pult1")), qPrintable(listed));
+    QVERIFY(asker->waitForCommand(0, 200).isEmpty());
+    // Nothing is taken from the holder meanwhile.
+    QCOMPARE(panel->judgeSeats()->isSeated(1), holderConnected);
+
+    pending->setCurrentIndex(requestRow());
+    QVERIFY(giveBack->isVisibleTo(console));
+    QVERIFY(giveBack->isEnabled());
+    QTest::ignoreMessage(QtInfoMsg,
+                         QRegularExpression("judge number 1 given back to pult1.* from 127\\.0\\.0\\.2 by the "
+                                            "secretary$"));
+    QTest::mouseClick(giveBack, Qt::LeftButton);
+    QCOMPARE(asker->waitForCommand(0).value("nomersud").toInt(), 1);
+    QCOMPARE(panel->judgeButton(1)->property("click").toInt(), 1);
+    QCOMPARE(panel->judgeButton(1)->text(), QStringLiteral("Judges 1\n") + panel->judgeSeats()->seatedOn(1));
+    QVERIFY(panel->judgeSeats()->seatedOn(1).startsWith(QLatin1String("pult1")));
+    QCOMPARE(requestRow(), -1);
+    QVERIFY(pending->findText("pult2") >= 0);
+    QVERIFY(!giveBack->isVisibleTo(console));
+
+    if (holderConnected) {
+        // The earlier holder lost the seat as in any seating: it waits to be seated again.
+        QTRY_VERIFY(pending->findText("pult1") >= 0);
+        return;
+    }
+    // The seat is now bound to the second machine: from there it comes back by itself.
+    asker->disconnectFromServer();
+    QTRY_COMPARE(panel->judgeButton(1)->property("click").toInt(), 0);
+    QVERIFY(asker->connectToServer("127.0.0.1", port));
+    asker->clearReceived();
+    asker->announceReconnect(1);
+    QCOMPARE(asker->waitForCommand(0).value("nomersud").toInt(), 1);
+    QTRY_COMPARE(panel->judgeButton(1)->property("click").toInt(), 1);
 }
 
 void TestMainWindow::titles()

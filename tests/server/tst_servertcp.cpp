@@ -47,6 +47,7 @@ private slots:
     void rolesAreGuarded();
     void registrationFlood();
     void inputFraming();
+    void buttonPressesAreLoggedBounded();
     void listenFailureAndRestart();
 
 private:
@@ -310,6 +311,7 @@ void TestServerTcp::seatRules()
     const int descriptor = connectTerminal(newcomer);
     QSignalSpy seats(server, &ServerTCP::reconnectJudges);
     QSignalSpy announced(server, &ServerTCP::connect_judges);
+    QSignalSpy asked(server, &ServerTCP::judgeSeatAsked);
     if (scenario == "impostor") {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a second terminal calls itself pult2"));
         newcomer->announceJudge();
@@ -322,8 +324,15 @@ void TestServerTcp::seatRules()
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a second terminal calls itself pult2"));
         newcomer->announceReconnect(scenario == "other number" ? 3 : 2);
     }
-    QVERIFY(announced.wait(5000));
+    QTRY_COMPARE(announced.count() + asked.count(), 1);
     QCOMPARE(seats.count(), seated ? 1 : 0);
+    // Whoever does not get the seat by itself is listed with the seat it asked for.
+    const bool asking = !seated && scenario != "impostor";
+    QCOMPARE(asked.count(), asking ? 1 : 0);
+    if (asking) {
+        QCOMPARE(asked.at(0).at(1).toInt(), scenario == "other number" ? 3 : 2);
+        QCOMPARE(asked.at(0).at(2).toString(), QString(scenario.startsWith("elsewhere") ? "127.0.0.2" : "127.0.0.1"));
+    }
     SqlRequest sql;
     QCOMPARE(sql.judgeBound(descriptor, 2, 2), seated);
     if (scenario == "impostor") {
@@ -805,6 +814,53 @@ void TestServerTcp::inputFraming()
     terminal->sendRaw("{\"deviceName\":\"" + QByteArray(1100000, 'x'));
     QVERIFY(closed.wait(10000));
     QTRY_VERIFY(server->clientDescriptors().isEmpty());
+}
+
+namespace {
+// Every line written while a test listens, whatever its level.
+QStringList *heard = nullptr;
+QtMessageHandler framework = nullptr;
+void listen(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (heard)
+        heard->append(text);
+    else if (framework)
+        framework(type, context, text);
+}
+} // namespace
+
+// A terminal that presses buttons as fast as it can (command 300) costs the
+// log a few lines per interval and one count, not lines per message.
+void TestServerTcp::buttonPressesAreLoggedBounded()
+{
+    auto *presser = new TerminalClient("pult1");
+    const int descriptor = connectTerminal(presser);
+    QStringList lines;
+    heard = &lines;
+    framework = qInstallMessageHandler(listen);
+    const auto restore = qScopeGuard([] {
+        qInstallMessageHandler(framework);
+        heard = nullptr;
+    });
+    constexpr int presses = 5000;
+    QByteArray burst;
+    for (int i = 0; i < presses; ++i)
+        burst += "{\"command\":300,\"clickBtn\":" + QByteArray::number(1 + i % 4) + "}";
+    presser->sendRaw(burst);
+    QVERIFY(handled({presser}));
+    QVERIFY2(lines.size() <= 10, qPrintable(QString::number(lines.size())));
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.first().contains(QStringLiteral("button 1 pressed on descriptor %1").arg(descriptor)),
+             qPrintable(lines.first()));
+
+    // The rest is counted, and said when the connection goes (or the interval ends).
+    const int inFull = lines.size();
+    presser->disconnectFromServer();
+    QTRY_VERIFY(!server->clientDescriptors().contains(descriptor));
+    QCOMPARE(lines.size(), inFull + 1);
+    QCOMPARE(lines.last(), QStringLiteral("ServerTCP: %1 more button presses from descriptor %2 in the last 10 s")
+                               .arg(presses - inFull)
+                               .arg(descriptor));
 }
 
 void TestServerTcp::listenFailureAndRestart()
