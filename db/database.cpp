@@ -4,6 +4,19 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
+#include <mutex>
+
+namespace {
+std::atomic<bool> down{false};
+std::mutex configMutex;
+DbConfig &lastConfig()
+{
+    static DbConfig config;
+    return config;
+}
+} // namespace
+
 bool Database::connDataPult()
 {
     return connDataPult(DbConfig::load());
@@ -11,6 +24,11 @@ bool Database::connDataPult()
 
 bool Database::connDataPult(const DbConfig &config)
 {
+    {
+        std::lock_guard<std::mutex> lock(configMutex);
+        lastConfig() = config;
+    }
+    down = false;
     const QString name = QString::fromLatin1(QSqlDatabase::defaultConnection);
     db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                       : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
@@ -38,7 +56,7 @@ bool Database::connDataPult(const DbConfig &config)
 bool Database::answers()
 {
     QSqlQuery query(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
-    if (!query.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !query.next())
+    if (!execStatement(query, QStringLiteral("SELECT CONNECTION_ID()")) || !query.next())
         return false;
     // A reconnection starts a new session with the driver's character set:
     // names with emoji need 4-byte UTF-8 again.
@@ -70,13 +88,51 @@ void Database::discData()
     qDebug() << "Disc.....";
 }
 
+bool Database::isDown()
+{
+    return down;
+}
+
+void Database::setDown(bool value)
+{
+    if (down.exchange(value) != value) {
+        if (value)
+            qWarning() << "Database: the server does not answer; statements fail at once until it is back";
+        else
+            qWarning() << "Database: the server answers again";
+    }
+}
+
+bool Database::lostConnection(const QSqlError &error)
+{
+    // The client library's codes for a server gone, unreachable or silent,
+    // and the server's own for a connection it is closing.
+    static const QStringList codes{QStringLiteral("2002"), QStringLiteral("2003"), QStringLiteral("2006"),
+                                   QStringLiteral("2013"), QStringLiteral("2055"), QStringLiteral("1053"),
+                                   QStringLiteral("1927")};
+    return error.type() == QSqlError::ConnectionError || codes.contains(error.nativeErrorCode());
+}
+
+DbConfig Database::currentConfig()
+{
+    std::lock_guard<std::mutex> lock(configMutex);
+    return lastConfig();
+}
+
 bool execStatement(QSqlQuery &query, const QString &sql, const QVariantList &binds)
 {
-    if (binds.isEmpty())
-        return query.exec(sql);
-    if (!query.prepare(sql))
+    if (Database::isDown())
         return false;
-    for (const QVariant &value : binds)
-        query.addBindValue(value);
-    return query.exec();
+    bool ok;
+    if (binds.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        for (const QVariant &value : binds)
+            query.addBindValue(value);
+        ok = ok && query.exec();
+    }
+    if (!ok && Database::lostConnection(query.lastError()))
+        Database::setDown(true);
+    return ok;
 }

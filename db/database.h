@@ -3,6 +3,7 @@
 #include "db/dbconfig.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QVariantList>
 
 class QSqlQuery;
@@ -17,8 +18,21 @@ public:
 
     // Seconds a connect, read or write may take before it counts as failed.
     static constexpr int timeoutSeconds = 3;
-    // Whether the default connection answers now (at most the time-out).
+    // Whether the default connection answers now (at most the time-out; at
+    // once "no" while the database is known to be down).
     static bool answers();
+
+    // Once a statement has waited the time-out for a server that does not
+    // answer, every statement fails at once instead of each waiting again:
+    // the window stays with the secretary. A check off the window's thread
+    // (DatabaseWatch) finds the server back and lifts this.
+    static bool isDown();
+    static void setDown(bool down);
+    // Whether a statement failed because the server did not answer or the
+    // connection was lost, not because of the statement.
+    static bool lostConnection(const QSqlError &error);
+    // Where the default connection was last opened.
+    static DbConfig currentConfig();
 
 private:
     static void useFourByteText();

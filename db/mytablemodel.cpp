@@ -96,11 +96,9 @@ bool MyTableModel::setData(const QModelIndex &index, const QVariant &value, int 
         qCDebug(lcTableModel) << "m_recordIds[index.row()] " << id;
         qCDebug(lcTableModel) << "Updating database for record ID:" << id;
         QSqlQuery update;
-        update.prepare(QStringLiteral("UPDATE vistuplenie SET vistuplenie_sort = :score WHERE "
-                                      "idvistuplenie = :id"));
-        update.bindValue(QStringLiteral(":score"), value.toString());
-        update.bindValue(QStringLiteral(":id"), id);
-        if (!update.exec()) {
+        if (!execStatement(update,
+                           QStringLiteral("UPDATE vistuplenie SET vistuplenie_sort = ? WHERE idvistuplenie = ?"),
+                           {value.toString(), id})) {
             qWarning() << "Database update failed:" << update.lastError().text();
             row[sortColumn] = old;
         } else {
@@ -219,7 +217,7 @@ void MyTableModel::loadPhumsesTraditional()
     m_data.clear();
     m_recordIds.clear();
     QSqlQuery select;
-    if (select.exec(SqlRequest::traditionalFormsQuery())) {
+    if (execStatement(select, SqlRequest::traditionalFormsQuery())) {
         while (select.next())
             m_data.append({select.value(0).toString()});
     } else {
@@ -247,7 +245,7 @@ QList<int> MyTableModel::getRecordIds() const
 void MyTableModel::debugQueryStructure(const QString &query)
 {
     QSqlQuery select;
-    if (!select.exec(query)) {
+    if (!execStatement(select, query)) {
         qWarning() << "SQL Error:" << select.lastError().text();
         return;
     }

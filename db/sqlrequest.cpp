@@ -56,7 +56,8 @@ bool SqlRequest::run(const QString &sql, const QVariantList &binds)
 
 QString SqlRequest::lastError() const
 {
-    return query.lastError().text();
+    const QString text = query.lastError().text();
+    return text.trimmed().isEmpty() && Database::isDown() ? QStringLiteral("the database does not answer") : text;
 }
 
 int SqlRequest::firstInt(const char *column)

@@ -2,6 +2,8 @@
 
 // Statement pieces and helpers shared by the files of SqlRequest.
 
+#include "db/database.h"
+
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -53,7 +55,7 @@ public:
     Transaction()
         : db(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false))
         , nested(depth() > 0)
-        , open(!nested && db.transaction())
+        , open(!nested && !Database::isDown() && db.transaction())
     {
         if (!nested)
             innerFailed() = false;

@@ -1,3 +1,4 @@
+#include "db/database.h"
 #include "db/sqlrequest.h"
 
 #include "db/sqlrequest_p.h"
@@ -152,6 +153,8 @@ QPair<int, int> SqlRequest::numberRound(const QString &category, const int &roun
 {
     auto count = [&](const QString &sql, const char *failure, int *result) {
         freshQuery();
+        if (Database::isDown())
+            return false;
         if (!query.prepare(sql)) {
             qWarning() << failure << query.lastError().text();
             return false;
@@ -159,6 +162,8 @@ QPair<int, int> SqlRequest::numberRound(const QString &category, const int &roun
         query.bindValue(QStringLiteral(":value"), category);
         query.bindValue(QStringLiteral(":round"), round);
         if (!query.exec() || !query.next()) {
+            if (Database::lostConnection(query.lastError()))
+                Database::setDown(true);
             qWarning() << failure << query.lastError().text();
             return false;
         }

@@ -4,6 +4,7 @@
 #include "server/servertcp.h"
 
 #include "app/settingshelper.h"
+#include "db/databasewatch.h"
 #include "db/sqlrequest.h"
 #include "server/framing.h"
 #include "server/protocol.h"
@@ -33,9 +34,11 @@ ServerTCP::ServerTCP(QObject *parent, quint16 port, const QHostAddress &address)
     , address(address)
     , sweepTimer(new QTimer(this))
     , retryTimer(new QTimer(this))
+    , watch(new DatabaseWatch(this))
 {
     connect(sweepTimer, &QTimer::timeout, this, &ServerTCP::sweep);
-    connect(retryTimer, &QTimer::timeout, this, &ServerTCP::retryGrades);
+    connect(retryTimer, &QTimer::timeout, watch, &DatabaseWatch::check);
+    connect(watch, &DatabaseWatch::checked, this, &ServerTCP::onDatabaseChecked);
 }
 
 ServerTCP::~ServerTCP()

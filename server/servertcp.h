@@ -12,6 +12,7 @@
 class QSettings;
 class QTcpSocket;
 class QTimer;
+class DatabaseWatch;
 class SqlRequest;
 
 // The court's terminal server: accepts the terminals' TCP connections, keeps
@@ -165,6 +166,7 @@ private:
     bool mayWait(QTcpSocket *socket, int judge);
     void noteSeat(QTcpSocket *socket, int judge);
     void retryGrades();
+    void onDatabaseChecked(bool answering, const QString &cause);
     void setDatabaseAnswering(bool answering, const QString &cause = QString());
 
     quint16 port;
@@ -197,6 +199,7 @@ private:
     QTimer *sweepTimer = nullptr;
     QList<QueuedGrade> gradeQueue;
     QTimer *retryTimer = nullptr;
+    DatabaseWatch *watch = nullptr;
     bool databaseAnswering = true;
 
     // Button presses (command 300): kept for the press log, nothing raises the counter.

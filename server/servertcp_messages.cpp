@@ -526,20 +526,25 @@ bool ServerTCP::mayWait(QTcpSocket *socket, int judge)
     return true;
 }
 
+void ServerTCP::onDatabaseChecked(bool answering, const QString &cause)
+{
+    if (!answering) {
+        // Seen from the watch's own connection; statements on the window's
+        // thread learn it from their own failure (once).
+        setDatabaseAnswering(false, cause);
+        return;
+    }
+    retryGrades();
+}
+
 void ServerTCP::retryGrades()
 {
     if (!sql)
         return;
-    if (gradeQueue.isEmpty()) {
-        // Nothing waits: only look whether the database answers.
-        if (Database::answers())
-            setDatabaseAnswering(true);
-        else
-            setDatabaseAnswering(false, sql->lastError().isEmpty() ? QStringLiteral("no answer") : sql->lastError());
-        return;
-    }
+    // The watch found the server answering: this look costs no wait (and a
+    // session the driver opened again gets its 4-byte text back).
     if (!Database::answers()) {
-        setDatabaseAnswering(false);
+        setDatabaseAnswering(false, sql->lastError());
         return;
     }
     int stored = 0;

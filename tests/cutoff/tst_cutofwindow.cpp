@@ -1,6 +1,7 @@
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "cutoff/performancerun.h"
+#include "db/database.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
@@ -63,6 +64,7 @@ private slots:
     void categoriesAndScoreAfterEveryAthlete();
     void acceptanceIsAllOrNothing();
     void categoryTypedWithStraySpaces();
+    void windowStaysThroughAnOutage();
 
 private:
     TestCourt *open(int judges);
@@ -760,6 +762,65 @@ void TestCutOfWindow::tablesUpdatedInPlaceMatchAFullReload()
     court->click("stopBtn");
     QVERIFY(check());
     QCOMPARE(court->console->activeTable()->model()->rowCount(), 5);
+}
+
+// The database server paused mid-form: the window waits for it once, at most
+// the statement time-out, then stays with the secretary while the judges'
+// grades wait; when it is back the grades are stored and the form can be
+// accepted.
+void TestCutOfWindow::windowStaysThroughAnOutage()
+{
+    open(3);
+    QVERIFY(court->seatJudges());
+    court->addAthletes("K", {"A"}, 1);
+    court->click("start");
+    const int id = court->console->performance().idvist;
+    QVERIFY(id > 0);
+    for (TerminalClient *t : court->terminals)
+        QVERIFY(!t->waitForCommand(1).isEmpty());
+
+    QSignalSpy state(court->server, &ServerTCP::databaseState);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    const QScopeGuard loud([] { QLoggingCategory::setFilterRules(QString()); });
+    QVERIFY(TestSupport::runDbControl("pause"));
+    auto resume = qScopeGuard([] { TestSupport::runDbControl("resume"); });
+
+    // The event loop watched by a timer: every gap longer than a blink.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    QList<qint64> stalls;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (clock.elapsed() - last > 300)
+            stalls << clock.elapsed() - last;
+        last = clock.elapsed();
+    });
+    clock.start();
+    watch.start(50);
+    court->terminals[0]->sendGrade(id, 38, 55);
+    QTRY_COMPARE_WITH_TIMEOUT(court->server->waitingGrades(), 1, 10000);
+    court->terminals[1]->sendGrade(id, 37, 56);
+    // The program keeps looking: five of its looks find the server silent.
+    auto silentLooks = [&] {
+        int n = 0;
+        for (const QList<QVariant> &signal : qAsConst(state))
+            n += signal.at(0).toBool() ? 0 : 1;
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(silentLooks() >= 5, 30000);
+    court->terminals[2]->sendGrade(id, 36, 56);
+    QTRY_COMPARE(court->server->waitingGrades(), 3);
+    watch.stop();
+    qInfo() << "stalls of the window during the outage (ms):" << stalls;
+    QVERIFY2(stalls.size() <= 1, qPrintable(QString::number(stalls.size())));
+    QVERIFY2(stalls.isEmpty() || stalls.first() <= Database::timeoutSeconds * 1000 + 700,
+             qPrintable(QString::number(stalls.first())));
+
+    resume.dismiss();
+    QVERIFY(TestSupport::runDbControl("resume"));
+    QTRY_VERIFY_WITH_TIMEOUT(court->button("prinat")->isEnabled(), 15000);
+    QCOMPARE(court->server->waitingGrades(), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie = %1").arg(id)), 3);
 }
 
 QTEST_MAIN(TestCutOfWindow)

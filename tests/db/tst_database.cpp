@@ -1,4 +1,5 @@
 #include "db/database.h"
+#include "db/databasewatch.h"
 #include "db/sqlrequest.h"
 #include "tests/support/testsupport.h"
 
@@ -134,7 +135,22 @@ void TestDatabase::reconnectsAfterServerRestart()
 
     QVERIFY(TestSupport::runDbControl(QStringLiteral("stop")));
     QVERIFY(!execStatement(query, QStringLiteral("SELECT 1")));
+    QVERIFY(Database::isDown());
+    // Known to be down: the next statements fail at once, waiting for nothing.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!execStatement(query, QStringLiteral("SELECT 1")));
+    QVERIFY(!Database::answers());
+    QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(TestSupport::runDbControl(QStringLiteral("start")));
+
+    // The watch finds the server back, off this thread.
+    DatabaseWatch watch;
+    QSignalSpy checked(&watch, &DatabaseWatch::checked);
+    watch.check();
+    QVERIFY(checked.wait(15000));
+    QCOMPARE(checked.first().first().toBool(), true);
+    QVERIFY(!Database::isDown());
 
     // The very first statement after the restart already goes through.
     QVERIFY2(execStatement(query, QStringLiteral("SELECT idphumse FROM phumse WHERE idphumse = ?"), {5}),

@@ -1,4 +1,5 @@
 #include "app/settingshelper.h"
+#include "db/database.h"
 #include "db/sqlrequest.h"
 #include "server/servertcp.h"
 #include "tests/support/testsupport.h"
@@ -77,6 +78,8 @@ void TestServerTcp::initTestCase()
 
 void TestServerTcp::init()
 {
+    // As a fresh start finds it: an earlier test paused the server and resumed it.
+    Database::setDown(false);
     TestSupport::emptyTables();
     SettingsHelper settings;
     settings.kort(2);
