@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -216,6 +217,115 @@ LiveClients::~LiveClients()
 {
     thread.quit();
     thread.wait();
+}
+
+bool Attack::parse(const QString &text, Kind *kind)
+{
+    if (text == QLatin1String("flood"))
+        *kind = Flood;
+    else if (text == QLatin1String("slowloris"))
+        *kind = SlowRequests;
+    else
+        return false;
+    return true;
+}
+
+Attack::Attack(Kind kind, quint16 terminalPort, quint16 pagePort)
+{
+    thread.start();
+    auto *owner = new QObject;
+    owner->moveToThread(&thread);
+    QMetaObject::invokeMethod(owner, [this, owner, kind, terminalPort, pagePort] {
+        const QHostAddress stranger(QStringLiteral("127.0.0.2"));
+        if (kind == Flood) {
+            auto *socket = new QTcpSocket(owner);
+            socket->bind(stranger);
+            socket->connectToHost(QHostAddress::LocalHost, terminalPort);
+            auto *timer = new QTimer(owner);
+            int next = 0;
+            QObject::connect(timer, &QTimer::timeout, owner, [this, socket, next]() mutable {
+                if (socket->state() != QAbstractSocket::ConnectedState)
+                    return;
+                // 64 names every 100 ms: 640 a second.
+                for (int i = 0; i < 64; ++i, ++next) {
+                    socket->write("{\"command\":0,\"deviceName\":\"flood" + QByteArray::number(next) + "\"}");
+                    ++messages;
+                }
+            });
+            timer->start(100);
+        } else {
+            for (int i = 0; i < 250; ++i) {
+                auto *socket = new QTcpSocket(owner);
+                auto open = [socket, stranger, pagePort] {
+                    socket->abort();
+                    socket->bind(stranger);
+                    socket->connectToHost(QHostAddress::LocalHost, pagePort);
+                };
+                QObject::connect(socket, &QTcpSocket::connected, socket,
+                                 [socket] { socket->write("GET /api/now HTTP/1.1\r\nHost: court\r\n"); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket,
+                                 [socket, open] { QTimer::singleShot(500, socket, open); });
+                QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
+                                 [socket, open] { QTimer::singleShot(500, socket, open); });
+                auto *line = new QTimer(socket);
+                int n = 0;
+                QObject::connect(line, &QTimer::timeout, socket, [this, socket, n]() mutable {
+                    if (socket->state() == QAbstractSocket::ConnectedState) {
+                        socket->write("X-Slow-" + QByteArray::number(++n) + ": a\r\n");
+                        ++messages;
+                    }
+                });
+                line->start(4000);
+                QTimer::singleShot(4 * i, socket, open);
+            }
+        }
+        // The phone of someone in the hall.
+        auto *poll = new QTimer(owner);
+        QObject::connect(poll, &QTimer::timeout, owner, [this, owner, pagePort] {
+            auto *socket = new QTcpSocket(owner);
+            auto *clock = new QElapsedTimer;
+            clock->start();
+            auto done = [this, socket, clock](double ms) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    answers << ms;
+                }
+                delete clock;
+                socket->deleteLater();
+            };
+            QObject::connect(socket, &QTcpSocket::connected, socket, [socket] {
+                socket->write("GET /api/now HTTP/1.1\r\nHost: court\r\nConnection: close\r\n\r\n");
+            });
+            auto finished = std::make_shared<bool>(false);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, clock, done, finished] {
+                if (!*finished && socket->peek(16).startsWith("HTTP/1.1 ")) {
+                    *finished = true;
+                    done(clock->nsecsElapsed() / 1e6);
+                }
+            });
+            QTimer::singleShot(10000, socket, [done, finished] {
+                if (!*finished) {
+                    *finished = true;
+                    done(10000);
+                }
+            });
+            socket->connectToHost(QHostAddress::LocalHost, pagePort);
+        });
+        poll->start(500);
+    });
+    QObject::connect(&thread, &QThread::finished, owner, &QObject::deleteLater);
+}
+
+Attack::~Attack()
+{
+    thread.quit();
+    thread.wait();
+}
+
+QVector<double> Attack::pageAnswers() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return answers;
 }
 
 } // namespace Bench

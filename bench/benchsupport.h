@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class TerminalClient;
 
@@ -64,6 +65,29 @@ public:
 private:
     QThread thread;
     std::atomic<long long> bytes{0};
+};
+
+// A stranger on the court's network, on a thread of its own from another
+// address (127.0.0.2): a registration flood at the terminal port (640 new
+// names a second), or a slow-request attack on the results page (250
+// connections, each sending one header line every 4 s and opening again when
+// closed). Meanwhile a phone from 127.0.0.1 asks the page for /api/now twice a
+// second; its answer times are kept.
+class Attack
+{
+public:
+    enum Kind { Flood, SlowRequests };
+    Attack(Kind kind, quint16 terminalPort, quint16 pagePort);
+    ~Attack();
+    static bool parse(const QString &text, Kind *kind);
+    QVector<double> pageAnswers() const; // ms; a request not answered in 10 s counts 10 000
+    long long sent() const { return messages.load(); }
+
+private:
+    QThread thread;
+    std::atomic<long long> messages{0};
+    mutable std::mutex mutex;
+    QVector<double> answers;
 };
 
 } // namespace Bench

@@ -28,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Bench;
@@ -176,6 +177,57 @@ int main(int argc, char *argv[])
     }
     Floor floor;
     const bool live = argc > 2 && QLatin1String(argv[1]) == QLatin1String("--live");
+    Attack::Kind attackKind;
+    if (argc > 2 && QLatin1String(argv[1]) == QLatin1String("--attack")) {
+        if (!Attack::parse(QString::fromLocal8Bit(argv[2]), &attackKind)) {
+            std::fprintf(stderr, "--attack flood or --attack slowloris\n");
+            return 2;
+        }
+        // The judges with and without a stranger at work, in alternating
+        // blocks so that both see the same machine and the same day.
+        const int performances = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 200;
+        const int blocks = 4;
+        Quick alone, attacked;
+        QVector<double> page;
+        long long sent = 0;
+        int category = 1;
+        for (int b = 0; b < 2 * blocks; ++b) {
+            QScopedPointer<Attack> attack;
+            if (b % 2 == 1) {
+                attack.reset(new Attack(attackKind, court.court.terminalServer()->serverPort(),
+                                        court.court.liveResults()->port()));
+                // Let it reach its full strength first.
+                QElapsedTimer settle;
+                settle.start();
+                waitUntil([&] { return settle.elapsed() > 5000; }, 6000);
+            }
+            const Quick part = runQuick(court, floor, performances / blocks, category);
+            category += (performances / blocks + 9) / 10;
+            if (!part.ok)
+                return 1;
+            Quick &sum = attack ? attacked : alone;
+            sum.latencies += part.latencies;
+            sum.floors += part.floors;
+            sum.seconds += part.seconds;
+            if (attack) {
+                page += attack->pageAnswers();
+                sent += attack->sent();
+            }
+        }
+        std::printf("without the attack (%d blocks):\n", blocks);
+        report(alone, performances, false);
+        std::printf("during the attack \"%s\" (%d blocks, %lld messages sent by the stranger):\n", argv[2], blocks,
+                    sent);
+        report(attacked, performances, false);
+        std::printf("judges' grade-to-echo p99 during the attack / without: %.2f (target <= 2)\n",
+                    percentile(attacked.latencies, 0.99) / percentile(alone.latencies, 0.99));
+        std::printf("a phone's /api/now during the attack: p50 %.1f ms, p99 %.1f ms, worst %.1f ms (%d requests)\n",
+                    percentile(page, 0.5), percentile(page, 0.99),
+                    page.isEmpty() ? 0.0 : *std::max_element(page.begin(), page.end()), int(page.size()));
+        std::printf("terminals in the pending list at the end: %d\n",
+                    court.court.judgeSeats() ? int(court.court.judgeSeats()->pending().size()) : 0);
+        return 0;
+    }
     if (!live) {
         const Quick run = runQuick(court, floor, total, 1);
         if (!run.ok)

@@ -4,6 +4,9 @@
 #   scripts/bench.sh --day [count]     a whole day through the shown console: 20 000 earlier
 #                                      performances, then count (default 3000)
 #   scripts/bench.sh peers [count]     server memory with peers that never read (default 50)
+#   scripts/bench.sh attack flood|slowloris [performances]
+#                                      grade-to-echo without and during a stranger's attack
+#                                      (default 200 performances), and a phone's page answers
 #   scripts/bench.sh live [clients] [performances]
 #                                      grade-to-echo without and with phones holding the results
 #                                      page's event stream (default 200 clients, 300 performances)
@@ -19,6 +22,9 @@ if [ "${1:-}" = peers ]; then
 elif [ "${1:-}" = --day ]; then
     shift
     "$build/bench/zavo-daybench" "$@"
+elif [ "${1:-}" = attack ]; then
+    shift
+    "$build/bench/zavo-bench" --attack "$@"
 elif [ "${1:-}" = live ]; then
     shift
     "$build/bench/zavo-bench" --live "${1:-200}" "${2:-300}"

@@ -320,6 +320,7 @@ struct LiveResults::Shared
     std::atomic<bool> listenEnded{false};
     int port = 0;
     size_t budget = maxClients;
+    socket_t listening = -1;
 
     std::shared_ptr<const Documents> current()
     {
@@ -347,9 +348,10 @@ LiveResults::LiveResults(QObject *parent)
     // The library's default shares the port (SO_REUSEPORT): a second copy of
     // the program would serve 8080 as well and the phones would get either.
     // Address reuse only, so a busy port is refused.
-    server.set_socket_options([](socket_t sock) {
+    server.set_socket_options([s](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<void *>(&yes), sizeof(yes));
+        s->listening = sock;
     });
     server.set_keep_alive_timeout(1);
     server.set_keep_alive_max_count(20);
@@ -471,6 +473,11 @@ bool LiveResults::start(quint16 port, const QString &address)
         return false;
     }
     shared->port = bound;
+    // The library listens with a backlog of a few connections: a burst of
+    // them (or someone opening many) would make a phone's connection wait
+    // for the system's one-second retry. Listening again only enlarges it.
+    if (shared->listening >= 0)
+        ::listen(shared->listening, SOMAXCONN);
     listenAddress = address;
     std::shared_ptr<Shared> s = shared;
     shared->listenEnded = false;

@@ -124,6 +124,8 @@ private:
 
     // Protocol
     void handleMessage(QTcpSocket *socket, const QJsonObject &message);
+    // Whether the connection's address may register one more terminal now.
+    bool mayRegister(QTcpSocket *socket, const QJsonObject &message);
     int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message);
     // One handler per command of the terminals.
     void registerJudge(QTcpSocket *socket, const QJsonObject &message);

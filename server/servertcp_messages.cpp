@@ -183,24 +183,31 @@ void ServerTCP::onRegisterCardTerminal(QTcpSocket *socket, const QJsonObject &me
     registerDevice(socket, message, Protocol::In::RegisterCardTerminal);
 }
 
-int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message)
+bool ServerTCP::mayRegister(QTcpSocket *socket, const QJsonObject &message)
 {
-    const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
+    // Counted before anything else is looked at: a refused registration costs
+    // the court no statement.
     const QString address = addressOf(socket);
-    const int descriptor = descriptorOf(socket);
     RegistrationWindow &window = registrations[address];
     if (!window.since.isValid() || window.since.elapsed() > registrationWindowMs) {
         window.since.start();
         window.count = 0;
     }
-    if (++window.count > registrationsPerWindow) {
-        refuse(socket, QStringLiteral("ServerTCP: registration of %1 from %2 refused: more than %3 registrations from "
-                                      "that address within %4 s")
-                           .arg(name, address)
-                           .arg(registrationsPerWindow)
-                           .arg(registrationWindowMs / 1000));
-        return 0;
-    }
+    if (++window.count <= registrationsPerWindow)
+        return true;
+    refuse(socket, QStringLiteral("ServerTCP: registration of %1 from %2 refused: more than %3 registrations from "
+                                  "that address within %4 s")
+                       .arg(message.value(Protocol::deviceName).toString().left(255), address)
+                       .arg(registrationsPerWindow)
+                       .arg(registrationWindowMs / 1000));
+    return false;
+}
+
+int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message)
+{
+    const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
+    const QString address = addressOf(socket);
+    const int descriptor = descriptorOf(socket);
     // One connection is one terminal: registering under another name replaces
     // its earlier name, which goes from the pending list and, never seated,
     // from the devices.
@@ -241,6 +248,8 @@ QJsonObject ServerTCP::withOwnName(QTcpSocket *socket, const QJsonObject &messag
 
 void ServerTCP::registerJudge(QTcpSocket *socket, const QJsonObject &message)
 {
+    if (!mayRegister(socket, message))
+        return;
     const int id = registerJudgeTerminal(socket, message);
     if (id > 0)
         emit connect_judges(id);
@@ -272,6 +281,8 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
                            .arg(peers.value(socket).role));
         return;
     }
+    if (!mayRegister(socket, message))
+        return;
     const int judges = settingInt("SETTINGS_KSUD");
     int previous = -1;
     const int id = judge <= judges
@@ -352,6 +363,8 @@ void ServerTCP::reannounceTerminals()
 
 void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, int command)
 {
+    if (!mayRegister(socket, message))
+        return;
     const int descriptor = descriptorOf(socket);
     int *holder = command == Protocol::In::RegisterTimer          ? &timekeeperSocket
                   : command == Protocol::In::RegisterParticipants ? &participantsSocket
