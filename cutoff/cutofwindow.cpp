@@ -1,5 +1,7 @@
 #include "cutoff/cutofwindow.h"
 
+#include "console/deductiondialog.h"
+
 #include "console/countdown.h"
 #include "console/gradegrid.h"
 #include "console/judgepanel.h"
@@ -229,7 +231,7 @@ void CutOfWindow::connectRun()
     connect(run, &Run::started, this, [this] {
         const ZAVO::PerformanceData &p = run->data();
         clock->reset();
-        ui->lMinus03->setText(QStringLiteral("Вычеты: %1").arg(p.formDeductions.value(p.pokaz)));
+        showDeductions(p.formDeductions.value(p.pokaz));
         ui->btnStopTimer->setEnabled(false);
         ui->btnStartTimer->setEnabled(true);
         if (p.pokaz == 1) {
@@ -269,9 +271,10 @@ void CutOfWindow::connectRun()
     connect(run, &Run::gradesReopened, this, reopened);
     // «-0.3»: a deduction of the running form, kept with it; the score shown
     // before «Принять» is the one with the deductions.
-    connect(ui->btn03, &QPushButton::clicked, run, &ZAVO::PerformanceRun::deduct);
+    connect(ui->btn03, &QPushButton::clicked, this, [this] { deductWithReason(this, run); });
+    connect(ui->btn03Back, &QPushButton::clicked, run, &ZAVO::PerformanceRun::takeBackDeduction);
     connect(run, &Run::deducted, this, [this](int count, int) {
-        ui->lMinus03->setText(QStringLiteral("Вычеты: %1").arg(count));
+        showDeductions(count);
         const ZAVO::PerformanceData &p = run->data();
         if (run->state() == ZAVO::PerformanceRun::GradesComplete)
             (p.pokaz == 2 ? ui->total2 : ui->total1)->setText(Scoring::text(p.formExact.value(p.pokaz)));
@@ -303,6 +306,15 @@ void CutOfWindow::applyRunState()
     ui->prinat->setEnabled(complete);
     ui->btn03->setEnabled(running);
     panel->setDeleteButtonsEnabled(running);
+}
+
+void CutOfWindow::showDeductions(int count)
+{
+    // The console and the hall's screen say the same: how many, and why.
+    const QStringList reasons = count > 0 ? run->deductionReasons() : QStringList();
+    ui->lMinus03->setText(count == 0 ? QStringLiteral("Вычеты: 0")
+                                     : QStringLiteral("Вычеты: %1 (%2)").arg(count).arg(reasons.join(", ")));
+    ekran->showDeductions(count, reasons);
 }
 
 void CutOfWindow::loadWidget()

@@ -74,6 +74,7 @@ signals:
     void predEkranTotal(QJsonObject obj);
 
 public slots:
+    void showDeductions(int count);
     void loadWidget();
     void loadPerfomance(QTableView *active, QTableView *all);
     void processCSVFile(QString path);

@@ -192,19 +192,45 @@ void PerformanceRun::applyDeductions(int form)
     perf.formScore[form] = Scoring::rounded(perf.formExact.value(form), 3);
 }
 
-int PerformanceRun::deduct()
+int PerformanceRun::deduct(const QString &reason, const QString &text)
 {
     if (!isRunning() || perf.idvist == 0)
         return -1;
     int &count = perf.formDeductions[perf.pokaz];
     if (count >= maxDeductions)
         return count;
-    ++count;
-    sql->setDeduction(perf.idvist, count);
+    const int given = sql->addDeduction(perf.idvist, reason, text);
+    if (given < 0)
+        return -1;
+    count = given;
     if (perf.formGraded.contains(perf.pokaz))
         applyDeductions(perf.pokaz);
     emit deducted(count, perf.formScore.value(perf.pokaz));
     return count;
+}
+
+int PerformanceRun::takeBackDeduction()
+{
+    if (!isRunning() || perf.idvist == 0 || perf.formDeductions.value(perf.pokaz) == 0)
+        return -1;
+    const int left = sql->takeBackDeduction(perf.idvist);
+    if (left < 0)
+        return -1;
+    perf.formDeductions[perf.pokaz] = left;
+    if (perf.formGraded.contains(perf.pokaz))
+        applyDeductions(perf.pokaz);
+    emit deducted(left, perf.formScore.value(perf.pokaz));
+    return left;
+}
+
+QStringList PerformanceRun::deductionReasons() const
+{
+    QStringList reasons;
+    if (perf.idvist == 0)
+        return reasons;
+    for (const SqlRequest::Deduction &d : sql->deductionsOf(perf.idvist))
+        reasons << SqlRequest::deductionText(d);
+    return reasons;
 }
 
 void PerformanceRun::restoreFirstForm()

@@ -80,12 +80,17 @@ public:
     // Scores the first form from its grades just read back and reports it.
     void scoreFirstForm();
     // One more deduction of 0.3 from the running form (at most `maxDeductions`),
-    // kept with the performance. Returns the deductions now given, -1 when
-    // nothing runs.
+    // kept with the performance with its reason ("boundary", "time", or
+    // "other" with a text). Returns the deductions now given, -1 when nothing
+    // runs or the database did not take it.
     static constexpr int maxDeductions = 3;
     static constexpr int deductionPoints = 300; // thousandths
     static constexpr int deductionUnits = 3 * Scoring::unitsPerPoint / 10;
-    int deduct();
+    int deduct(const QString &reason = QStringLiteral("other"), const QString &text = QString());
+    // Takes back the last deduction of the running form (before «Принять»).
+    int takeBackDeduction();
+    // The running form's deductions as the screen and the page say them.
+    QStringList deductionReasons() const;
     // Deletes one judge's grades of the running form.
     void cancelJudge(int judge);
     void stop();

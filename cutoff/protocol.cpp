@@ -10,6 +10,11 @@
 
 namespace Protocol {
 
+int Form::scoreWithDeductions() const
+{
+    return qMax(0, score.score - int(deductions.size()) * 3 * Scoring::unitsPerPoint / 10);
+}
+
 Form form(int id, int number, const QJsonObject &grades)
 {
     Form result;

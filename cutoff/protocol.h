@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 // The figures of the signed results protocol and of the judges' consistency
 // report, computed from the stored grades and ranking rows.
@@ -19,6 +20,9 @@ struct Form
     QJsonObject grades;       // judges-grades object ("ocenki", "ocenkiCount")
     Scoring::Form score;      // exact (units of Scoring), extremes dropped as in scoring
     Scoring::Extremes struck; // judge numbers of the dropped grades
+    QStringList deductions;   // each 0.3 deduction's reason, in the order given
+    // The form's score with its deductions, as it was ranked.
+    int scoreWithDeductions() const;
 };
 
 // A form from its judges-grades object. The extremes are dropped by the number

@@ -243,6 +243,8 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
         for (const auto &f : forms) {
             const QJsonObject grades = sql.ocenkiSelect(f.first);
             athlete.forms << Protocol::form(f.first, f.second, grades);
+            for (const SqlRequest::Deduction &d : sql.deductionsOf(f.first))
+                athlete.forms.last().deductions << SqlRequest::deductionText(d);
             result.forms << Protocol::GradedForm{athlete.name + QStringLiteral(", пхумсе %1").arg(f.second), grades,
                                                  sql.cardHolders(f.first)};
             // Every seat that graded gets its column, whatever the setting is now.
@@ -293,10 +295,15 @@ bool writeResults(const QString &path, const Round &round)
                 continue;
             }
             const Protocol::Form &form = a.forms.at(f);
-            html += QStringLiteral("<td align=\"center\">%1<br/><span class=\"small\">%2 / %3</span></td>"
+            const QString deducted
+                = form.deductions.isEmpty()
+                      ? QString()
+                      : QStringLiteral("<br/><span class=\"small\">%1</span>")
+                            .arg(escaped(Payload::deductionCaption(int(form.deductions.size()), form.deductions)));
+            html += QStringLiteral("<td align=\"center\">%1<br/><span class=\"small\">%2 / %3</span>%5</td>"
                                    "<td class=\"small\">%4</td>")
-                        .arg(Scoring::text(form.score.score), Scoring::text(form.score.accuracy),
-                             Scoring::text(form.score.presentation), gradesHtml(form, round.judges));
+                        .arg(Scoring::text(form.scoreWithDeductions()), Scoring::text(form.score.accuracy),
+                             Scoring::text(form.score.presentation), gradesHtml(form, round.judges), deducted);
         }
         QStringList notes;
         if (!a.decidedBy.isEmpty())
@@ -308,7 +315,8 @@ bool writeResults(const QString &path, const Round &round)
         html += QStringLiteral("<td align=\"center\"><b>%1</b></td><td>%2</td></tr>")
                     .arg(Scoring::text(a.total), notes.join(QStringLiteral("; ")));
     }
-    html += QStringLiteral("</table><p class=\"small\">Пхумсе: оценка формы, под ней техника / презентация. "
+    html += QStringLiteral("</table><p class=\"small\">Пхумсе: оценка формы (с вычетами), под ней техника / "
+                           "презентация и вычеты с причинами. "
                            "Оценки судей: верхняя строка — техника, нижняя — презентация; зачёркнуты "
                            "отброшенные крайние оценки.</p>")
             + signaturesHtml();

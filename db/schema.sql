@@ -159,6 +159,19 @@ ALTER TABLE rang ADD INDEX IF NOT EXISTS rang_by_system (rang_system, rang_categ
 ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_totExact BIGINT NULL DEFAULT NULL;
 ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_sumpresExact BIGINT NULL DEFAULT NULL;
 
+-- Each 0.3 deduction with its reason, in the order given (every format); the
+-- performance's vistuplenie_deduction is their number. Reasons: 'boundary'
+-- (left the boundary), 'time' (the time limit), 'other' (with its text).
+CREATE TABLE IF NOT EXISTS deduction (
+    iddeduction INT NOT NULL AUTO_INCREMENT,
+    vistuplenie_idvistuplenie INT NOT NULL,
+    deduction_reason VARCHAR(16) NOT NULL DEFAULT 'other',
+    deduction_text VARCHAR(255) NOT NULL DEFAULT '',
+    deduction_at DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    PRIMARY KEY (iddeduction),
+    KEY deduction_performance (vistuplenie_idvistuplenie)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
 -- Log of judges' errors; part of the schema, not used by the server.
 CREATE TABLE IF NOT EXISTS error_phumse (
     vistuplenie_idvistuplenie INT NOT NULL,

@@ -167,9 +167,22 @@ public:
     bool olimpicServer(const QJsonObject &list);
     QString selectOlimpicVistup(int id);
 
-    // Side-by-side bouts.
-    // The 0.3 deductions given to a performance.
+    // The 0.3 deductions given to a performance, each with its reason
+    // ("boundary", "time" or "other" with a text). Adding and taking back
+    // return the number now given, -1 when the database did not take it.
+    struct Deduction
+    {
+        QString reason;
+        QString text;
+    };
+    int addDeduction(int id, const QString &reason, const QString &text);
+    int takeBackDeduction(int id);
+    QList<Deduction> deductionsOf(int id);
+    // "выход за границу", "время" or the text given.
+    static QString deductionText(const Deduction &deduction);
     void setDeduction(int id, int count);
+
+    // Side-by-side bouts.
     // The accepted forms of one bout (its two start numbers): "id", "nomer", "pokaz", "deductions".
     QJsonArray acceptedFormsOfBout(const QString &category, int round, int bout);
     int deductionOf(int id);

@@ -215,6 +215,8 @@ void SqlRequest::delAllPerfomance(int system)
         run(QStringLiteral("DELETE FROM vistuplenie WHERE vistuplenie_system = ?"), {system});
     else
         run(QStringLiteral("DELETE FROM vistuplenie WHERE TRUE;"));
+    run(QStringLiteral("DELETE FROM deduction WHERE vistuplenie_idvistuplenie NOT IN (SELECT idvistuplenie FROM "
+                       "vistuplenie)"));
 }
 
 int SqlRequest::kolPhumKatek(const QJsonObject &object)

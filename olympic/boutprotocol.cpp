@@ -32,6 +32,8 @@ Athlete athleteOf(SqlRequest &sql, const QJsonObject &bout, const char *side, co
         FormResult form;
         form.form = Protocol::form(f.first, f.second, sql.ocenkiSelect(f.first));
         form.deductions = sql.deductionOf(f.first);
+        for (const SqlRequest::Deduction &d : sql.deductionsOf(f.first))
+            form.form.deductions << SqlRequest::deductionText(d);
         form.score = qMax(0, form.form.score.score - ZAVO::PerformanceRun::deductionUnits * form.deductions);
         a.forms << form;
     }
@@ -49,10 +51,11 @@ QString formCell(const FormResult &f)
                        .arg(Scoring::text(f.score), Scoring::text(f.form.score.accuracy),
                             Scoring::text(f.form.score.presentation));
     if (f.deductions > 0)
-        cell += QStringLiteral("<br/><span class=\"small\">оценка %1, вычет −%2 (%3 × 0.3)</span>")
+        cell += QStringLiteral("<br/><span class=\"small\">оценка %1, вычет −%2 (%3 × 0.3: %4)</span>")
                     .arg(Scoring::text(f.form.score.score),
                          Scoring::text(f.deductions * ZAVO::PerformanceRun::deductionUnits))
-                    .arg(f.deductions);
+                    .arg(f.deductions)
+                    .arg(escaped(f.form.deductions.join(QStringLiteral(", "))));
     return cell;
 }
 

@@ -1,5 +1,7 @@
 #include "olympic/sbsolimpicwindow.h"
 
+#include "console/deductiondialog.h"
+
 #include "console/countdown.h"
 #include "console/gradegrid.h"
 #include "console/judgepanel.h"
@@ -102,7 +104,8 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     connect(ui->start, &QPushButton::clicked, this, &SBSOlimpicWindow::startClicked);
     connect(ui->stopBtn_2, &QPushButton::clicked, this, &SBSOlimpicWindow::stopPerformance);
     connect(ui->prinat_2, &QPushButton::clicked, this, &SBSOlimpicWindow::acceptPerformance);
-    connect(ui->btnOlimpic03, &QPushButton::clicked, run, &ZAVO::PerformanceRun::deduct);
+    connect(ui->btnOlimpic03, &QPushButton::clicked, this, [this] { deductWithReason(this, run); });
+    connect(ui->btnOlimpic03Back, &QPushButton::clicked, run, &ZAVO::PerformanceRun::takeBackDeduction);
     connect(ui->btnTimerOlimp, &QPushButton::clicked, this, [this] {
         if (perfTimer->isActive())
             return;
@@ -271,7 +274,7 @@ void SBSOlimpicWindow::connectRun()
     connect(run, &Run::gradesReopened, this,
             [this] { formBox(run->data().nomer, run->data().pokaz)->setStyleSheet(QStringLiteral("color:red")); });
     connect(run, &Run::deducted, this, [this](int count, int score) {
-        ui->lMinus03Olimp->setText(QString::number(count));
+        showDeductions(count);
         const ZAVO::PerformanceData &p = run->data();
         if (p.formGraded.contains(p.pokaz))
             formBox(p.nomer, p.pokaz)->setText(Payload::scoreText(score));
@@ -293,6 +296,15 @@ void SBSOlimpicWindow::applyRunState()
     ui->stopBtn_2->setEnabled(running);
     ui->prinat_2->setEnabled(run->state() == ZAVO::PerformanceRun::GradesComplete);
     ui->btnOlimpic03->setEnabled(running);
+}
+
+void SBSOlimpicWindow::showDeductions(int count)
+{
+    // The console and the hall's screen say the same: how many, and why.
+    const QStringList reasons = count > 0 ? run->deductionReasons() : QStringList();
+    ui->lMinus03Olimp->setText(QString::number(count));
+    ui->lMinus03Olimp->setToolTip(reasons.join(QStringLiteral(", ")));
+    screen->showDeductions(count, reasons);
 }
 
 void SBSOlimpicWindow::startClicked()
@@ -322,7 +334,7 @@ void SBSOlimpicWindow::showStarted()
     shownBout = bout;
     gridOf(p.nomer)->setPairEnabled(2 * (p.pokaz - 1), false);
     formBox(p.nomer, p.pokaz)->setStyleSheet(QStringLiteral("color:red"));
-    ui->lMinus03Olimp->setText(QString::number(p.formDeductions.value(p.pokaz)));
+    showDeductions(p.formDeductions.value(p.pokaz));
     ui->lCurrent->setText(QStringLiteral("Выступает: %1 (%2), пхумсэ %3 из %4. %5, круг %6, пара %7.")
                               .arg(p.sportsmen, cornerName(p.nomer))
                               .arg(p.pokaz)

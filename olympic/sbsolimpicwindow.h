@@ -70,6 +70,7 @@ public slots:
     void loadBouts();
 
 private:
+    void showDeductions(int count);
     void connectRun();
     void applyRunState();
     void startClicked();

@@ -59,6 +59,7 @@ const ThemeStyle themeStyles[] = {
     {"sportek", "color: white;", "color: black;"},
     {"phumek", "color: white;", "color: black;"},
     {"totalek", "color: yellow;", "color: rgb(150, 105, 0);"},
+    {"lDeduction", "color: rgb(255, 120, 120);", "color: rgb(170, 0, 0);"},
     {"total1ek",
      "QLineEdit { color: white; background-color: rgb(30, 30, 60); border: 2px solid rgb(50, 2, 100); "
      "border-radius: 10px; }",
@@ -85,6 +86,7 @@ ekran_ocen::ekran_ocen(QWidget *parent)
     , ui(new Ui::ekran_ocen)
 {
     ui->setupUi(this);
+    ui->lDeduction->hide();
     ScreenHelpers::plainTextLabels(this);
     setWindowTitle(QStringLiteral("ЗАВО-экран"));
     // An audience screen never keeps the program alive on its own.
@@ -214,7 +216,7 @@ void ekran_ocen::applySizes(int grade, int label, int totalSize, int athlete, in
     ui->totalek->setFont(overallFont);
     ui->sportek->setFont(athleteFont);
     ui->lSportek->setFont(labelFont);
-    for (QLabel *label : {ui->phumek, ui->katek, ui->lTimer, ui->lCourt, ui->lPerfomance})
+    for (QLabel *label : {ui->phumek, ui->katek, ui->lTimer, ui->lCourt, ui->lPerfomance, ui->lDeduction})
         label->setFont(labelFont);
     if (totalBox > 0) {
         ui->total1ek->setFixedSize(totalBox, totalBox);
@@ -482,9 +484,10 @@ void ekran_ocen::predVivodTotal(QJsonObject json)
     ui->total1ek->setText(Payload::hundredthsText(intOf(json, Payload::tempCalc)));
 }
 
-void ekran_ocen::minusPerfomance()
+void ekran_ocen::showDeductions(int count, const QStringList &reasons)
 {
-    tempCalc -= 3;
+    ui->lDeduction->setText(Payload::deductionCaption(count, reasons));
+    ui->lDeduction->setVisible(count > 0);
 }
 
 // ---------------------------------------------------------------------------

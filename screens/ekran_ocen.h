@@ -50,7 +50,8 @@ public slots:
     void predVivodTotal(QJsonObject json);
     void vivrange();
     void vivrangeNext();
-    void minusPerfomance();
+    // The running form's deductions with their reasons; none hides the line.
+    void showDeductions(int count, const QStringList &reasons);
     void startTimer();
     void stopTimer();
     void startRelax();

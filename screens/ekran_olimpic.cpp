@@ -37,6 +37,8 @@ Ekran_olimpic::Ekran_olimpic(QWidget *parent)
     , ui(new Ui::Ekran_olimpic)
 {
     ui->setupUi(this);
+    ui->deductionBlue->hide();
+    ui->deductionRed->hide();
     ScreenHelpers::plainTextLabels(this);
     setWindowTitle(QStringLiteral("ЗАВО-экран"));
     // An audience screen never keeps the program alive on its own.
@@ -166,6 +168,8 @@ void Ekran_olimpic::recieveDataSys(QJsonObject json)
     }
     for (QLineEdit *t : {ui->total_11, ui->total_12, ui->total1, ui->total_21, ui->total_22, ui->total2})
         t->setText(QStringLiteral("0.0"));
+    ui->deductionBlue->hide();
+    ui->deductionRed->hide();
     clearDecision();
 }
 
@@ -252,9 +256,11 @@ void Ekran_olimpic::recieveOcenSys(QJsonObject json)
         overall->setText(Payload::scoreText(sum));
 }
 
-void Ekran_olimpic::minusPerfomance()
+void Ekran_olimpic::showDeductions(int count, const QStringList &reasons)
 {
-    (nomer % 2 == 0 ? redScore : blueScore) -= 3;
+    QLabel *label = nomer % 2 == 0 ? ui->deductionRed : ui->deductionBlue;
+    label->setText(Payload::deductionCaption(count, reasons));
+    label->setVisible(count > 0);
 }
 
 void Ekran_olimpic::startTimer()

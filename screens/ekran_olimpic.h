@@ -33,7 +33,8 @@ public slots:
     void recieveDataSys(QJsonObject json);
     void recieveOcenSys(QJsonObject json);
     void showJudgesOcen(QJsonObject json);
-    void minusPerfomance();
+    // The performing corner's deductions with their reasons; none hides the line.
+    void showDeductions(int count, const QStringList &reasons);
     void startTimer();
     void updateTime();
     void slotShortcutCtrlF();

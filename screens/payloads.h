@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // What the consoles hand to the audience screens: the key names and units
 // shared by producer and consumer. A screen reads only these keys; an absent
@@ -80,6 +81,16 @@ inline QString sumText(int tenths)
 inline QString hundredthsText(int hundredths)
 {
     return QString::number(hundredths / 100.0, 'f', 2);
+}
+
+// "Вычет −0.6: выход за границу, время"; empty without deductions.
+inline QString deductionCaption(int count, const QStringList &reasons)
+{
+    if (count <= 0)
+        return QString();
+    const QString amount = QString::number(0.3 * count, 'f', 1);
+    return reasons.isEmpty() ? QStringLiteral("Вычет −%1").arg(amount)
+                             : QStringLiteral("Вычет −%1: %2").arg(amount, reasons.join(QStringLiteral(", ")));
 }
 
 } // namespace Payload

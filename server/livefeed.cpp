@@ -46,8 +46,11 @@ void LiveFeed::attach(ZAVO::PerformanceRun *newRun)
         disconnect(run, nullptr, this, nullptr);
     run = newRun;
     running = grades = QJsonObject();
-    if (run && run->isRunning())
+    deduction.clear();
+    if (run && run->isRunning()) {
         running = run->startPayload();
+        deducted(run->data().formDeductions.value(run->data().pokaz));
+    }
     if (run) {
         using Run = ZAVO::PerformanceRun;
         connect(run, &Run::started, this, &LiveFeed::started);
@@ -55,7 +58,7 @@ void LiveFeed::attach(ZAVO::PerformanceRun *newRun)
         connect(run, &Run::accepted, this, &LiveFeed::accepted);
         connect(run, &Run::finished, this, &LiveFeed::finished);
         connect(run, &Run::stateChanged, this, &LiveFeed::schedule);
-        connect(run, &Run::deducted, this, &LiveFeed::schedule);
+        connect(run, &Run::deducted, this, &LiveFeed::deducted);
     }
     listChanged();
 }
@@ -94,10 +97,21 @@ void LiveFeed::refreshAll()
     listChanged();
 }
 
+void LiveFeed::deducted(int count)
+{
+    // Read once per change, not per snapshot.
+    deduction = Payload::deductionCaption(count, count > 0 && run ? run->deductionReasons() : QStringList());
+    schedule();
+}
+
 void LiveFeed::started(const QJsonObject &performance)
 {
     running = performance;
     grades = QJsonObject();
+    deduction = run ? Payload::deductionCaption(
+                    run->data().formDeductions.value(run->data().pokaz),
+                    run->data().formDeductions.value(run->data().pokaz) > 0 ? run->deductionReasons() : QStringList())
+                    : QString();
     queueDirty = true; // the head of the queue left it
     schedule();
 }
@@ -121,6 +135,8 @@ void LiveFeed::accepted(const QJsonObject &totals)
                        {"form", form},
                        {"forms", forms},
                        {"score", score(totals.value(Payload::tempCalc).toInt())}};
+    if (!deduction.isEmpty())
+        last.insert(QStringLiteral("deduction"), deduction);
     if (form == 2 && totals.contains(Payload::total))
         last.insert(QStringLiteral("total"), score(totals.value(Payload::total).toInt()));
     if (form == forms) {
@@ -224,6 +240,8 @@ QJsonObject LiveFeed::buildNow()
         r.insert(QStringLiteral("corner"), p.nomer % 2 == 1 ? QStringLiteral("blue") : QStringLiteral("red"));
     if (run->state() == ZAVO::PerformanceRun::GradesComplete && system != 3)
         r.insert(QStringLiteral("score"), score(p.formScore.value(p.pokaz)));
+    if (!deduction.isEmpty())
+        r.insert(QStringLiteral("deduction"), deduction);
     now.insert(QStringLiteral("running"), r);
     return now;
 }

@@ -48,6 +48,7 @@ private:
     void gradesRead(const QJsonObject &grades);
     void accepted(const QJsonObject &totals);
     void finished(const QJsonObject &decision);
+    void deducted(int count);
 
     LiveResults *results;
     SqlRequest *sql;
@@ -58,6 +59,7 @@ private:
     QJsonObject running;         // identity of the performance on the terminals
     QJsonObject grades;          // its grades read last
     QJsonObject last;            // the performance accepted last
+    QString deduction;           // the running form's deductions, as the screen says them
     bool queueDirty = true;      // the queue's head moved
     bool categoriesDirty = true; // lists were added or deleted
     QSet<QString> knownRounds;

@@ -95,11 +95,11 @@ void TestRestart::cutOffMidForm()
     QTRY_COMPARE(storedGrades(id), 2);
     QTRY_COMPARE(court.console->gradeEdit(0, 2)->text(), QStringLiteral("3.7"));
     // A deduction of 0.3, given before the stop.
-    court.click("btn03");
-    QCOMPARE(court.console->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("Вычеты: 1"));
+    QVERIFY(court.deduct("btn03"));
+    QCOMPARE(court.console->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("Вычеты: 1 (время)"));
 
     QVERIFY(court.restart());
-    QCOMPARE(court.console->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("Вычеты: 1"));
+    QCOMPARE(court.console->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("Вычеты: 1 (время)"));
 
     // The same performance runs, with the two grades given before.
     QCOMPARE(court.console->performance().idvist, id);
@@ -218,13 +218,13 @@ void TestRestart::sideBySideMidBout()
         t->sendGrade(id, 38, 55);
     }
     QTRY_VERIFY(court.button("prinat_2")->isEnabled());
-    court.click("btnOlimpic03");
+    QVERIFY(court.deduct("btnOlimpic03"));
     court.click("prinat_2");
     const QString blue = court.sbs->findChild<QLineEdit *>("total1_1")->text();
     QCOMPARE(blue, QStringLiteral("9.000")); // 9.300 less one deduction
     court.click("start");
     id = court.sbs->performanceRun()->data().idvist;
-    court.click("btnOlimpic03");
+    QVERIFY(court.deduct("btnOlimpic03"));
     for (TerminalClient *t : court.terminals)
         QVERIFY(waitForStart(t, id));
     court.terminals[0]->sendGrade(id, 36, 50);

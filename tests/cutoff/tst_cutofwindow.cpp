@@ -1,19 +1,26 @@
+#include "app/settingshelper.h"
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "cutoff/performancerun.h"
+#include "cutoff/protocolpdf.h"
 #include "db/database.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
 #include "server/court.h"
+#include "server/liveresults.h"
 #include "server/servertcp.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testcourt.h"
 
 #include <QComboBox>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -65,6 +72,7 @@ private slots:
     void acceptanceIsAllOrNothing();
     void categoryTypedWithStraySpaces();
     void windowStaysThroughAnOutage();
+    void deductionsWithReasons();
 
 private:
     TestCourt *open(int judges);
@@ -821,6 +829,66 @@ void TestCutOfWindow::windowStaysThroughAnOutage()
     QTRY_VERIFY_WITH_TIMEOUT(court->button("prinat")->isEnabled(), 15000);
     QCOMPARE(court->server->waitingGrades(), 0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie = %1").arg(id)), 3);
+}
+
+// «-0.3» asks why; the reason goes with the deduction to the console, the
+// hall's screen, the results page and the signed protocol, and the last one
+// can be taken back before «Принять».
+void TestCutOfWindow::deductionsWithReasons()
+{
+    const bool pdf = !QStandardPaths::findExecutable("pdftotext").isEmpty();
+    SettingsHelper().directory(files.path());
+    open(3);
+    QVERIFY(court->seatJudges(TestCourt::fixed(40, 50)));
+    court->addAthletes("K", {"A", "B"}, 1);
+    court->click("start");
+    QTRY_VERIFY(court->button("prinat")->isEnabled());
+    auto *label = court->console->findChild<QLabel *>("lMinus03");
+    auto *screen = court->console->scoreScreen()->findChild<QLabel *>("lDeduction");
+
+    QVERIFY(court->deduct("btn03", "reasonBoundary"));
+    QVERIFY(!court->deduct("btn03", "reasonOther")); // no reason typed: «OK» stays disabled
+    QVERIFY(court->deduct("btn03", "reasonOther", "  потеря   равновесия "));
+    QCOMPARE(label->text(), QStringLiteral("Вычеты: 2 (выход за границу, потеря равновесия)"));
+    QCOMPARE(text("total1"), QStringLiteral("8.400"));
+    court->click("btn03Back");
+    QCOMPARE(label->text(), QStringLiteral("Вычеты: 1 (выход за границу)"));
+    QCOMPARE(text("total1"), QStringLiteral("8.700"));
+    QCOMPARE(screen->text(), QStringLiteral("Вычет −0.3: выход за границу"));
+    QVERIFY(!screen->isHidden());
+
+    QNetworkAccessManager network;
+    auto now = [&] {
+        QNetworkReply *reply = network.get(QNetworkRequest(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/api/now").arg(court->core->liveResults()->port()))));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        done.wait(5000);
+        reply->deleteLater();
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    };
+    QTRY_COMPARE(now().value("running").toObject().value("deduction").toString(),
+                 QStringLiteral("Вычет −0.3: выход за границу"));
+
+    court->click("prinat");
+    QCOMPARE(count("SELECT ROUND(rang_tot) FROM rang"), 8700);
+    QTRY_COMPARE(now().value("last").toObject().value("deduction").toString(),
+                 QStringLiteral("Вычет −0.3: выход за границу"));
+    court->click("start"); // the next athlete: nothing of the deduction stays on show
+    QCOMPARE(label->text(), QStringLiteral("Вычеты: 0"));
+    QVERIFY(screen->isHidden());
+    QTRY_VERIFY(court->button("prinat")->isEnabled());
+    court->click("prinat");
+
+    if (!pdf)
+        QSKIP("pdftotext is missing (scripts/deps.sh installs poppler-utils)");
+    const QString path = ProtocolPdf::resultsPath(files.path(), QStringLiteral("K"), 1);
+    QTRY_VERIFY(QFile::exists(path));
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(30000));
+    const QString protocol = QString::fromUtf8(process.readAllStandardOutput()).simplified();
+    QVERIFY2(protocol.contains(QStringLiteral("Вычет −0.3: выход за границу")), qPrintable(protocol));
+    QVERIFY2(protocol.contains(QStringLiteral("8.700")), qPrintable(protocol));
 }
 
 QTEST_MAIN(TestCutOfWindow)

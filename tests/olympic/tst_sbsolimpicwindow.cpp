@@ -236,7 +236,8 @@ bool TestSbsOlimpicWindow::runPerformance(const QString &athlete, int accuracy, 
         return false;
     const int id = run->data().idvist;
     for (int i = 0; i < deductions; ++i)
-        court->click("btnOlimpic03");
+        if (!court->deduct("btnOlimpic03"))
+            return false;
     if (dropJudge) {
         if (late->waitForCommand(2).isEmpty())
             return false;
@@ -413,7 +414,7 @@ void TestSbsOlimpicWindow::roundProtocolAndLateDecision()
     QString protocol = text();
     for (const char *part : {"Кубок города", "Протокол пар (олимпийская система)", "Категория: Дети. Круг 1",
                              "Судей: 3", "Равный счёт: решение рефери не принято", "Победа красного угла: Чен",
-                             "по оценке", "оценка 9.300, вычет −0.300 (1 × 0.3)", "9.000", "Главный судья"})
+                             "по оценке", "оценка 9.300, вычет −0.300 (1 × 0.3: время)", "9.000", "Главный судья"})
         QVERIFY2(protocol.contains(QString::fromUtf8(part)), part);
 
     // Bout 2 is on the screen; the referee gives bout 1 to its blue corner.

@@ -8,8 +8,10 @@
 #include "olympic/sbsolimpicwindow.h"
 #include "server/court.h"
 #include "server/servertcp.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,4 +158,25 @@ QPushButton *TestCourt::button(const char *name) const
 void TestCourt::click(const char *name) const
 {
     QTest::mouseClick(button(name), Qt::LeftButton);
+}
+
+bool TestCourt::deduct(const char *buttonName, const char *reason, const QString &text) const
+{
+    auto *script = dynamic_cast<ScriptedDialogs *>(&OperatorDialogs::instance());
+    if (!script)
+        return false;
+    bool answered = false;
+    script->dialogRuns.enqueue([&answered, reason, text](QDialog &dialog) {
+        // As the secretary does: a reason ticked (and typed), then «OK» if it is enabled.
+        if (auto *choice = dialog.findChild<QRadioButton *>(QLatin1String(reason)))
+            choice->setChecked(true);
+        if (!text.isEmpty())
+            dialog.findChild<QLineEdit *>(QStringLiteral("reasonText"))->setText(text);
+        QPushButton *ok
+            = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+        answered = ok->isEnabled();
+        return answered ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    click(buttonName);
+    return answered;
 }

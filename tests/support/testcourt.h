@@ -55,6 +55,9 @@ public:
     JudgePanel *panel() const;
     QPushButton *button(const char *name) const;
     void click(const char *name) const;
+    // Clicks a «-0.3» button and answers its dialog with `reason` (the radio
+    // button's name) and `text`; false when «OK» stayed disabled.
+    bool deduct(const char *button, const char *reason = "reasonTime", const QString &text = QString()) const;
 
     static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
     static TerminalClient::GradePlan fixed(int accuracy, int presentation);
