@@ -15,8 +15,8 @@ AthleteStatusDialog::AthleteStatusDialog(const QString &athlete, const QString &
     , currentReason(reason)
 {
     ui->setupUi(this);
-    ui->athleteLabel->setText(status.isEmpty() ? athlete
-                                               : QStringLiteral("%1 — %2").arg(athlete, SqlRequest::statusCaption(status)));
+    ui->athleteLabel->setText(
+        status.isEmpty() ? athlete : QStringLiteral("%1 — %2").arg(athlete, SqlRequest::statusCaption(status)));
     ui->statusReason->setText(reason);
     if (status == QLatin1String("absent"))
         ui->statusAbsent->setChecked(true);
@@ -61,8 +61,7 @@ void AthleteStatusDialog::updateOk()
                         || ui->statusDisqualified->isChecked() || ui->statusNone->isChecked();
     const bool needsReason = status() == QLatin1String("withdrawn") || status() == QLatin1String("disqualified");
     const bool changed = status() != current || reason() != currentReason;
-    ui->buttonBox->button(QDialogButtonBox::Ok)
-        ->setEnabled(chosen && changed && (!needsReason || !reason().isEmpty()));
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(chosen && changed && (!needsReason || !reason().isEmpty()));
 }
 
 bool markAthlete(QWidget *parent, ZAVO::PerformanceRun *run, int id)

@@ -167,10 +167,11 @@ bool CutOfWindow::offerRematch(const QString &category, int round)
         QDialog dialog(this);
         Ui::RematchDialog form;
         form.setupUi(&dialog);
+        // Lines broken here, not wrapped: a wrapped label is sized short in a dialog.
         form.tieLabel->setText(
-            QStringLiteral("Круг %1 категории «%2»: полное равенство на месте %3 (%4) — одинаковы итог, "
-                           "презентация и сумма всех оценок:\n%5\n\nПереигровка решит только их порядок; "
-                           "остальные сохраняют свои места. Без переигровки место будет общим.")
+            QStringLiteral("Круг %1 категории «%2»: полное равенство на месте %3\n(%4):\nодинаковы итог, "
+                           "презентация и сумма всех оценок.\n\n%5\n\nПереигровка решит только их порядок, "
+                           "остальные сохраняют места.\nБез переигровки место будет общим.")
                 .arg(round)
                 .arg(category)
                 .arg(place)

@@ -39,9 +39,9 @@ QJsonObject SqlRequest::athleteStatus(int id)
         {id});
     if (!query.next())
         return {};
-    return {{"status", query.value(0).toString()},   {"reason", query.value(1).toString()},
-            {"athlete", query.value(2).toString()},  {"category", query.value(3).toString()},
-            {"round", query.value(4).toInt()},       {"nomer", query.value(5).toInt()},
+    return {{"status", query.value(0).toString()},  {"reason", query.value(1).toString()},
+            {"athlete", query.value(2).toString()}, {"category", query.value(3).toString()},
+            {"round", query.value(4).toInt()},      {"nomer", query.value(5).toInt()},
             {"system", query.value(6).toInt()}};
 }
 
@@ -123,8 +123,7 @@ bool SqlRequest::setAthleteStatus(int id, const QString &status, const QString &
         const int opponent = nomer % 2 == 1 ? nomer + 1 : nomer - 1;
         const QString bout = QStringLiteral("WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? AND "
                                             "vistuplenie_nomer = ? AND vistuplenie_status = ''");
-        if (!run((status.isEmpty() ? unskip + bout + QStringLiteral(" AND vistuplenie_zaversheno = 2")
-                                   : skip + bout),
+        if (!run((status.isEmpty() ? unskip + bout + QStringLiteral(" AND vistuplenie_zaversheno = 2") : skip + bout),
                  {category, round, opponent}))
             return false;
     }
@@ -155,9 +154,8 @@ QJsonArray SqlRequest::fullTies(const QString &category, int round)
         {category, round});
     QMap<int, QJsonArray> byPlace;
     while (query.next())
-        byPlace[query.value(3).toInt()].append(QJsonObject{{"id", query.value(0).toInt()},
-                                                           {"athlete", query.value(1).toString()},
-                                                           {"nomer", query.value(2).toInt()}});
+        byPlace[query.value(3).toInt()].append(QJsonObject{
+            {"id", query.value(0).toInt()}, {"athlete", query.value(1).toString()}, {"nomer", query.value(2).toInt()}});
     QJsonArray ties;
     for (auto it = byPlace.cbegin(); it != byPlace.cend(); ++it)
         if (it.value().size() > 1)

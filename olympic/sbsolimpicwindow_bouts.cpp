@@ -220,7 +220,11 @@ void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
             {"winner", winner}, {Payload::kategoria, category}, {Payload::krugNomer, round}, {"bout", number}};
         // A walkover is shown with its pair: that bout may never have been on the screen.
         if (takeScreen) {
-            decision.insert(QStringLiteral("walkover"), text);
+            // The screen names the pair and the winner already: the hall reads why.
+            decision.insert(QStringLiteral("walkover"),
+                            winner == 0 ? QStringLiteral("Оба спортсмена выбыли: победителя нет")
+                                        : QStringLiteral("Победа без выступления соперника (%1)")
+                                              .arg(SqlRequest::statusCaption(winner == 1 ? red.status : blue.status)));
             decision.insert(QStringLiteral("blueName"), nameOf(b, "blue"));
             decision.insert(QStringLiteral("redName"), nameOf(b, "red"));
         }

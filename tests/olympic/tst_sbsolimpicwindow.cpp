@@ -494,7 +494,8 @@ void TestSbsOlimpicWindow::walkover()
         = QStringLiteral("Пара 1: победа синего угла — Ким. Без выступления соперника (Дисквалифицирован).");
     QCOMPARE(page->findChild<QLabel *>("lWinner")->text(), said);
     Ekran_olimpic *screen = page->olympicScreen();
-    QCOMPARE(screen->findChild<QLabel *>("lDecision")->text(), said);
+    QCOMPARE(screen->findChild<QLabel *>("lDecision")->text(),
+             QStringLiteral("Победа без выступления соперника (Дисквалифицирован)"));
     QVERIFY(!screen->findChild<QLabel *>("winBlue")->isHidden());
     QCOMPARE(screen->findChild<QLabel *>("sport2")->text(), QStringLiteral("Ли"));
 
