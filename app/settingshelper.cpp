@@ -60,6 +60,11 @@ int SettingsHelper::systInt() const
 {
     return read(QStringLiteral("SETTINGS_SYST")).toInt();
 }
+
+int SettingsHelper::courtSystem() const
+{
+    return vidInt() == 2 ? 1 : systInt();
+}
 void SettingsHelper::ksud(int value)
 {
     write(QStringLiteral("SETTINGS_KSUD"), value);

@@ -21,6 +21,9 @@ public:
     int baseInt() const;
     void syst(int value);
     int systInt() const;
+    // The competition system the court's queue runs: the chosen one for
+    // taekwondo; hapkido is run and ranked as the cut-off system (1).
+    int courtSystem() const;
     void ksud(int value);
     int ksudInt() const;
     void idconnect(int value);

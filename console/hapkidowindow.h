@@ -1,63 +1,28 @@
 #pragma once
 
-#include "app/settingshelper.h"
+#include "cutoff/cutofwindow.h"
 
-#include <QMainWindow>
-
-class Court;
-class GradeGrid;
-class JudgePanel;
-class JudgesRegistry;
-class PerformanceClock;
-class SqlRequest;
-
-namespace Ui {
-class HapkidoWindow;
-}
-
-// The operator console of hapkido: the judge terminals, the performance and
-// rest countdowns, the deductions, the category round on the participants
-// display and the main judge's timer, and the judges register.
-class HapkidoWindow : public QMainWindow
+// The console of hapkido: the cut-off console's whole day (athletes entered or
+// loaded from a file, judges seated and sent each performance, grades shown,
+// deductions with their reasons and undo, scoring and ranking by the cut-off
+// rule, the next round from that ranking), with hapkido's own devices: the
+// main judge's timer follows the performance and rest countdowns, and the
+// participants display shows the category round's list and who performs now,
+// by start number.
+class HapkidoWindow : public CutOfWindow
 {
     Q_OBJECT
 
 public:
     explicit HapkidoWindow(Court *court, QWidget *parent = nullptr);
-    ~HapkidoWindow() override;
-
-    JudgePanel *judgePanel() const { return panel; }
-    JudgesRegistry *judgesRegistry() const { return registry; }
-
-public slots:
-    void loadViewHapkido();
-    void on_btnTimer_clicked();
-    void updateTimePerfomance();
-    void updateTimerRelax();
-    void on_btn03_clicked();
-    void on_stopTimer_clicked();
-    void sendParticipants();
-    void showDialog();
-    void on_btnNextKrug_clicked();
-    void on_btnDirectory_clicked();
-    void closeScreen() {}
-    void slotShortcutCtrlJ();
 
 private:
-    void confirmCategory();
-    void nextParticipant();
+    // The list once per category round (again when the display reconnects),
+    // then the start number of the performance on the mat.
+    void showOnParticipantsDisplay();
 
-    Ui::HapkidoWindow *ui;
     Court *court;
-    SqlRequest *sql;
-    SettingsHelper settings;
-    GradeGrid *grid = nullptr;
-    JudgePanel *panel = nullptr;
-    PerformanceClock *clock = nullptr;
-    JudgesRegistry *registry = nullptr;
-    int deductions = 0;
-    bool listSent = false; // the participants display has the category's list
-    QString category;
-    int round = 1;
-    int number = 0;
+    QString listCategory;
+    int listRound = 0;
+    bool listSent = false;
 };

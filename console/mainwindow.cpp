@@ -322,8 +322,6 @@ JudgesRegistry *MainWindow::judgesRegistry() const
 {
     if (auto *cutOff = qobject_cast<CutOfWindow *>(activeConsole.data()))
         return cutOff->judgesRegistry();
-    if (auto *hapkido = qobject_cast<HapkidoWindow *>(activeConsole.data()))
-        return hapkido->judgesRegistry();
     return nullptr;
 }
 

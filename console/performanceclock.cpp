@@ -12,6 +12,8 @@ PerformanceClock::PerformanceClock(QObject *parent)
 
 void PerformanceClock::startPerformance()
 {
+    // The next performance ends the rest: the rest's end must not stop it.
+    pause->stop();
     perf->start(performanceSeconds);
 }
 

@@ -5,7 +5,8 @@
 class Countdown;
 
 // The two countdowns of a court: the performance (90 s) and the rest between
-// forms (30 s). The rest ending also ends a performance countdown left running.
+// forms (30 s). The rest ending also ends a performance countdown left running;
+// a performance started during the rest ends the rest instead.
 class PerformanceClock : public QObject
 {
     Q_OBJECT

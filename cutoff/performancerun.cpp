@@ -56,7 +56,7 @@ QJsonObject PerformanceRun::withFlags(QJsonObject start) const
 
 bool PerformanceRun::start()
 {
-    const QJsonObject performance = sql->startVistup(settings.systInt());
+    const QJsonObject performance = sql->startVistup(settings.courtSystem());
     if (performance.isEmpty())
         return false;
     const QJsonObject start = take(performance);
@@ -73,10 +73,10 @@ bool PerformanceRun::resume()
 {
     if (isRunning())
         return false;
-    const int id = sql->runningPerformance(settings.systInt());
+    const int id = sql->runningPerformance(settings.courtSystem());
     if (id == 0)
         return false;
-    const QJsonObject performance = sql->performancePayload(id, settings.systInt());
+    const QJsonObject performance = sql->performancePayload(id, settings.courtSystem());
     if (performance.isEmpty())
         return false;
     const QJsonObject start = take(performance);
@@ -105,7 +105,7 @@ int PerformanceRun::gradesOfNext()
 {
     if (isRunning())
         return 0;
-    const QJsonObject next = sql->upcoming(1, settings.systInt()).first().toObject();
+    const QJsonObject next = sql->upcoming(1, settings.courtSystem()).first().toObject();
     return next.isEmpty() ? 0 : sql->gradesStored(next.value(QStringLiteral("id")).toInt());
 }
 
@@ -258,7 +258,7 @@ void PerformanceRun::cancelJudge(int judge)
 {
     if (!isRunning())
         return;
-    const QJsonObject running = sql->deleteGradesPerfomance(settings.systInt());
+    const QJsonObject running = sql->deleteGradesPerfomance(settings.courtSystem());
     const int pokaz = running.value(QStringLiteral("pokaz")).toInt();
     const QJsonObject message{{Protocol::command, Protocol::Out::CancelJudge},
                               {"idvitup", running.value(QStringLiteral("idvist")).toInt()},

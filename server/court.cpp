@@ -115,9 +115,10 @@ void Court::configure()
     seats = nullptr;
     delete run;
     run = nullptr;
-    const bool taekwondo = settings.vidInt() == 1;
-    const int system = settings.systInt();
-    if (taekwondo && system >= 1 && system <= 3) {
+    // Hapkido runs the cut-off system's day.
+    const bool known = settings.vidInt() == 1 || settings.vidInt() == 2;
+    const int system = settings.courtSystem();
+    if (known && system >= 1 && system <= 3) {
         run = new ZAVO::PerformanceRun(this);
         wireRun();
     }

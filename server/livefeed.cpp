@@ -85,7 +85,7 @@ void LiveFeed::listChanged()
 void LiveFeed::refreshAll()
 {
     SettingsHelper settings;
-    system = settings.systInt();
+    system = settings.courtSystem();
     judges = qBound(0, settings.ksudInt(), 7);
     court = QJsonObject{{"court", settings.kortInt()},
                         {"competition", settings.competitionString()},

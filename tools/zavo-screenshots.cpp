@@ -304,54 +304,45 @@ bool shootLivePage(const QString &folder)
     return render(QStringLiteral("live-round.png"), 1500);
 }
 
-// The hapkido page with two of three judges seated and the performance
-// countdown running, and the judges' register with their cards.
+// The hapkido console with its three judges seated, a performance graded and
+// its countdown running, and the judges' register with their cards.
 bool shootHapkido(const QString &folder)
 {
     ScriptedDialogs silent;
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
     SettingsHelper().livePort(0);
     SettingsHelper().liveEnabled(true);
-    for (const char *table : {"vistuplenie", "device", "sudi"})
+    for (const char *table : {"vistuplenie", "device", "sudi", "rang", "ocenki", "sudgotov"})
         QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     QSqlQuery(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES ('Ким Сон Мин', '04A1B2C3'), "
                              "('Петров Алексей', '04D5E6F7'), ('Ли Ён Хи', '')"));
-    SettingsHelper settings;
-    settings.vid(2);
-    settings.kort(1);
-    settings.syst(1);
-    settings.ksud(3);
-    Court court(0);
-    MainWindow window(&court);
-    auto *hapkido = qobject_cast<HapkidoWindow *>(window.console());
-    QList<TerminalClient *> terminals;
-    for (int n = 1; n <= 2; ++n) {
-        auto *t = new TerminalClient(QStringLiteral("pult%1").arg(n), &window);
-        terminals << t;
-        if (!t->connectToServer(QStringLiteral("127.0.0.1"), window.terminalServer()->serverPort()))
-            return false;
-        t->announceJudge();
-        QComboBox *pending = hapkido->judgePanel()->pendingCombo();
-        TestCourt::waitUntil([&] { return pending->findText(t->name()) >= 0; });
-        pending->setCurrentIndex(pending->findText(t->name()));
-        QTest::mouseClick(hapkido->judgePanel()->judgeButton(n), Qt::LeftButton);
-    }
-    window.findChild<QLineEdit *>(QStringLiteral("catEdit"))->setText(QStringLiteral("Хапкидо, юноши 12-13 лет"));
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btn03")), Qt::LeftButton);
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnTimer")), Qt::LeftButton);
-    for (int i = 0; i < 17; ++i)
-        hapkido->updateTimePerfomance();
-    window.resize(1366, 740);
-    window.show();
-    QApplication::processEvents();
-    if (!window.grab().save(folder + QStringLiteral("/hapkido-page.png")))
+    TestCourt court(3, 1, 2);
+    auto *hapkido = qobject_cast<HapkidoWindow *>(court.console);
+    if (!hapkido || !court.seatJudges())
         return false;
-    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("serverTabs"));
-    tabs->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("judges")));
-    auto *table = window.findChild<QTableWidget *>(QStringLiteral("tableJudgesWidget"));
+    court.addAthletes(QStringLiteral("Хапкидо, юноши 12-13 лет"),
+                      {QStringLiteral("Ким Дэ Хён"), QStringLiteral("Орлов Илья"), QStringLiteral("Пак Чжун"),
+                       QStringLiteral("Смирнов Артём")},
+                      1, 0);
+    court.click("start");
+    const int id = court.console->performance().idvist;
+    for (TerminalClient *t : court.terminals)
+        t->waitForCommand(Protocol::Out::AllReady);
+    court.terminals[0]->sendGrade(id, 36, 52);
+    court.terminals[1]->sendGrade(id, 35, 54);
+    TestCourt::waitUntil([&] { return court.console->gradeEdit(0, 2)->text() == QLatin1String("3.5"); });
+    court.click("btnStartTimer");
+    court.window->resize(1366, 740);
+    court.window->show();
+    QApplication::processEvents();
+    if (!court.window->grab().save(folder + QStringLiteral("/hapkido-page.png")))
+        return false;
+    auto *tabs = hapkido->findChild<QTabWidget *>(QStringLiteral("tabSystem"));
+    tabs->setCurrentWidget(hapkido->findChild<QWidget *>(QStringLiteral("judges")));
+    auto *table = hapkido->findChild<QTableWidget *>(QStringLiteral("tableJudgesWidget"));
     table->setCurrentCell(2, 1);
     QApplication::processEvents();
-    return window.grab().save(folder + QStringLiteral("/judges-registry.png"));
+    return court.window->grab().save(folder + QStringLiteral("/judges-registry.png"));
 }
 
 // A side-by-side court from nothing: no settings, no queue, no results.

@@ -68,6 +68,14 @@ void TestCountdown::theRestEndsThePerformance()
         clock.rest()->tick();
     QVERIFY(!clock.rest()->isActive());
     QVERIFY(!clock.performance()->isActive());
+
+    // A performance started during the rest outlives it.
+    clock.startRest();
+    clock.rest()->tick();
+    clock.startPerformance();
+    QVERIFY(!clock.rest()->isActive()); // no end of the rest will come to stop it
+    QVERIFY(clock.performance()->isActive());
+    QCOMPARE(clock.performance()->seconds(), 90);
 }
 
 void TestCountdown::oneButtonForBoth()

@@ -43,7 +43,6 @@ private slots:
     void confirmation();
     void hapkidoPage_data();
     void hapkidoPage();
-    void hapkidoTerminals();
     void seatGivenBack_data();
     void seatGivenBack();
     void titles();
@@ -219,100 +218,15 @@ void TestMainWindow::hapkidoPage()
     open();
     auto *page = qobject_cast<HapkidoWindow *>(window->console());
     QCOMPARE(bool(page), judges > 0);
-    QScopedPointer<HapkidoWindow> own;
-    if (!judges) { // an unconfigured court waits on the settings page; build the console anyway
-        court->configure();
-        own.reset(new HapkidoWindow(court));
-        page = own.data();
-    }
-    QCOMPARE(page->findChildren<QLineEdit *>("grades").size(), 2 * judges);
-    QStringList buttons;
-    for (QPushButton *b : page->findChildren<QPushButton *>()) {
-        if (b->property("styleclass") == "judgesbtn" || b->property("styleclass") == "btndel")
-            buttons << b->text();
-    }
-    QCOMPARE(buttons.count("X"), judges);
-    QCOMPARE(buttons.size(), 2 * judges);
-
-    // The deduction counter stops at 3.
-    auto *minus = page->findChild<QPushButton *>("btn03");
-    for (int i = 0; i < 4; ++i)
-        QTest::mouseClick(minus, Qt::LeftButton);
-    QCOMPARE(page->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("3"));
-
-    // «Таймер» twice within 90 s: the performance countdown stops where it was,
-    // the 30 s rest starts.
-    auto *timer = page->findChild<QPushButton *>("btnTimer");
-    auto *perf = page->findChild<QLabel *>("lTimerPerfomance");
-    auto *rest = page->findChild<QLabel *>("lTimerRelax");
-    QTest::mouseClick(timer, Qt::LeftButton);
-    QCOMPARE(perf->text(), QStringLiteral("01:30"));
-    page->updateTimePerfomance();
-    page->updateTimePerfomance();
-    QTest::mouseClick(timer, Qt::LeftButton);
-    QCOMPARE(perf->text(), QStringLiteral("01:28"));
-    QCOMPARE(rest->text(), QStringLiteral("00:30"));
-    QVERIFY(!rest->isHidden());
-    page->updateTimerRelax();
-    QCOMPARE(rest->text(), QStringLiteral("00:29"));
-    QCOMPARE(perf->text(), QStringLiteral("01:28"));
-}
-
-// The hapkido page with real terminals: judges seated by the buttons, the
-// device terminals found, the participants display and the main judge fed.
-void TestMainWindow::hapkidoTerminals()
-{
-    SettingsHelper settings;
-    settings.vid(2);
-    settings.kort(1);
-    settings.syst(1);
-    settings.ksud(3);
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
-    open();
-    const quint16 port = window->terminalServer()->serverPort();
-    QScopedPointer<TerminalClient> judge(new TerminalClient("pult1"));
-    QVERIFY(judge->connectToServer("127.0.0.1", port));
-    judge->announceJudge();
-    auto *hapkido = qobject_cast<HapkidoWindow *>(window->console());
-    QVERIFY(hapkido);
-    JudgePanel *panel = hapkido->judgePanel();
-    QTRY_VERIFY(panel->pendingCombo()->findText("pult1") >= 0);
-    panel->pendingCombo()->setCurrentIndex(panel->pendingCombo()->findText("pult1"));
-    QTest::mouseClick(panel->judgeButton(2), Qt::LeftButton);
-    QCOMPARE(judge->waitForCommand(0).value("nomersud").toInt(), 2);
-    QCOMPARE(panel->judgeButton(2)->text(), QStringLiteral("Judges 2\npult1"));
-
-    // The three device terminals are found by their announcements.
-    QScopedPointer<TerminalClient> timer(new TerminalClient("timer1"));
-    QScopedPointer<TerminalClient> display(new TerminalClient("tablo"));
-    QScopedPointer<TerminalClient> main(new TerminalClient("glavny"));
-    for (auto *device : {timer.data(), display.data(), main.data()})
-        QVERIFY(device->connectToServer("127.0.0.1", port));
-    timer->announceDevice(20);
-    display->announceDevice(30);
-    main->announceDevice(40);
-    QTRY_VERIFY(court->timekeeperTerminal() > 0 && court->participantsTerminal() > 0 && court->mainJudgeTerminal() > 0);
-    QCOMPARE(QSet<int>({court->timekeeperTerminal(), court->participantsTerminal(), court->mainJudgeTerminal()}).size(),
-             3);
-
-    // «Таймер» tells the main judge.
-    QTest::mouseClick(window->findChild<QPushButton *>("btnTimer"), Qt::LeftButton);
-    QVERIFY(!main->waitForCommand(8).isEmpty());
-    QVERIFY(display->waitForCommand(8, 200).isEmpty());
-
-    // The category confirmed with «OK»: the display gets the list (30), «Старт» the next number (31).
-    QSqlQuery(QStringLiteral("INSERT INTO vistuplenie (vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_sportsmen, "
-                             "phumse_idphumse, vistuplenie_kategoria, vistuplenie_krugNomer, vistuplenie_count) "
-                             "VALUES (1, 1, 'Ким', 1, 'Хапкидо 10', 2, 1), (2, 1, 'Ли', 1, 'Хапкидо 10', 2, 1)"));
-    window->findChild<QLineEdit *>("catEdit")->setText("Хапкидо 10");
-    QTest::mouseClick(window->findChild<QPushButton *>("OK"), Qt::LeftButton);
-    const QJsonObject list = display->waitForCommand(30);
-    QCOMPARE(list.value("categoria").toString(), QStringLiteral("Хапкидо 10"));
-    QCOMPARE(list.value("participants").toArray().size(), 2); // round 2, the category's current one
-    QVERIFY(window->findChild<QPushButton *>("btnNextKrug")->isEnabled());
-    QTest::mouseClick(window->findChild<QPushButton *>("start"), Qt::LeftButton);
-    QCOMPARE(display->waitForCommand(31).value("nomer").toInt(), 1);
-    QVERIFY(main->waitForCommand(30, 200).isEmpty());
+    if (!page)
+        return; // an unconfigured court waits on the settings page
+    // The cut-off console's page, named for hapkido, one button and one
+    // «X» per judge.
+    QCOMPARE(page->findChild<QTabWidget *>("tabSystem")->tabText(0), QStringLiteral("Хапкидо"));
+    for (int n = 1; n <= judges; ++n)
+        QVERIFY(page->judgeButton(n) && page->deleteButton(n));
+    QVERIFY(!page->judgeButton(judges + 1));
+    QCOMPARE(window->judgesRegistry(), page->judgesRegistry());
 }
 
 void TestMainWindow::seatGivenBack_data()
@@ -503,7 +417,7 @@ void TestMainWindow::replacedConsoleIsGone()
     choose("rBtnHapkido");
     send();
     QVERIFY(qobject_cast<HapkidoWindow *>(window->console()));
-    QVERIFY(window->findChildren<CutOfWindow *>().isEmpty());
+    QCOMPARE(window->findChildren<CutOfWindow *>().size(), 1); // hapkido's own, the cut-off one is gone
     QCOMPARE(tabs()->widget(1), window->console());
 }
 

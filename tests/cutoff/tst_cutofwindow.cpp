@@ -1,4 +1,6 @@
 #include "app/settingshelper.h"
+#include "console/hapkidowindow.h"
+#include "console/judgepanel.h"
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
 #include "cutoff/performancerun.h"
@@ -75,6 +77,7 @@ private slots:
     void deductionsWithReasons();
     void athletesLeaveTheRound();
     void fullTieOnTheCutIsRematched();
+    void hapkidoDay();
 
 private:
     // Gives every judge terminal the same grade plan.
@@ -1044,6 +1047,65 @@ void TestCutOfWindow::fullTieOnTheCutIsRematched()
     // The rematch is nobody's result of its own.
     QCOMPARE(sql.countAthlethe("K", 1), 10);
     QCOMPARE(sql.countRang("K", 1), 10);
+}
+
+// A hapkido court with its devices: judges seated and sent each performance,
+// grades shown, a deduction taken back, the participants display told the
+// start number (not a count: a gap is skipped), the main judge's timer, the
+// round ranked by the cut-off rule; no device of another role is offered as a
+// judge.
+void TestCutOfWindow::hapkidoDay()
+{
+    court = new TestCourt(3, 1, 2);
+    QVERIFY(qobject_cast<HapkidoWindow *>(court->console));
+    const quint16 port = court->server->serverPort();
+    QScopedPointer<TerminalClient> timer(new TerminalClient("timer1"));
+    QScopedPointer<TerminalClient> display(new TerminalClient("tablo"));
+    QScopedPointer<TerminalClient> main(new TerminalClient("glavny"));
+    for (TerminalClient *device : {timer.data(), display.data(), main.data()})
+        QVERIFY(device->connectToServer("127.0.0.1", port));
+    timer->announceDevice(20);
+    display->announceDevice(30);
+    main->announceDevice(40);
+    QTRY_VERIFY(court->core->participantsTerminal() > 0 && court->core->mainJudgeTerminal() > 0);
+    QVERIFY(court->seatJudges(TestCourt::fixed(38, 55)));
+    // Set up again as the secretary does: the devices are still not offered as judges.
+    court->core->terminalServer()->reannounceTerminals();
+    QCOMPARE(court->panel()->pendingCombo()->count(), 0);
+
+    court->addAthletes("Хапкидо 10", {"Ким", "Ли", "Пак"}, 1);
+    court->click("start");
+    QCOMPARE(display->waitForCommand(30).value("categoria").toString(), QStringLiteral("Хапкидо 10"));
+    QCOMPARE(display->waitForCommand(31).value("nomer").toInt(), 1);
+    court->click("btnStartTimer");
+    QVERIFY(!main->waitForCommand(8).isEmpty());
+    QTRY_VERIFY(court->button("prinat")->isEnabled());
+    QCOMPARE(court->console->gradeEdit(0, 2)->text(), QStringLiteral("3.8"));
+    QVERIFY(court->deduct("btn03", "reasonTime"));
+    QCOMPARE(text("total1"), QStringLiteral("9.000"));
+    court->click("btn03Back");
+    QCOMPARE(text("total1"), QStringLiteral("9.300"));
+    QVERIFY(court->deduct("btn03", "reasonBoundary"));
+    court->click("prinat");
+
+    // Ли does not come: the display goes from 1 to 3.
+    QVERIFY(
+        court->markAthlete(count("SELECT idvistuplenie FROM vistuplenie WHERE vistuplenie_nomer = 2"), "statusAbsent"));
+    const int before = display->received().size();
+    court->click("start");
+    QCOMPARE(display->waitForCommand(31, 5000, before).value("nomer").toInt(), 3);
+    QCOMPARE(court->console->findChild<QLabel *>("lMinus03")->text(), QStringLiteral("Вычеты: 0"));
+    QTRY_VERIFY(court->button("prinat")->isEnabled());
+    court->click("prinat");
+
+    // Ranked as in the cut-off system: Пак 9.300 before Ким 9.000.
+    SqlRequest sql;
+    QVERIFY(sql.roundComplete("Хапкидо 10", 1));
+    QStringList ranking;
+    for (const QJsonValue &v : sql.selectRange("Хапкидо 10", 1).value("rang").toArray())
+        ranking << v.toObject().value("rang_athlethe").toString() + ' ' + v.toObject().value("rang_tot").toString();
+    QCOMPARE(ranking, (QStringList{"Пак 9.300", "Ким 9.000", "Ли 0.000"}));
+    QCOMPARE(sql.nextKrug(2, "Хапкидо 10", 1), (QStringList{"Пак", "Ким"}));
 }
 
 QTEST_MAIN(TestCutOfWindow)

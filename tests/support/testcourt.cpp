@@ -20,11 +20,11 @@
 #include <QTest>
 #include <QTextEdit>
 
-TestCourt::TestCourt(int judges, int system)
+TestCourt::TestCourt(int judges, int system, int sport)
     : judgeCount(judges)
 {
     SettingsHelper settings;
-    settings.vid(1);
+    settings.vid(sport);
     settings.kort(1);
     settings.syst(system);
     settings.ksud(judges);

@@ -25,7 +25,8 @@ class ServerTCP;
 class TestCourt
 {
 public:
-    explicit TestCourt(int judges, int system = 1);
+    // `sport` 2 is hapkido: its console is the cut-off one with hapkido's devices.
+    explicit TestCourt(int judges, int system = 1, int sport = 1);
     ~TestCourt();
 
     Court *core = nullptr; // built before the window, as the program does
