@@ -2,11 +2,13 @@
 
 #include "cutoff/cutofwindow.h"
 
+#include "console/correctiondialog.h"
 #include "console/nextround.h"
 #include "console/operatordialogs.h"
 #include "cutoff/protocolpdf.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
+#include "server/court.h"
 #include "ui_cutofwindow.h"
 
 #include <QDate>
@@ -34,6 +36,7 @@ void CutOfWindow::loadCategories()
     }
     if (!rankTabs) {
         rankTabs = new RankingTabs(this);
+        connect(rankTabs, &RankingTabs::performanceActivated, this, &CutOfWindow::correctResultOf);
         rankTabs->hide();
         ui->vRange->addWidget(rankTabs);
     }
@@ -143,4 +146,63 @@ void CutOfWindow::protocolsOnDemand(bool judgesReport)
         dialogs().warning(this, QStringLiteral("Протокол"), QStringLiteral("Файл не записан: проверьте папку."));
     else
         statusBar()->showMessage(QStringLiteral("Записано: ") + written.join(QStringLiteral(", ")), 30000);
+}
+
+void CutOfWindow::correctResultOf(int id)
+{
+    const QString title = QStringLiteral("Исправление результата");
+    if (id == 0) {
+        dialogs().information(this, title, QStringLiteral("Выберите спортсмена в таблице круга."));
+        return;
+    }
+    if (!databaseAnswers(this))
+        return;
+    const ResultCorrection::Outcome done = correctResult(this, id);
+    if (!done.stored) {
+        if (!done.refused.isEmpty())
+            dialogs().warning(this, title, done.refused);
+        return;
+    }
+    // The tables, their files, the results page and the hall's screen follow the new ranking.
+    const int tab = rankTabs->currentIndex();
+    const QList<QTableWidgetItem *> items = ui->tableCategory->findItems(done.category, Qt::MatchExactly);
+    if (!items.isEmpty())
+        on_tableCategory_itemClicked(items.first());
+    rankTabs->setCurrentIndex(tab);
+    court->rankingChanged(done.category, done.round);
+    if (ekran->rankingOnShow() && screenCategory == done.category && screenRound == done.round)
+        emit readRange(sql->selectRange(done.category, done.round));
+    QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);
+    // A finished round's signed protocol is written again, with the correction listed.
+    if (sql->countAthlethe(done.category, done.round) == sql->countRang(done.category, done.round)) {
+        const QStringList written = writeProtocols(done.category, done.round, false);
+        if (!written.isEmpty())
+            said += QStringLiteral(" Протокол записан заново: ") + written.join(QStringLiteral(", "));
+    }
+    statusBar()->showMessage(said, 30000);
+
+    const QString next = QStringLiteral("Круг %1 категории «%2»").arg(done.nextRound).arg(done.category);
+    switch (done.next) {
+    case ResultCorrection::NextRound::Rebuilt:
+        loadPerfomance(activeView, allView);
+        dialogs().information(this, title,
+                              next + QStringLiteral(" ещё не начинался и составлен заново по новому ранжированию:\n")
+                                  + done.expected.join(QLatin1Char('\n')));
+        break;
+    case ResultCorrection::NextRound::Mismatch:
+    case ResultCorrection::NextRound::Failed:
+        dialogs().warning(this, title,
+                          next
+                              + (done.next == ResultCorrection::NextRound::Failed
+                                     ? QStringLiteral(" составить заново не удалось (база данных не приняла), и он")
+                                     : QStringLiteral(" уже начат (или составлен вручную) и оставлен как есть, но он"))
+                              + QStringLiteral(" больше не соответствует ранжированию.\n\nПо новому ранжированию: ")
+                              + done.expected.join(QStringLiteral(", ")) + QStringLiteral(".\nВ круге сейчас: ")
+                              + done.current.join(QStringLiteral(", "))
+                              + QStringLiteral(".\n\nКак поступить — решает главный судья."));
+        break;
+    case ResultCorrection::NextRound::None:
+    case ResultCorrection::NextRound::Unchanged:
+        break;
+    }
 }

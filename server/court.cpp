@@ -195,6 +195,11 @@ void Court::listsChanged()
     feed->listChanged();
 }
 
+void Court::rankingChanged(const QString &category, int round)
+{
+    feed->rankingChanged(category, round);
+}
+
 // ---------------------------------------------------------------------------
 // Wiring
 

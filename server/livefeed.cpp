@@ -150,6 +150,14 @@ void LiveFeed::accepted(const QJsonObject &totals)
     schedule();
 }
 
+void LiveFeed::rankingChanged(const QString &category, int round)
+{
+    rankingsChanged.insert(LiveResults::rankingKey(category, round), buildRanking(category, round));
+    ++rankingsVersion;
+    queueDirty = categoriesDirty = true;
+    schedule();
+}
+
 void LiveFeed::finished(const QJsonObject &decision)
 {
     // A flag bout ends with its decision, not a score.
