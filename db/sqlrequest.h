@@ -175,9 +175,10 @@ public:
     // "gone": true when its performance row no longer exists}. Empty when the
     // performance has no ranking row.
     QJsonObject rankedAthlete(int id);
-    // Changes the grades and deductions of accepted forms, replaces the
-    // athlete's ranking entry with `ranking` (as acceptPerformance stores it)
-    // and records every change with its reason and who ordered it: all or nothing.
+    // Changes the grades and deductions of accepted forms, sets the figures
+    // of the athlete's ranking row from `ranking` (an entry as acceptPerformance
+    // takes it; the row's other columns stay) and records every change with its
+    // reason and who ordered it: all or nothing.
     bool correctResult(const QList<GradeChange> &changes, const QString &reason, const QString &orderedBy,
                        const QMap<QString, QString> &ranking);
     // The corrections of a category round, in the order made: "performance",

@@ -100,8 +100,26 @@ bool SqlRequest::correctResult(const QList<GradeChange> &changes, const QString 
             return false;
         }
     }
-    if (!insertRange(ranking))
+    // The figures of the row change, as acceptance works them out; whatever
+    // else the row holds (the system, a referee's decision) stays.
+    const bool twoForms = !ranking.value(QStringLiteral("idvistuplenie_pred")).isEmpty();
+    const QString first = ranking.value(QStringLiteral("totalFirst"));
+    auto exact = [&](const char *key) {
+        bool ok = false;
+        const qint64 value = ranking.value(QLatin1String(key)).toLongLong(&ok);
+        return ok ? QVariant(value) : QVariant(QVariant::LongLong);
+    };
+    if (!run(QStringLiteral("UPDATE rang SET rang_tot1 = ?, rang_tot2 = ?, rang_tot = ?, rang_sumteh = ?, "
+                            "rang_sumpres = ?, rang_sumobsh = ?, rang_totExact = ?, rang_sumpresExact = ? "
+                            "WHERE vistuplenie_idvistuplenie = ?"),
+             {first, twoForms ? ranking.value(QStringLiteral("totalSecond")) : QStringLiteral("0"),
+              twoForms ? ranking.value(QStringLiteral("total")) : first,
+              ranking.value(QStringLiteral("sumAccuracyObsh")), ranking.value(QStringLiteral("sumPresentationObsh")),
+              ranking.value(QStringLiteral("sumObsh")), exact("totalExact"), exact("presentationExact"),
+              ranking.value(QStringLiteral("idvistuplenie"))})) {
+        qWarning() << "SqlRequest::correctResult: ranking row not changed:" << query.lastError().text();
         return false;
+    }
     return transaction.commit();
 }
 

@@ -78,6 +78,7 @@ private slots:
     void deductionsWithReasons();
     void correctingAnAcceptedGrade();
     void correctionAndTheNextRound();
+    void correctedTwoFormsRankLikeAnAcceptance();
 
 private:
     TestCourt *open(int judges);
@@ -1008,7 +1009,7 @@ void TestCutOfWindow::correctingAnAcceptedGrade()
 
     // Judge 1 meant 4.2 for B: B goes first.
     QString shownBefore;
-    correct("B", [&](QDialog &dialog) {
+    auto meant = [&](QDialog &dialog) {
         auto *box = dialog.findChild<QDoubleSpinBox *>("accuracy_1_1");
         shownBefore = QString::number(box->value(), 'f', 1);
         box->setValue(4.2);
@@ -1017,7 +1018,22 @@ void TestCutOfWindow::correctingAnAcceptedGrade()
         who->setCurrentIndex(who->findText("Ким Сергей"));
         QPushButton *save = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Save);
         return save->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-    });
+    };
+    // All or nothing: the ranking row refused (as a locked table would time
+    // out), the grade and the record stay as they were.
+    QVERIFY(QSqlQuery().exec("CREATE TRIGGER refuse_rang BEFORE UPDATE ON rang FOR EACH ROW "
+                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'rang is locked'"));
+    auto dropTrigger = qScopeGuard([] { QSqlQuery().exec("DROP TRIGGER IF EXISTS refuse_rang"); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ranking row not changed"));
+    correct("B", meant);
+    QVERIFY(answers->shown.last().text.contains("ничего не изменено"));
+    QCOMPARE(stored(), before);
+    QCOMPARE(ranking(), QStringList({"A 10.000", "B 9.933"}));
+    QCOMPARE(count("SELECT COUNT(*) FROM correction"), 0);
+    QSqlQuery().exec("DROP TRIGGER refuse_rang");
+    dropTrigger.dismiss();
+
+    correct("B", meant);
     QCOMPARE(shownBefore, QStringLiteral("3.8"));
     QCOMPARE(ranking(), QStringList({"B 10.067", "A 10.000"}));
     // The tab on show follows.
@@ -1120,6 +1136,47 @@ void TestCutOfWindow::correctionAndTheNextRound()
              qPrintable(answers->shown.last().text));
     QVERIFY(answers->shown.last().text.contains("По новому ранжированию: B, A"));
     QCOMPARE(count("SELECT COUNT(*) FROM correction"), 2);
+}
+
+// Two forms and five judges (extremes dropped): after a correction the
+// athlete's ranking row is the very row «Принять» stores for the right grades.
+void TestCutOfWindow::correctedTwoFormsRankLikeAnAcceptance()
+{
+    open(5);
+    QVERIFY(court->seatJudges());
+    const QList<QPair<int, int>> first{{38, 55}, {37, 56}, {36, 56}, {40, 58}, {35, 54}};
+    const QList<QPair<int, int>> second{{39, 55}, {38, 54}, {37, 55}, {41, 59}, {36, 55}};
+    QList<QPair<int, int>> wrong = first;
+    wrong[2].second = 62; // judge 3's presentation of form 1: 6.2 for 5.6, now the highest
+    court->addAthletes("K", {"A"}, 2);
+    perform(wrong);
+    perform(second);
+    court->addAthletes("L", {"A"}, 2);
+    perform(first);
+    perform(second);
+    const QString columns = "SELECT CONCAT_WS(' ', rang_tot1, rang_tot2, rang_tot, rang_totExact, rang_sumteh, "
+                            "rang_sumpres, rang_sumpresExact, rang_sumobsh) FROM rang WHERE rang_category = '%1'";
+    auto row = [&](const char *category) {
+        QSqlQuery q(columns.arg(QLatin1String(category)));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    QVERIFY(row("K") != row("L"));
+    // What else the row holds is not the correction's to change.
+    QVERIFY(QSqlQuery().exec("UPDATE rang SET rang_decision = 1 WHERE rang_category = 'K'"));
+
+    showCategory("K");
+    correct("A", [](QDialog &dialog) {
+        auto *box = dialog.findChild<QDoubleSpinBox *>("presentation_1_3");
+        if (!box)
+            return int(QDialog::Rejected);
+        box->setValue(5.6);
+        dialog.findChild<QLineEdit *>("reasonEdit")->setText("судья 3 нажал 6.2 вместо 5.6");
+        dialog.findChild<QComboBox *>("orderedByCombo")->setEditText("Главный судья");
+        return int(QDialog::Accepted);
+    });
+    QCOMPARE(row("K"), row("L"));
+    QCOMPARE(count("SELECT rang_decision FROM rang WHERE rang_category = 'K'"), 1);
+    QCOMPARE(count("SELECT correction_form FROM correction"), 1);
 }
 
 QTEST_MAIN(TestCutOfWindow)
