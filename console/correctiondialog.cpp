@@ -163,22 +163,20 @@ void CorrectionDialog::update()
         const QVariant stored = box->property("stored");
         if (!stored.isValid())
             continue;
-        const int value = qobject_cast<QDoubleSpinBox *>(box)
-                              ? qRound(static_cast<QDoubleSpinBox *>(box)->value() * 10)
-                              : static_cast<QSpinBox *>(box)->value();
+        const int value = qobject_cast<QDoubleSpinBox *>(box) ? qRound(static_cast<QDoubleSpinBox *>(box)->value() * 10)
+                                                              : static_cast<QSpinBox *>(box)->value();
         box->setStyleSheet(value != stored.toInt() ? QStringLiteral("background-color: #fff3b0; font-weight: bold")
                                                    : QString());
     }
     const int before = ResultCorrection::totalExact(original);
     const int after = ResultCorrection::totalExact(now);
-    ui->scoreLabel->setText(before == after ? QStringLiteral("Итог: %1").arg(Scoring::text(before))
-                                            : QStringLiteral("Итог: %1 → <b>%2</b>")
-                                                  .arg(Scoring::text(before), Scoring::text(after)));
-    ui->buttonBox->button(QDialogButtonBox::Save)
-        ->setEnabled(changed && !reason().isEmpty() && !orderedBy().isEmpty());
+    ui->scoreLabel->setText(
+        before == after ? QStringLiteral("Итог: %1").arg(Scoring::text(before))
+                        : QStringLiteral("Итог: %1 → <b>%2</b>").arg(Scoring::text(before), Scoring::text(after)));
+    ui->buttonBox->button(QDialogButtonBox::Save)->setEnabled(changed && !reason().isEmpty() && !orderedBy().isEmpty());
 }
 
-ResultCorrection::Outcome correctResult(QWidget *parent, int id)
+ResultCorrection::Outcome correctResult(QWidget *parent, int id, const ResultCorrection::NextList &next)
 {
     ResultCorrection::Outcome outcome;
     SqlRequest sql;
@@ -197,5 +195,35 @@ ResultCorrection::Outcome correctResult(QWidget *parent, int id)
     CorrectionDialog dialog(athlete, sql.judgeNames(), parent);
     if (dialogs().exec(dialog) != QDialog::Accepted)
         return outcome;
-    return ResultCorrection::apply(sql, athlete, dialog.corrected(), dialog.reason(), dialog.orderedBy());
+    return ResultCorrection::apply(sql, athlete, dialog.corrected(), dialog.reason(), dialog.orderedBy(), next);
+}
+
+void reportNextRound(QWidget *parent, const ResultCorrection::Outcome &done)
+{
+    const QString title = QStringLiteral("Исправление результата");
+    const QString next = QStringLiteral("Круг %1 категории «%2»").arg(done.nextRound).arg(done.category);
+    switch (done.next) {
+    case ResultCorrection::NextRound::Rebuilt:
+        dialogs().information(parent, title,
+                              next + QStringLiteral(" ещё не начинался и составлен заново по новому ранжированию:\n")
+                                  + done.expected.join(QLatin1Char('\n')));
+        break;
+    case ResultCorrection::NextRound::Mismatch:
+    case ResultCorrection::NextRound::Failed:
+        dialogs().warning(parent, title,
+                          next
+                              + (done.next == ResultCorrection::NextRound::Failed
+                                     ? QStringLiteral(" составить заново не удалось (база данных не приняла), и он")
+                                     : QStringLiteral(" уже начат (или составлен вручную) и оставлен как есть, но он"))
+                              + QStringLiteral(" больше не соответствует ранжированию.\n\nПо новому ранжированию: ")
+                              + (done.expected.isEmpty()
+                                     ? QStringLiteral("не определён (пара с равным счётом ждёт решения рефери)")
+                                     : done.expected.join(QStringLiteral(", ")))
+                              + QStringLiteral(".\nВ круге сейчас: ") + done.current.join(QStringLiteral(", "))
+                              + QStringLiteral(".\n\nКак поступить — решает главный судья."));
+        break;
+    case ResultCorrection::NextRound::None:
+    case ResultCorrection::NextRound::Unchanged:
+        break;
+    }
 }

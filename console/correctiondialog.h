@@ -43,5 +43,10 @@ private:
 };
 
 // Opens the result of ranked performance `id` for correction and stores what
-// the secretary saves. Returns what was done (nothing stored when cancelled).
-ResultCorrection::Outcome correctResult(QWidget *parent, int id);
+// the secretary saves; the next round is looked at by `next`. Returns what
+// was done (nothing stored when cancelled).
+ResultCorrection::Outcome correctResult(QWidget *parent, int id,
+                                        const ResultCorrection::NextList &next = ResultCorrection::cutOffNext);
+// Tells the secretary what became of the next round: made again, or left
+// and no longer following the results.
+void reportNextRound(QWidget *parent, const ResultCorrection::Outcome &done);

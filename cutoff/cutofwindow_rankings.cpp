@@ -181,28 +181,7 @@ void CutOfWindow::correctResultOf(int id)
     }
     statusBar()->showMessage(said, 30000);
 
-    const QString next = QStringLiteral("Круг %1 категории «%2»").arg(done.nextRound).arg(done.category);
-    switch (done.next) {
-    case ResultCorrection::NextRound::Rebuilt:
+    if (done.next == ResultCorrection::NextRound::Rebuilt)
         loadPerfomance(activeView, allView);
-        dialogs().information(this, title,
-                              next + QStringLiteral(" ещё не начинался и составлен заново по новому ранжированию:\n")
-                                  + done.expected.join(QLatin1Char('\n')));
-        break;
-    case ResultCorrection::NextRound::Mismatch:
-    case ResultCorrection::NextRound::Failed:
-        dialogs().warning(this, title,
-                          next
-                              + (done.next == ResultCorrection::NextRound::Failed
-                                     ? QStringLiteral(" составить заново не удалось (база данных не приняла), и он")
-                                     : QStringLiteral(" уже начат (или составлен вручную) и оставлен как есть, но он"))
-                              + QStringLiteral(" больше не соответствует ранжированию.\n\nПо новому ранжированию: ")
-                              + done.expected.join(QStringLiteral(", ")) + QStringLiteral(".\nВ круге сейчас: ")
-                              + done.current.join(QStringLiteral(", "))
-                              + QStringLiteral(".\n\nКак поступить — решает главный судья."));
-        break;
-    case ResultCorrection::NextRound::None:
-    case ResultCorrection::NextRound::Unchanged:
-        break;
-    }
+    reportNextRound(this, done);
 }

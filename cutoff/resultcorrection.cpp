@@ -41,14 +41,12 @@ ZAVO::PerformanceData scored(const Athlete &athlete)
     return data;
 }
 
-// The next round's list as the ranking gives it: the count it has, by the
-// rule of «Следующий круг».
-QStringList qualifiers(SqlRequest &sql, const Athlete &athlete, int count)
-{
-    return ::NextRound::names(sql, count, athlete.category, athlete.round);
-}
-
 } // namespace
+
+QStringList cutOffNext(SqlRequest &sql, const QString &category, int round, int count)
+{
+    return ::NextRound::names(sql, count, category, round);
+}
 
 Athlete load(SqlRequest &sql, int id)
 {
@@ -90,7 +88,7 @@ int totalExact(const Athlete &athlete)
 }
 
 Outcome apply(SqlRequest &sql, const Athlete &before, const Athlete &after, const QString &reason,
-              const QString &orderedBy)
+              const QString &orderedBy, const NextList &next)
 {
     Outcome outcome;
     outcome.category = before.category;
@@ -118,11 +116,11 @@ Outcome apply(SqlRequest &sql, const Athlete &before, const Athlete &after, cons
         for (auto it = was.grades.cbegin(); it != was.grades.cend(); ++it) {
             const QPair<int, int> changed = now.grades.value(it.key(), it.value());
             if (changed.first != it.value().first)
-                changes.append({was.id, was.number, it.key(), QStringLiteral("accuracy"), it.value().first,
-                                changed.first});
+                changes.append(
+                    {was.id, was.number, it.key(), QStringLiteral("accuracy"), it.value().first, changed.first});
             if (changed.second != it.value().second)
-                changes.append({was.id, was.number, it.key(), QStringLiteral("presentation"), it.value().second,
-                                changed.second});
+                changes.append(
+                    {was.id, was.number, it.key(), QStringLiteral("presentation"), it.value().second, changed.second});
         }
         if (now.deductions != was.deductions)
             changes.append({was.id, was.number, 0, QStringLiteral("deduction"), was.deductions, now.deductions});
@@ -135,7 +133,7 @@ Outcome apply(SqlRequest &sql, const Athlete &before, const Athlete &after, cons
     outcome.nextRound = before.round + 1;
     outcome.current = sql.roundList(before.category, outcome.nextRound);
     const QStringList followed
-        = outcome.current.isEmpty() ? QStringList() : qualifiers(sql, before, outcome.current.size());
+        = outcome.current.isEmpty() ? QStringList() : next(sql, before.category, before.round, outcome.current.size());
 
     Athlete corrected = after;
     for (int i = 0; i < corrected.forms.size(); ++i) {
@@ -155,10 +153,11 @@ Outcome apply(SqlRequest &sql, const Athlete &before, const Athlete &after, cons
 
     if (outcome.current.isEmpty())
         return outcome;
-    outcome.expected = qualifiers(sql, before, outcome.current.size());
+    outcome.expected = next(sql, before.category, before.round, outcome.current.size());
     if (outcome.expected == outcome.current)
         outcome.next = NextRound::Unchanged;
-    else if (followed != outcome.current || sql.roundStarted(before.category, outcome.nextRound))
+    else if (followed != outcome.current || outcome.expected.size() != outcome.current.size()
+             || sql.roundStarted(before.category, outcome.nextRound))
         outcome.next = NextRound::Mismatch;
     else
         outcome.next = sql.rebuildRound(before.category, outcome.nextRound, outcome.expected) ? NextRound::Rebuilt

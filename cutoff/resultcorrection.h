@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class SqlRequest;
 
 // A result corrected after «Принять» on the chief referee's order: the judges'
@@ -16,9 +18,9 @@ namespace ResultCorrection {
 
 struct Form
 {
-    int id = 0;     // the performance
-    int number = 1; // 1 or 2
-    QString name;   // the form's name
+    int id = 0;                        // the performance
+    int number = 1;                    // 1 or 2
+    QString name;                      // the form's name
     QMap<int, QPair<int, int>> grades; // judge -> accuracy, presentation, tenths
     int deductions = 0;
     bool gone = false; // its performance row was deleted: it cannot be corrected
@@ -66,10 +68,17 @@ struct Outcome
     QStringList current;  // the next round's list as it stands
 };
 
+// How a category's next round follows from the round: its list of athletes
+// (as SqlRequest::roundList gives it), `count` long as it stands; empty when
+// the round gives none (a bout left tied).
+using NextList = std::function<QStringList(SqlRequest &sql, const QString &category, int round, int count)>;
+// The cut-off rule of «Следующий круг».
+QStringList cutOffNext(SqlRequest &sql, const QString &category, int round, int count);
+
 // Stores the changes from `before` to `after` with the reason and who ordered
 // them. A reason and a name are required; nothing is stored without them, or
-// when nothing changed.
+// when nothing changed. The next round is looked at by `next`.
 Outcome apply(SqlRequest &sql, const Athlete &before, const Athlete &after, const QString &reason,
-              const QString &orderedBy);
+              const QString &orderedBy, const NextList &next = cutOffNext);
 
 } // namespace ResultCorrection

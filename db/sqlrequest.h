@@ -190,8 +190,11 @@ public:
     QStringList roundList(const QString &category, int round);
     // Whether any performance of the round was started, graded or finished.
     bool roundStarted(const QString &category, int round);
-    // The round made again from `names`, with its forms and system as they were.
+    // The round made again from `names`, as many as it has, in the order of
+    // roundList: its start numbers, forms and pairs stay.
     bool rebuildRound(const QString &category, int round, const QStringList &names);
+    // The performance of the ranking row of start number `nomer` in a round (0: none).
+    int rankedPerformance(const QString &category, int round, int nomer);
 
     // Performance list builders. They return false when the list was refused
     // or could not be stored; nothing of it is then left behind. The rows

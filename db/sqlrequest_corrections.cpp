@@ -179,35 +179,32 @@ bool SqlRequest::roundStarted(const QString &category, int round)
 
 bool SqlRequest::rebuildRound(const QString &category, int round, const QStringList &names)
 {
-    run(QStringLiteral("SELECT vistuplenie_pokaz, phumse_idphumse, vistuplenie_count, vistuplenie_system FROM "
-                       "vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? "
-                       "ORDER BY idvistuplenie"),
+    // The list's places stay (start numbers, forms, order in the queue, the
+    // pairs of a side-by-side round): each place takes the athlete its
+    // position in `names` gives, every form of it.
+    run(QStringLiteral("SELECT vistuplenie_nomer FROM vistuplenie WHERE vistuplenie_kategoria = ? AND "
+                       "vistuplenie_krugNomer = ? AND vistuplenie_pokaz = 1 ORDER BY vistuplenie_nomer, "
+                       "idvistuplenie"),
         {category, round});
-    int forms = 0, system = 1;
-    int formIds[2] = {0, 0};
-    bool found = false;
-    while (query.next()) {
-        const int pokaz = query.value(0).toInt();
-        if (pokaz == 1 || pokaz == 2)
-            formIds[pokaz - 1] = query.value(1).toInt();
-        if (!found) {
-            forms = query.value(2).toInt();
-            system = query.value(3).toInt();
-            found = true;
-        }
-    }
-    if (!found || names.isEmpty())
+    QList<int> places;
+    while (query.next())
+        places << query.value(0).toInt();
+    if (failed || places.isEmpty() || places.size() != names.size())
         return false;
     Transaction transaction;
-    if (!run(QStringLiteral("DELETE FROM vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ?"),
-             {category, round}))
-        return false;
-    const QJsonObject list{{"str", names.join(QLatin1Char('\n'))},
-                           {"cat", category},
-                           {"kolPhumse", forms},
-                           {"phum1", formIds[0]},
-                           {"phum2", formIds[1]},
-                           {"system", system},
-                           {"krugNomerSetting", round}};
-    return phumseServer(list) && transaction.commit();
+    for (int i = 0; i < places.size(); ++i) {
+        if (!run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_sportsmen = ? WHERE vistuplenie_kategoria = ? "
+                                "AND vistuplenie_krugNomer = ? AND vistuplenie_nomer = ?"),
+                 {names.at(i), category, round, places.at(i)}))
+            return false;
+    }
+    return transaction.commit();
+}
+
+int SqlRequest::rankedPerformance(const QString &category, int round, int nomer)
+{
+    run(QStringLiteral("SELECT vistuplenie_idvistuplenie FROM rang WHERE rang_category = ? AND rang_tekKrug = ? AND "
+                       "rang_athlethe_nomer = ? ORDER BY vistuplenie_idvistuplenie DESC LIMIT 1"),
+        {category, round, nomer});
+    return firstInt("vistuplenie_idvistuplenie");
 }
