@@ -81,7 +81,7 @@ CorrectionDialog::CorrectionDialog(const ResultCorrection::Athlete &athlete, con
                 box->setRange(0, 10);
                 box->setValue((kind == 0 ? grade.first : grade.second) / 10.0);
                 box->setProperty("stored", kind == 0 ? grade.first : grade.second);
-                connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &CorrectionDialog::update);
+                connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &CorrectionDialog::refresh);
                 table->setCellWidget(r, 2 * f + kind, box);
             }
         }
@@ -90,7 +90,7 @@ CorrectionDialog::CorrectionDialog(const ResultCorrection::Athlete &athlete, con
         deductions->setRange(0, 3);
         deductions->setValue(form.deductions);
         deductions->setProperty("stored", form.deductions);
-        connect(deductions, QOverload<int>::of(&QSpinBox::valueChanged), this, &CorrectionDialog::update);
+        connect(deductions, QOverload<int>::of(&QSpinBox::valueChanged), this, &CorrectionDialog::refresh);
         table->setCellWidget(judges.size(), 2 * f, deductions);
         if (form.gone)
             table->setEnabled(false);
@@ -105,9 +105,9 @@ CorrectionDialog::CorrectionDialog(const ResultCorrection::Athlete &athlete, con
     ui->orderedByCombo->addItems(referees);
     ui->orderedByCombo->setCurrentIndex(-1);
     ui->orderedByCombo->lineEdit()->setPlaceholderText(QStringLiteral("выберите из списка судей или введите"));
-    connect(ui->reasonEdit, &QLineEdit::textChanged, this, &CorrectionDialog::update);
-    connect(ui->orderedByCombo, &QComboBox::currentTextChanged, this, &CorrectionDialog::update);
-    update();
+    connect(ui->reasonEdit, &QLineEdit::textChanged, this, &CorrectionDialog::refresh);
+    connect(ui->orderedByCombo, &QComboBox::currentTextChanged, this, &CorrectionDialog::refresh);
+    refresh();
 }
 
 CorrectionDialog::~CorrectionDialog()
@@ -151,7 +151,7 @@ QString CorrectionDialog::orderedBy() const
     return ui->orderedByCombo->currentText().simplified();
 }
 
-void CorrectionDialog::update()
+void CorrectionDialog::refresh()
 {
     const ResultCorrection::Athlete now = corrected();
     bool changed = false;

@@ -35,7 +35,7 @@ public:
     QSpinBox *deductionBox(int form) const;
 
 private:
-    void update();
+    void refresh();
 
     Ui::CorrectionDialog *ui;
     ResultCorrection::Athlete original;

@@ -978,6 +978,10 @@ void TestCutOfWindow::correctingAnAcceptedGrade()
         return names;
     };
     QTRY_COMPARE(pageRanking(), QStringList({"A 10.000", "B 9.933"}));
+    // The hall is shown the round's ranking.
+    court->click("range");
+    auto *hall = court->console->scoreScreen()->findChild<QTableWidget *>("listWidget");
+    QCOMPARE(hall->item(0, 1)->text(), QStringLiteral("A"));
     const QString grades
         = "SELECT GROUP_CONCAT(ocenki_t ORDER BY vistuplenie_idvistuplenie, ocenki_nomsud) FROM ocenki";
     auto stored = [&] {
@@ -1056,6 +1060,8 @@ void TestCutOfWindow::correctingAnAcceptedGrade()
 
     // The results page has the new order.
     QTRY_COMPARE(pageRanking(), QStringList({"B 10.067", "A 10.000"}));
+    QCOMPARE(hall->item(0, 1)->text(), QStringLiteral("B"));
+    QCOMPARE(hall->item(0, 4)->text(), QStringLiteral("10.067"));
 
     // The finished round's protocol is written again with the correction under its table.
     if (pdf) {
