@@ -72,6 +72,18 @@ int PerformanceTables::selectedWaiting(QWidget *parent, const QString &what) con
     return active->model()->index(current.row(), 0).data().toInt();
 }
 
+int PerformanceTables::selectedAny(QWidget *parent) const
+{
+    for (QTableView *view : {active, all}) {
+        const QModelIndex current = view->currentIndex();
+        if (current.isValid())
+            return view->model()->index(current.row(), 0).data().toInt();
+    }
+    dialogs().information(parent, QStringLiteral("Спортсмен"),
+                          QStringLiteral("Выберите выступление спортсмена в очереди (или в списке всех выступлений)."));
+    return 0;
+}
+
 void PerformanceTables::editSelectedOrder()
 {
     const QModelIndex current = active->currentIndex();

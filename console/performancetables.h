@@ -31,6 +31,9 @@ public:
     // The performance selected in the waiting list; 0 (and a word to the
     // operator naming `what` to choose) when none is.
     int selectedWaiting(QWidget *parent, const QString &what) const;
+    // The performance selected in the waiting list, else in the list of all;
+    // 0 (and a word to the operator) when none is.
+    int selectedAny(QWidget *parent) const;
     // Opens the selected row's place in the queue for editing.
     void editSelectedOrder();
     // Every performance of every category of the system goes, after a «Да»; true then.

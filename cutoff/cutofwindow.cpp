@@ -1,5 +1,6 @@
 #include "cutoff/cutofwindow.h"
 
+#include "console/athletestatusdialog.h"
 #include "console/deductiondialog.h"
 
 #include "console/countdown.h"
@@ -86,6 +87,10 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     connect(ui->delPerfomance, &QPushButton::clicked, this, &CutOfWindow::deleteAllPerformances);
     connect(ui->btnLoadCSV, &QPushButton::clicked, this, &CutOfWindow::chooseCsvFile);
     connect(ui->upd, &QPushButton::clicked, this, [this] { loadPerfomance(activeView, allView); });
+    connect(ui->btnAthleteStatus, &QPushButton::clicked, this, [this] {
+        if (const int id = tables->selectedAny(this))
+            markAthlete(this, run, id);
+    });
     connect(ui->start, &QPushButton::clicked, this, &CutOfWindow::startClicked);
     connect(ui->stopBtn, &QPushButton::clicked, this, &CutOfWindow::stopPerformance);
     connect(ui->prinat, &QPushButton::clicked, this, [this] { acceptGrades(activeView, allView); });
@@ -249,6 +254,7 @@ void CutOfWindow::connectRun()
         tables->refresh(p.idvist);
     });
     connect(run, &Run::accepted, this, &CutOfWindow::sendOcenSys);
+    connect(run, &Run::athleteStatusChanged, this, &CutOfWindow::athleteStatusChanged);
     connect(run, &Run::gradesRead, this, [this](const QJsonObject &grades) {
         grid->showGrades(grades, run->data().lineBase);
         grid->enableGraded(grades, run->data().lineBase);
@@ -458,27 +464,50 @@ void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
     // Every finished athlete can be ranked and exported at once, mid-round too.
     if (done.athleteDone)
         loadCategories();
-    // Auto-start pauses at the end of a category round so the ranking can be shown.
-    if (done.roundComplete) {
-        if (!ui->checkBoxTest->isChecked())
-            autoAction = 0;
-        ui->range->setEnabled(true);
-        // The protocol to sign, beside the ranking files; never skipped unsaid.
-        const QStringList written = writeProtocols(done.category, done.round, false);
-        if (!written.isEmpty())
-            statusBar()->showMessage(QStringLiteral("Протокол записан: ") + written.join(QStringLiteral(", ")), 30000);
-        else
-            dialogs().warning(this, QStringLiteral("Протокол"),
-                              settings.directoryString().isEmpty()
-                                  ? QStringLiteral("Круг %1 категории «%2» завершён, но протокол не записан: не "
-                                                   "выбрана папка для файлов. Выберите её кнопкой «Выбор каталога "
-                                                   "сохранения категорий» и нажмите «Протокол круга (PDF)».")
-                                        .arg(done.round)
-                                        .arg(done.category)
-                                  : QStringLiteral("Круг %1 категории «%2» завершён, но протокол не записан в папку "
-                                                   "%3: проверьте, что она доступна для записи.")
-                                        .arg(done.round)
-                                        .arg(done.category, settings.directoryString()));
-    }
+    if (done.roundComplete)
+        roundCompleted(done.category, done.round);
     startAutoTimer();
+}
+
+void CutOfWindow::athleteStatusChanged(const QJsonObject &change)
+{
+    const QString category = change.value(QStringLiteral("category")).toString();
+    const int round = change.value(QStringLiteral("round")).toInt();
+    const QString caption = SqlRequest::statusCaption(change.value(QStringLiteral("status")).toString());
+    tables->reload();
+    loadCategories();
+    statusBar()->showMessage(QStringLiteral("%1 (%2, круг %3): %4")
+                                 .arg(change.value(QStringLiteral("athlete")).toString(), category)
+                                 .arg(round)
+                                 .arg(caption.isEmpty() ? QStringLiteral("снова выступает") : caption),
+                             30000);
+    if (change.value(QStringLiteral("roundComplete")).toBool())
+        roundCompleted(category, round);
+}
+
+void CutOfWindow::roundCompleted(const QString &category, int round)
+{
+    // Auto-start pauses at the end of a category round so the ranking can be shown.
+    if (!ui->checkBoxTest->isChecked())
+        autoAction = 0;
+    ui->range->setEnabled(true);
+    // A full tie where it decides something is settled on the mat first.
+    if (offerRematch(category, round))
+        return;
+    // The protocol to sign, beside the ranking files; never skipped unsaid.
+    const QStringList written = writeProtocols(category, round, false);
+    if (!written.isEmpty())
+        statusBar()->showMessage(QStringLiteral("Протокол записан: ") + written.join(QStringLiteral(", ")), 30000);
+    else
+        dialogs().warning(this, QStringLiteral("Протокол"),
+                          settings.directoryString().isEmpty()
+                              ? QStringLiteral("Круг %1 категории «%2» завершён, но протокол не записан: не "
+                                               "выбрана папка для файлов. Выберите её кнопкой «Выбор каталога "
+                                               "сохранения категорий» и нажмите «Протокол круга (PDF)».")
+                                    .arg(round)
+                                    .arg(category)
+                              : QStringLiteral("Круг %1 категории «%2» завершён, но протокол не записан в папку "
+                                               "%3: проверьте, что она доступна для записи.")
+                                    .arg(round)
+                                    .arg(category, settings.directoryString()));
 }

@@ -84,6 +84,13 @@ public slots:
     void sumGrades();
     void sumGradesPred();
     void acceptGrades(QTableView *active, QTableView *all);
+    // A category round has nothing left to perform: the protocol, unless a
+    // full tie that matters is sent to a rematch first.
+    void roundCompleted(const QString &category, int round);
+    void athleteStatusChanged(const QJsonObject &change);
+    // Tells the secretary of a full tie on the cut line or a medal place and,
+    // if asked, queues the rematch; true when one was queued.
+    bool offerRematch(const QString &category, int round);
     void loadCategories();
     void on_tableCategory_itemClicked(QTableWidgetItem *item);
     void showDialog();

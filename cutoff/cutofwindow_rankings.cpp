@@ -5,11 +5,14 @@
 #include "console/correctiondialog.h"
 #include "console/nextround.h"
 #include "console/operatordialogs.h"
+#include "console/performancetables.h"
 #include "cutoff/protocolpdf.h"
+#include "cutoff/scoring.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
 #include "server/court.h"
 #include "ui_cutofwindow.h"
+#include "ui_rematchdialog.h"
 
 #include <QDate>
 #include <QDebug>
@@ -174,7 +177,7 @@ void CutOfWindow::correctResultOf(int id)
         emit readRange(sql->selectRange(done.category, done.round));
     QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);
     // A finished round's signed protocol is written again, with the correction listed.
-    if (sql->countAthlethe(done.category, done.round) == sql->countRang(done.category, done.round)) {
+    if (sql->roundComplete(done.category, done.round)) {
         const QStringList written = writeProtocols(done.category, done.round, false);
         if (!written.isEmpty())
             said += QStringLiteral(" Протокол записан заново: ") + written.join(QStringLiteral(", "));
@@ -184,4 +187,59 @@ void CutOfWindow::correctResultOf(int id)
     if (done.next == ResultCorrection::NextRound::Rebuilt)
         loadPerfomance(activeView, allView);
     reportNextRound(this, done);
+}
+
+bool CutOfWindow::offerRematch(const QString &category, int round)
+{
+    const int ranked = sql->countRang(category, round);
+    for (const QJsonValue &value : sql->fullTies(category, round)) {
+        const QJsonObject tie = value.toObject();
+        const int place = tie.value(QStringLiteral("place")).toInt();
+        const QJsonArray athletes = tie.value(QStringLiteral("athletes")).toArray();
+        if (!Scoring::tieMatters(place, athletes.size(), round, ranked))
+            continue;
+        QStringList names;
+        QList<int> rows;
+        for (const QJsonValue &a : athletes) {
+            names << a.toObject().value(QStringLiteral("athlete")).toString();
+            rows << a.toObject().value(QStringLiteral("id")).toInt();
+        }
+        const int cut = Scoring::advanceCount(round, ranked);
+        QDialog dialog(this);
+        Ui::RematchDialog form;
+        form.setupUi(&dialog);
+        // Lines broken here, not wrapped: a wrapped label is sized short in a dialog.
+        form.tieLabel->setText(
+            QStringLiteral("Круг %1 категории «%2»: полное равенство на месте %3\n(%4):\nодинаковы итог, "
+                           "презентация и сумма всех оценок.\n\n%5\n\nПереигровка решит только их порядок, "
+                           "остальные сохраняют места.\nБез переигровки место будет общим.")
+                .arg(round)
+                .arg(category)
+                .arg(place)
+                .arg(cut > 0 ? QStringLiteral("граница выхода в следующий круг") : QStringLiteral("призовое место"))
+                .arg(names.join(QLatin1Char('\n'))));
+        for (int i = 0; i < ui->comboBoxFirst->count(); ++i)
+            form.rematchForm->addItem(ui->comboBoxFirst->itemText(i));
+        form.rematchForm->setCurrentIndex(qMax(0, ui->comboBoxFirst->currentIndex()));
+        form.buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Переигровка"));
+        form.buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Общее место"));
+        connect(form.buttonBox, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(form.buttonBox, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        if (dialogs().exec(dialog) != QDialog::Accepted)
+            continue;
+        if (!sql->addRematch(rows, form.rematchForm->currentIndex())) {
+            dialogs().warning(this, QStringLiteral("Переигровка"),
+                              QStringLiteral("Переигровка не добавлена: база данных её не приняла."));
+            continue;
+        }
+        tables->reload();
+        statusBar()->showMessage(QStringLiteral("Переигровка (%1, круг %2, место %3) добавлена в начало очереди: %4")
+                                     .arg(category)
+                                     .arg(round)
+                                     .arg(place)
+                                     .arg(names.join(QStringLiteral(", "))),
+                                 30000);
+        return true;
+    }
+    return false;
 }

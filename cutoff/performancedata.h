@@ -29,6 +29,7 @@ struct PerformanceData
     int nomer = 0;
     int krugNomer = 1;
     int lineBase = 0;
+    int rematchOf = 0; // a rematch: the ranking row (performance id) its score orders
     QString kategoria;
     QString sportsmen;
 };

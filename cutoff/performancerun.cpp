@@ -136,6 +136,7 @@ QJsonObject PerformanceRun::take(const QJsonObject &start)
     perf.krugNomer = start.value(Payload::krugNomer).toInt();
     perf.kategoria = start.value(Payload::kategoria).toString();
     perf.sportsmen = start.value(Payload::sportsmen).toString();
+    perf.rematchOf = sql->rematchOf(perf.idvist);
     // A performance started again after a restart keeps its deductions.
     perf.formDeductions[pokaz] = sql->deductionOf(perf.idvist);
     QJsonObject message = start;
@@ -351,9 +352,12 @@ PerformanceRun::Acceptance PerformanceRun::accept()
     }
     if (p == k)
         entry = rankingEntry(perf);
+    // A rematch orders the tied athletes; it is no athlete's result of its own.
+    const bool rematch = perf.rematchOf != 0;
     // Finished and ranked together, or neither: a half-done acceptance would
     // leave a performance that can never be accepted again.
-    if (!sql->acceptPerformance(perf.idvist, entry)) {
+    if (rematch ? !sql->acceptRematch(perf.idvist, perf.rematchOf, result.formExact)
+                : !sql->acceptPerformance(perf.idvist, entry)) {
         qWarning().noquote()
             << QStringLiteral("PerformanceRun: performance %1 not accepted: %2").arg(perf.idvist).arg(sql->lastError());
         result.done = false;
@@ -367,11 +371,12 @@ PerformanceRun::Acceptance PerformanceRun::accept()
     if (p == k) {
         // The athlete's place in the round now, worked out once for the
         // audience screen and the results page.
+        const int rankedAs = rematch ? perf.rematchOf : result.id;
         const QJsonObject places = sql->selectMesto(perf.kategoria, perf.krugNomer);
         for (int k = 1; k <= places.size(); ++k) {
             const QJsonObject place
                 = places.value(QStringLiteral("mesto") + QString::number(k)).toArray().first().toObject();
-            if (place.value(QStringLiteral("idvistuplenie")).toInt() == result.id)
+            if (place.value(QStringLiteral("idvistuplenie")).toInt() == rankedAs)
                 totals.insert(Payload::place, place.value(QStringLiteral("mesto")).toInt());
         }
         const int keepRound = perf.krugNomer;
@@ -381,9 +386,9 @@ PerformanceRun::Acceptance PerformanceRun::accept()
         perf.countAthlethe = keepCount;
     }
 
-    // The round of this category is complete once every athlete has a result.
-    result.roundComplete
-        = sql->countAthlethe(result.category, result.round) == sql->countRang(result.category, result.round);
+    // The round of this category is complete once nothing of it waits: every
+    // athlete has a result or has left the round.
+    result.roundComplete = sql->roundComplete(result.category, result.round);
     setState(Accepted);
     result.result = totals;
     emit accepted(totals);
@@ -410,6 +415,24 @@ PerformanceRun::Acceptance PerformanceRun::finish(const QJsonObject &decision)
     setState(Accepted);
     emit finished(decision);
     return result;
+}
+
+bool PerformanceRun::setAthleteStatus(int id, const QString &status, const QString &reason)
+{
+    if (!sql->setAthleteStatus(id, status, reason))
+        return false;
+    // Their form on the terminals is over: the judges are told, nothing is accepted.
+    if (isRunning() && !sql->performanceRunning(perf.idvist)) {
+        const QJsonObject message{{Protocol::command, Protocol::Out::Stop}, {Protocol::idvitup, perf.idvist}};
+        setState(Idle);
+        emit stopMessage(message);
+    }
+    QJsonObject change = sql->athleteStatus(id);
+    change.insert(QStringLiteral("roundComplete"),
+                  sql->roundComplete(change.value(QStringLiteral("category")).toString(),
+                                     change.value(QStringLiteral("round")).toInt()));
+    emit athleteStatusChanged(change);
+    return true;
 }
 
 void PerformanceRun::join(int judge, int socket)

@@ -98,6 +98,10 @@ public:
     // A performance decided without scores (a flag bout): finished, no ranking
     // entry; `decision` goes out with finished().
     Acceptance finish(const QJsonObject &decision = {});
+    // Marks the athlete of performance `id` absent, withdrawn or disqualified
+    // ("" lifts the mark), with the reason. A form of theirs on the terminals
+    // is stopped first. False when the database did not take it.
+    bool setAthleteStatus(int id, const QString &status, const QString &reason);
     // Brings a terminal seated during a running performance into it.
     void join(int judge, int socket);
 
@@ -130,6 +134,10 @@ signals:
     void accepted(const QJsonObject &result);
     // A performance decided without scores (a flag bout) and its decision.
     void finished(const QJsonObject &decision);
+    // An athlete's status changed: "status", "reason", "athlete", "category",
+    // "round", "nomer", "system", and "roundComplete" when nothing of the
+    // round waits any more.
+    void athleteStatusChanged(const QJsonObject &change);
     // A deduction was given; `score` is the form's score with it (0 until graded).
     void deducted(int count, int score);
 

@@ -34,23 +34,39 @@ void markPlacesAndTies(QList<Athlete> &ranked)
             return QStringLiteral("презентация");
         if (a.sumobsh != b.sumobsh)
             return QStringLiteral("сумма оценок");
+        if (a.rematch != b.rematch)
+            return QStringLiteral("переигровка");
         return QStringLiteral("полное равенство");
     };
+    auto placed = [&ranked](int i) { return i >= 0 && i < ranked.size() && ranked.at(i).status.isEmpty(); };
     for (int i = 0; i < ranked.size(); ++i) {
-        ranked[i].place = i + 1;
+        ranked[i].place = 0;
         ranked[i].decidedBy.clear();
-        if (i > 0 && ranked.at(i - 1).total == ranked.at(i).total)
+        if (!placed(i))
+            continue;
+        const bool tiedBefore = placed(i - 1) && ranked.at(i - 1).total == ranked.at(i).total;
+        const bool tiedAfter = placed(i + 1) && ranked.at(i + 1).total == ranked.at(i).total;
+        if (tiedBefore)
             ranked[i].decidedBy = rule(ranked.at(i - 1), ranked.at(i));
-        else if (i + 1 < ranked.size() && ranked.at(i + 1).total == ranked.at(i).total)
+        else if (tiedAfter)
             ranked[i].decidedBy = rule(ranked.at(i), ranked.at(i + 1));
+        // A full tie (no rule separates the two) shares the place above.
+        const bool shared = tiedBefore && ranked[i].decidedBy == QLatin1String("полное равенство");
+        ranked[i].place = shared ? ranked.at(i - 1).place : i + 1;
     }
 }
 
 void markAdvancing(QList<Athlete> &ranked, int round)
 {
-    const int count = Scoring::advanceCount(round, ranked.size());
-    for (int i = 0; i < ranked.size(); ++i)
-        ranked[i].advances = i < count;
+    int placedCount = 0;
+    for (const Athlete &a : ranked)
+        placedCount += a.status.isEmpty() ? 1 : 0;
+    const int count = Scoring::advanceCount(round, placedCount);
+    int taken = 0;
+    for (Athlete &a : ranked) {
+        a.advances = a.status.isEmpty() && taken < count;
+        taken += a.advances ? 1 : 0;
+    }
 }
 
 double trimmedMean(QList<int> grades)

@@ -35,15 +35,22 @@ struct Athlete
     int nomer = 0;
     QString name;
     QList<Form> forms;
-    int total = 0;     // exact, units of Scoring
-    int sumpres = 0;   // exact, units of Scoring, as ranked
-    int sumobsh = 0;   // tenths, as ranked
-    QString decidedBy; // empty, or what separated it from an athlete with the same total
+    int total = 0;       // exact, units of Scoring
+    int sumpres = 0;     // exact, units of Scoring, as ranked
+    int sumobsh = 0;     // tenths, as ranked
+    qint64 rematch = -1; // a rematch's score (units) that ordered a full tie; -1: none
+    QString decidedBy;   // empty, or what separated it from an athlete with the same total
     bool advances = false;
+    QString status; // «Не явился», «Снят», «Дисквалифицирован»: no place; empty otherwise
+    QString statusReason; // why withdrawn or disqualified
+    bool scored = true;   // false: left the round without a result
 };
 
-// Places 1.. in the given (ranking) order; among equal totals the rule that
-// decided the order: "презентация", "сумма оценок" or "полное равенство".
+// Places 1.. in the given (ranking) order, athletes equal on the total, the
+// presentation, the sum of all grades and any rematch sharing one (1, 2, 2,
+// 4); among equal totals the rule that decided the order: "презентация",
+// "сумма оценок", "переигровка" or "полное равенство" (a shared place).
+// Athletes with a status come last and get no place.
 void markPlacesAndTies(QList<Athlete> &ranked);
 // The best of the round as many as the advancement rule takes.
 void markAdvancing(QList<Athlete> &ranked, int round);

@@ -267,6 +267,11 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
         athlete.total = row.value(QStringLiteral("totExact")).toInt();
         athlete.sumpres = row.value(QStringLiteral("sumpresExact")).toInt();
         athlete.sumobsh = row.value(QStringLiteral("sumobsh")).toInt();
+        athlete.status = SqlRequest::statusCaption(row.value(QStringLiteral("status")).toString());
+        athlete.statusReason = row.value(QStringLiteral("statusReason")).toString();
+        athlete.scored = row.value(QStringLiteral("scored")).toBool(true);
+        if (row.contains(QStringLiteral("rematchExact")))
+            athlete.rematch = row.value(QStringLiteral("rematchExact")).toVariant().toLongLong();
         const int pred = row.value(QStringLiteral("pred")).toInt();
         const int id = row.value(QStringLiteral("id")).toInt();
         QList<QPair<int, int>> forms;
@@ -275,6 +280,8 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
         else
             forms << qMakePair(id, 1);
         for (const auto &f : forms) {
+            if (!athlete.scored)
+                break;
             const QJsonObject grades = sql.ocenkiSelect(f.first);
             athlete.forms << Protocol::form(f.first, f.second, grades);
             for (const SqlRequest::Deduction &d : sql.deductionsOf(f.first))
@@ -321,7 +328,7 @@ bool writeResults(const QString &path, const Round &round)
     html += QStringLiteral("<th>Итог</th><th>Примечание</th></tr>");
     for (const Protocol::Athlete &a : round.athletes) {
         html += QStringLiteral("<tr><td align=\"center\"><b>%1</b></td><td align=\"center\">%2</td><td>%3</td>")
-                    .arg(a.place)
+                    .arg(a.status.isEmpty() ? QString::number(a.place) : escaped(a.status))
                     .arg(a.nomer)
                     .arg(escaped(a.name));
         for (int f = 0; f < formCount; ++f) {
@@ -341,14 +348,18 @@ bool writeResults(const QString &path, const Round &round)
                              Scoring::text(form.score.presentation), gradesHtml(form, round.judges), deducted);
         }
         QStringList notes;
+        if (!a.statusReason.isEmpty())
+            notes << escaped(a.statusReason);
         if (!a.decidedBy.isEmpty())
             notes << (a.decidedBy == QLatin1String("полное равенство")
-                          ? QStringLiteral("полное равенство")
+                          ? QStringLiteral("полное равенство: общее место")
                           : QStringLiteral("при равном итоге: ") + a.decidedBy);
+        if (a.rematch >= 0)
+            notes << QStringLiteral("переигровка: %1").arg(Scoring::text(a.rematch));
         if (a.advances)
             notes << QStringLiteral("<b>в следующий круг</b>");
         html += QStringLiteral("<td align=\"center\"><b>%1</b></td><td>%2</td></tr>")
-                    .arg(Scoring::text(a.total), notes.join(QStringLiteral("; ")));
+                    .arg(a.scored ? Scoring::text(a.total) : QString(), notes.join(QStringLiteral("; ")));
     }
     html += QStringLiteral("</table><p class=\"small\">Пхумсе: оценка формы (с вычетами), под ней техника / "
                            "презентация и вычеты с причинами. "

@@ -69,13 +69,24 @@ QTableWidget *RankingTabs::buildTable(const QString &category, int round)
     rankTable->setShowGrid(true);
     for (int r = 0; r < entries.size(); ++r) {
         const QJsonObject e = entries.at(r).toObject();
+        // An athlete who left the round has the status for a place, and a
+        // result only if they had one.
+        const QString status = SqlRequest::statusCaption(e.value("status").toString());
+        const bool scored = e.value("scored").toBool(true);
+        QString total = scored ? e.value("rang_tot").toString() : QString();
+        if (e.contains("rematch"))
+            total += QStringLiteral(" (переигровка %1)").arg(e.value("rematch").toString());
+        QString athlete = e.value("rang_athlethe").toString();
+        if (!e.value("statusReason").toString().isEmpty())
+            athlete += QStringLiteral("\n") + e.value("statusReason").toString();
         const QStringList cells{
-            QString::number(r + 1),
-            e.value("rang_athlethe").toString(),
-            gradesCell(e.value("rang_idperfomance").toInt(), e.value("rang_idperfomance_pred").toInt()),
-            e.value("rang_sumpres").toString(),
-            e.value("rang_sumobsh").toString(),
-            e.value("rang_tot").toString()};
+            status.isEmpty() ? QString::number(e.value("place").toInt(r + 1)) : status,
+            athlete,
+            scored ? gradesCell(e.value("rang_idperfomance").toInt(), e.value("rang_idperfomance_pred").toInt())
+                   : QString(),
+            scored ? e.value("rang_sumpres").toString() : QString(),
+            scored ? e.value("rang_sumobsh").toString() : QString(),
+            total};
         for (int c = 0; c < 6; ++c) {
             auto *cell = new QTableWidgetItem(cells.at(c));
             cell->setTextAlignment(Qt::AlignCenter);

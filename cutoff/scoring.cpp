@@ -115,6 +115,16 @@ int advanceCount(int round, int ranked)
     return 0;
 }
 
+bool tieMatters(int place, int tied, int round, int ranked)
+{
+    if (tied < 2)
+        return false;
+    const int cut = advanceCount(round, ranked);
+    if (cut > 0)
+        return place <= cut && place + tied - 1 > cut;
+    return place <= 3;
+}
+
 QString gradeLine(const QList<int> &grades)
 {
     QString line = QStringLiteral("|");

@@ -46,6 +46,11 @@ int twoFormTotal(int first, int second);
 // How many athletes the round proposes for the next one (0: none).
 int advanceCount(int round, int ranked);
 
+// Whether athletes sharing place `place` (`tied` of them) leave something
+// undecided: the cut to the next round (when the round proposes one) or,
+// in a final round, a medal place (1 to 3).
+bool tieMatters(int place, int tied, int round, int ranked);
+
 // "|3.8|3.7|3.6|" for grades in tenths.
 QString gradeLine(const QList<int> &grades);
 

@@ -56,6 +56,8 @@ QVariant MyTableModel::data(const QModelIndex &index, int role) const
         if (row.size() > 3) {
             const int running = row.at(2).toInt();
             const int finished = row.at(3).toInt();
+            if (finished == 2) // skipped: the athlete left the round
+                return QBrush(Qt::lightGray);
             if (finished && !running)
                 return QBrush(Qt::green);
             if (running && !finished)

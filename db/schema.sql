@@ -172,6 +172,25 @@ CREATE TABLE IF NOT EXISTS deduction (
     KEY deduction_performance (vistuplenie_idvistuplenie)
 ) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
 
+-- An athlete who did not come ('absent'), was withdrawn ('withdrawn') or was
+-- disqualified ('disqualified') in a round, with the reason; set on each of
+-- the athlete's performances of the round. Their waiting performances are
+-- skipped: vistuplenie_zaversheno 2 (0 waits, 1 is accepted).
+ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_status VARCHAR(16) NOT NULL DEFAULT '';
+ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_statusReason VARCHAR(255) NOT NULL DEFAULT '';
+-- The same status on the athlete's ranking row: listed after the ranked
+-- athletes, without a place. rang_scored 0: a row only for the status (the
+-- athlete has no result).
+ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_status VARCHAR(16) NOT NULL DEFAULT '';
+ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_statusReason VARCHAR(255) NOT NULL DEFAULT '';
+ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_scored INT NOT NULL DEFAULT 1;
+
+-- A rematch of athletes left fully tied: rang_rematch is the score (in 1/1200
+-- point) of the rematch, which orders only the tied athletes; NULL without
+-- one. A rematch performance names the ranking row it decides.
+ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_rematch BIGINT NULL DEFAULT NULL;
+ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_rematchOf INT NOT NULL DEFAULT 0;
+
 -- Corrections of accepted results ordered by the chief referee: one row per
 -- value changed (a judge's accuracy or presentation grade in tenths, or the
 -- number of 0.3 deductions with judge 0). The category, round, athlete and

@@ -138,8 +138,40 @@ public:
     bool acceptPerformance(int id, const QMap<QString, QString> &ranking);
     QJsonObject selectRange(const QString &category, int round);
     QJsonObject selectMesto(const QString &category, int round);
+    // Athletes of the round by identity (their first-form performances), two
+    // of the same name counted twice.
     int countAthlethe(const QString &category, int round);
+    // Athletes of the round with a result and no status (the ones placed).
     int countRang(const QString &category, int round);
+    // Every performance of the round is accepted or skipped (and it has some).
+    bool roundComplete(const QString &category, int round);
+
+    // Groups of ranked athletes tied on the whole ranking key (total,
+    // presentation, sum of all grades, rematch), best first: each "place" and
+    // "athletes" [{"id" (their ranking row's performance), "athlete", "nomer"}].
+    QJsonArray fullTies(const QString &category, int round);
+    // A rematch of the athletes of ranking rows `rankingIds` (one category
+    // round) in form `form`, put at the head of the queue; false when nothing
+    // was stored.
+    bool addRematch(const QList<int> &rankingIds, int form);
+    // The ranking row a rematch performance decides; 0 for any other performance.
+    int rematchOf(int id);
+    // Accepts a rematch performance: finished, and its score (units) orders
+    // the athlete of ranking row `rematchOf` among those tied.
+    bool acceptRematch(int id, int rematchOf, qint64 score);
+
+    // Athlete status in a round: "" (takes part), "absent", "withdrawn",
+    // "disqualified"; set through any of the athlete's performances. The
+    // waiting performances are skipped (and come back when the status is
+    // lifted); the ranking row carries the status. In a side-by-side bout the
+    // opponent's waiting performances of the bout are skipped too: a walkover.
+    bool setAthleteStatus(int id, const QString &status, const QString &reason);
+    static bool knownStatus(const QString &status);
+    // «Не явился», «Снят», «Дисквалифицирован»; "" for none.
+    static QString statusCaption(const QString &status);
+    // The status of performance `id`'s athlete: "status", "reason", "athlete",
+    // "category", "round", "nomer", "system"; empty when the row is gone.
+    QJsonObject athleteStatus(int id);
     // The ranked categories of the system (0: of every system).
     QJsonObject categoriesRang(int system = 0);
     // The system a category's performances and results belong to; 0 when none
@@ -173,7 +205,7 @@ public:
     // "category", "round", "nomer", "athlete" and "forms", each {"id", "form",
     // "name" (the form's name), "deductions", "ocenki" (as ocenkiSelect), and
     // "gone": true when its performance row no longer exists}. Empty when the
-    // performance has no ranking row.
+    // performance has no ranking row with a result.
     QJsonObject rankedAthlete(int id);
     // Changes the grades and deductions of accepted forms, sets the figures
     // of the athlete's ranking row from `ranking` (an entry as acceptPerformance

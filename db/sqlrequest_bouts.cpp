@@ -91,19 +91,32 @@ QJsonArray SqlRequest::bouts(const QString &category, int round)
     // Athletes by start number: from the queue, and from the results for
     // performances deleted since.
     QMap<int, QJsonObject> athletes;
-    run(QStringLiteral("SELECT vistuplenie_nomer, MIN(vistuplenie_sportsmen) AS sportsmen FROM vistuplenie "
-                       "WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? GROUP BY vistuplenie_nomer"),
+    run(QStringLiteral("SELECT vistuplenie_nomer, MIN(vistuplenie_sportsmen) AS sportsmen, MAX(vistuplenie_status), "
+                       "MAX(vistuplenie_statusReason) FROM vistuplenie WHERE vistuplenie_kategoria = ? AND "
+                       "vistuplenie_krugNomer = ? AND vistuplenie_rematchOf = 0 GROUP BY vistuplenie_nomer"),
         {category, round});
-    while (query.next())
-        athletes[query.value(0).toInt()].insert(QStringLiteral("name"), query.value(1).toString());
+    while (query.next()) {
+        QJsonObject &a = athletes[query.value(0).toInt()];
+        a.insert(QStringLiteral("name"), query.value(1).toString());
+        if (!query.value(2).toString().isEmpty()) {
+            a.insert(QStringLiteral("status"), query.value(2).toString());
+            a.insert(QStringLiteral("statusReason"), query.value(3).toString());
+        }
+    }
     run(QStringLiteral("SELECT rang_athlethe_nomer, rang_athlethe, rang_tot, rang_sumpres, rang_sumobsh, "
-                       "rang_decision, rang_totExact, rang_sumpresExact FROM rang WHERE rang_category = ? AND "
-                       "rang_tekKrug = ?"),
+                       "rang_decision, rang_totExact, rang_sumpresExact, rang_status, rang_statusReason, rang_scored "
+                       "FROM rang WHERE rang_category = ? AND rang_tekKrug = ?"),
         {category, round});
     while (query.next()) {
         QJsonObject &a = athletes[query.value(0).toInt()];
         if (!a.contains(QStringLiteral("name")))
             a.insert(QStringLiteral("name"), query.value(1).toString());
+        if (!query.value(8).toString().isEmpty()) {
+            a.insert(QStringLiteral("status"), query.value(8).toString());
+            a.insert(QStringLiteral("statusReason"), query.value(9).toString());
+        }
+        if (query.value(10).toInt() == 0)
+            continue; // a row only for the status: no result
         a.insert(QStringLiteral("done"), true);
         a.insert(QStringLiteral("total"), qRound(query.value(2).toDouble()));
         a.insert(QStringLiteral("presentation"), qRound(query.value(3).toDouble()));

@@ -13,8 +13,9 @@ using namespace SqlText;
 
 QJsonObject SqlRequest::rankedAthlete(int id)
 {
+    // A row kept only for an athlete's status (left the round with no result) has nothing to correct.
     if (!run(QStringLiteral("SELECT rang_vistplenie_pred, rang_category, rang_tekKrug, rang_athlethe_nomer, "
-                            "rang_athlethe FROM rang WHERE vistuplenie_idvistuplenie = ? LIMIT 1"),
+                            "rang_athlethe FROM rang WHERE vistuplenie_idvistuplenie = ? AND rang_scored <> 0 LIMIT 1"),
              {id})
         || !query.next())
         return {};

@@ -3,6 +3,7 @@
 #include "db/sqlrequest_p.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonArray>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -39,15 +40,24 @@ bool SqlRequest::phumseServer(const QJsonObject &list)
 
     Transaction transaction;
     const QStringList lines = list.value(QStringLiteral("str")).toString().split(QLatin1Char('\n'));
+    // A list sent again adds nobody twice, yet two athletes of one name are
+    // two: a name is added as many more times as the list has it beyond the
+    // athletes of that name already in the round.
+    QHash<QString, int> already, seen;
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty() || already.contains(line))
+            continue;
+        run(QStringLiteral("SELECT COUNT(*) AS athletes FROM vistuplenie WHERE vistuplenie_sportsmen = ? AND "
+                           "vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? AND vistuplenie_pokaz = 1 AND "
+                           "vistuplenie_rematchOf = 0"),
+            {line, category, round});
+        already.insert(line, firstInt("athletes"));
+    }
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
-        run(QStringLiteral("select COUNT(TRIM(`vistuplenie_sportsmen`)) as duplicat from vistuplenie "
-                           "where  vistuplenie_sportsmen = ? and vistuplenie_kategoria = ? and "
-                           "vistuplenie_krugNomer = ?"),
-            {line, category, round});
-        if (firstInt("duplicat") != 0)
-            continue;
         if (line.trimmed().isEmpty())
+            continue;
+        if (++seen[line] <= already.value(line))
             continue;
         int firstFormId = 0;
         for (int j = 0; j < forms; ++j) {

@@ -30,12 +30,17 @@ inline int listSystem(const QJsonObject &list, int builder)
 }
 
 // Ranking order, on the exact scores (1/1200 point; rows of older versions
-// have only thousandths, scaled to the same unit); the performance id settles
-// full ties so that the listing, the places and the next round always agree
-// with each other.
-inline const QString rankingOrder = QStringLiteral(
-    "COALESCE(rang_totExact, rang_tot * 6 / 5) DESC, COALESCE(rang_sumpresExact, rang_sumpres * 6 / 5) DESC, "
-    "rang_sumobsh DESC, vistuplenie_idvistuplenie");
+// have only thousandths, scaled to the same unit), then presentation, then the
+// sum of all grades, then a rematch between athletes tied on all three.
+// Athletes with a status (absent, withdrawn, disqualified) come after the
+// ranked ones. Athletes equal on the whole key share a place (RANK); the
+// performance id only keeps the listing, the places and the next round in
+// one order.
+inline const QString rankingKey = QStringLiteral(
+    "rang_status <> '', COALESCE(rang_totExact, rang_tot * 6 / 5) DESC, "
+    "COALESCE(rang_sumpresExact, rang_sumpres * 6 / 5) DESC, rang_sumobsh DESC, COALESCE(rang_rematch, -1) DESC");
+inline const QString rankingOrder = rankingKey + QStringLiteral(", vistuplenie_idvistuplenie");
+inline const QString placeColumn = QStringLiteral("RANK() OVER (ORDER BY ") + rankingKey + QStringLiteral(") AS place");
 
 // The form id of flag bouts in the catalogue.
 constexpr int flagsForm = 17;

@@ -176,7 +176,8 @@ QPair<int, int> SqlRequest::numberRound(const QString &category, const int &roun
                               "and vistuplenie_krugNomer = :round"),
                "Ошибка в запросе 1:", &all))
         return {-1, -1};
-    if (!count(QStringLiteral("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_zaversheno = 1 and "
+    // Skipped performances (an athlete who left the round) count as done.
+    if (!count(QStringLiteral("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_zaversheno <> 0 and "
                               "vistuplenie_kategoria = :value and vistuplenie_krugNomer = :round"),
                "Ошибка в запросе 2:", &finished))
         return {-1, -1};

@@ -35,6 +35,24 @@ QVariant exactOrNull(const QMap<QString, QString> &record, const QString &key)
     const qint64 value = record.value(key).toLongLong(&ok);
     return ok ? QVariant(value) : QVariant(QVariant::LongLong);
 }
+// "place" (shared by athletes tied on the whole ranking key), or "status"
+// and "statusReason" instead; "rematch" when a rematch ordered a tie.
+void addPlaceAndStatus(const QSqlQuery &query, QJsonObject &row)
+{
+    const QString status = query.value(QStringLiteral("rang_status")).toString();
+    if (status.isEmpty()) {
+        row.insert(QStringLiteral("place"), query.value(QStringLiteral("place")).toInt());
+    } else {
+        row.insert(QStringLiteral("status"), status);
+        row.insert(QStringLiteral("statusReason"), query.value(QStringLiteral("rang_statusReason")).toString());
+    }
+    row.insert(QStringLiteral("scored"), query.value(QStringLiteral("rang_scored")).toInt() != 0);
+    const QVariant rematch = query.value(QStringLiteral("rang_rematch"));
+    if (!rematch.isNull()) {
+        row.insert(QStringLiteral("rematch"), Scoring::text(rematch.toLongLong(), 3));
+        row.insert(QStringLiteral("rematchExact"), rematch.toLongLong());
+    }
+}
 } // namespace
 
 // Ranking and rounds
@@ -79,7 +97,8 @@ bool SqlRequest::acceptPerformance(int id, const QMap<QString, QString> &ranking
 
 QJsonObject SqlRequest::selectRange(const QString &category, int round)
 {
-    run(QStringLiteral("SELECT * FROM rang WHERE rang_category = ? AND rang_tekKrug = ? order by ") + rankingOrder,
+    run(QStringLiteral("SELECT *, ") + placeColumn
+            + QStringLiteral(" FROM rang WHERE rang_category = ? AND rang_tekKrug = ? order by ") + rankingOrder,
         {category, round});
     QJsonArray rows;
     while (query.next()) {
@@ -93,6 +112,7 @@ QJsonObject SqlRequest::selectRange(const QString &category, int round)
         const int pred = query.value(QStringLiteral("rang_vistplenie_pred")).toInt();
         if (pred != 0)
             row.insert(QStringLiteral("rang_idperfomance_pred"), pred);
+        addPlaceAndStatus(query, row);
         rows.append(row);
     }
     return {{"rang", rows}};
@@ -100,13 +120,14 @@ QJsonObject SqlRequest::selectRange(const QString &category, int round)
 
 QJsonObject SqlRequest::selectMesto(const QString &category, int round)
 {
-    run(QStringLiteral("SELECT ROW_NUMBER() OVER(ORDER BY ") + rankingOrder
-            + QStringLiteral(") AS mesto, vistuplenie_idvistuplenie FROM rang WHERE rang_category = ? "
-                             "AND rang_tekKrug = ? ORDER BY mesto"),
+    run(QStringLiteral("SELECT ") + placeColumn
+            + QStringLiteral(", vistuplenie_idvistuplenie FROM rang WHERE rang_category = ? AND rang_tekKrug = ? "
+                             "AND rang_status = '' ORDER BY ")
+            + rankingOrder,
         {category, round});
     QJsonObject result;
     for (int k = 1; query.next(); ++k) {
-        const QJsonObject place{{"mesto", query.value(QStringLiteral("mesto")).toInt()},
+        const QJsonObject place{{"mesto", query.value(QStringLiteral("place")).toInt()},
                                 {"idvistuplenie", query.value(QStringLiteral("vistuplenie_idvistuplenie")).toInt()}};
         result.insert(QStringLiteral("mesto") + QString::number(k), QJsonArray{place});
     }
@@ -115,16 +136,18 @@ QJsonObject SqlRequest::selectMesto(const QString &category, int round)
 
 int SqlRequest::countAthlethe(const QString &category, int round)
 {
-    run(QStringLiteral("SELECT COUNT(*) as countAthlethe FROM (SELECT vistuplenie_sportsmen FROM "
-                       "vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? "
-                       "group by vistuplenie_sportsmen) as countAthlethe"),
+    // By identity: two athletes of one name are two.
+    run(QStringLiteral("SELECT COUNT(DISTINCT IF(vistuplenie_pred = 0, idvistuplenie, vistuplenie_pred)) AS "
+                       "countAthlethe FROM vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? "
+                       "AND vistuplenie_rematchOf = 0"),
         {category, round});
     return firstInt("countAthlethe");
 }
 
 int SqlRequest::countRang(const QString &category, int round)
 {
-    run(QStringLiteral("SELECT COUNT(*) as countRang FROM rang WHERE rang_category = ? AND rang_tekKrug = ?"),
+    run(QStringLiteral("SELECT COUNT(*) as countRang FROM rang WHERE rang_category = ? AND rang_tekKrug = ? "
+                       "AND rang_status = ''"),
         {category, round});
     return firstInt("countRang");
 }
@@ -173,8 +196,9 @@ QStringList SqlRequest::nextKrug(int count, const QString &category, int round)
 {
     if (count < 1)
         return {};
-    run(QStringLiteral("SELECT * FROM rang WHERE rang_category = ? AND rang_tekKrug = ? order by ") + rankingOrder
-            + QStringLiteral(" limit ?"),
+    run(QStringLiteral("SELECT * FROM rang WHERE rang_category = ? AND rang_tekKrug = ? AND rang_status = '' "
+                       "order by ")
+            + rankingOrder + QStringLiteral(" limit ?"),
         {category, round, count});
     QVector<QPair<int, QString>> best;
     while (query.next()) {
@@ -213,23 +237,26 @@ int SqlRequest::countKrugCategory(const QString &category)
 QJsonArray SqlRequest::protocolRows(const QString &category, int round)
 {
     run(QStringLiteral("SELECT vistuplenie_idvistuplenie, rang_vistplenie_pred, rang_tot, rang_sumpres, "
-                       "rang_sumobsh, rang_athlethe_nomer, rang_athlethe, rang_totExact, rang_sumpresExact "
-                       "FROM rang WHERE rang_category = ? AND rang_tekKrug = ? ORDER BY ")
+                       "rang_sumobsh, rang_athlethe_nomer, rang_athlethe, rang_totExact, rang_sumpresExact, "
+                       "rang_status, rang_statusReason, rang_scored, rang_rematch, ")
+            + placeColumn + QStringLiteral(" FROM rang WHERE rang_category = ? AND rang_tekKrug = ? ORDER BY ")
             + rankingOrder,
         {category, round});
     QJsonArray rows;
     while (query.next()) {
         const qint64 tot = exactOf(query, "rang_totExact", "rang_tot");
         const qint64 sumpres = exactOf(query, "rang_sumpresExact", "rang_sumpres");
-        rows.append(QJsonObject{{"id", query.value(0).toInt()},
-                                {"pred", query.value(1).toInt()},
-                                {"tot", Scoring::rounded(tot, 3)},
-                                {"sumpres", Scoring::rounded(sumpres, 3)},
-                                {"totExact", tot},
-                                {"sumpresExact", sumpres},
-                                {"sumobsh", qRound(query.value(4).toDouble())},
-                                {"nomer", query.value(5).toInt()},
-                                {"athlete", query.value(6).toString()}});
+        QJsonObject row{{"id", query.value(0).toInt()},
+                        {"pred", query.value(1).toInt()},
+                        {"tot", Scoring::rounded(tot, 3)},
+                        {"sumpres", Scoring::rounded(sumpres, 3)},
+                        {"totExact", tot},
+                        {"sumpresExact", sumpres},
+                        {"sumobsh", qRound(query.value(4).toDouble())},
+                        {"nomer", query.value(5).toInt()},
+                        {"athlete", query.value(6).toString()}};
+        addPlaceAndStatus(query, row);
+        rows.append(row);
     }
     return rows;
 }

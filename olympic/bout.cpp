@@ -18,11 +18,19 @@ Corner corner(const QJsonObject &bout, const char *side)
     c.presentation = o.value(QStringLiteral("presentationExact")).toInt();
     c.rawSum = o.value(QStringLiteral("rawSum")).toInt();
     c.referee = o.value(QStringLiteral("referee")).toBool();
+    c.status = o.value(QStringLiteral("status")).toString();
     return c;
 }
 
 Result decide(const Corner &blue, const Corner &red)
 {
+    if (!blue.status.isEmpty() || !red.status.isEmpty()) {
+        if (blue.present && blue.status.isEmpty())
+            return Result::Blue;
+        if (red.present && red.status.isEmpty())
+            return Result::Red;
+        return Result::Neither;
+    }
     if (!blue.present)
         return red.present && red.done ? Result::Red : Result::Undecided;
     if (!blue.done)
@@ -45,8 +53,10 @@ Result decide(const Corner &blue, const Corner &red)
 Way decidedBy(const Corner &blue, const Corner &red)
 {
     const Result result = decide(blue, red);
-    if (result == Result::Undecided || result == Result::Tie)
+    if (result == Result::Undecided || result == Result::Tie || result == Result::Neither)
         return Way::None;
+    if (!blue.status.isEmpty() || !red.status.isEmpty())
+        return Way::Walkover;
     if (!red.present)
         return Way::Bye;
     if (!blue.present)

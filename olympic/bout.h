@@ -18,18 +18,22 @@ struct Corner
     int presentation = 0; // presentation mean, exact (units of Scoring)
     int rawSum = 0;       // all grades added
     bool referee = false; // the referee gave this athlete a tied bout
+    QString status;       // "absent", "withdrawn", "disqualified": out of the bout; empty otherwise
 };
 
 // A corner of a bout as SqlRequest::bouts lists it ("blue" or "red"); not
 // present when the bout has no such key.
 Corner corner(const QJsonObject &bout, const char *side);
 
-enum class Result { Undecided, Blue, Red, Tie };
+// Neither: both athletes are out (absent, withdrawn, disqualified): nobody goes on.
+enum class Result { Undecided, Blue, Red, Tie, Neither };
 
 // Higher overall score wins; equal: higher presentation; equal: higher sum of
 // all grades; still equal: a tie for the referee, unless the referee has
 // already decided it. A bout without a red athlete goes to blue once blue has
-// performed; one whose blue athlete was withdrawn goes to red once red has.
+// performed; one whose blue athlete was deleted goes to red once red has. An
+// athlete out of the bout (a status) loses it by walkover at once, whatever
+// the scores.
 Result decide(const Corner &blue, const Corner &red);
 
 // What decided a bout (None while it is undecided or tied).

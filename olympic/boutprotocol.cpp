@@ -68,6 +68,8 @@ QString resultCell(const Pair &p)
         return QStringLiteral("Победа красного угла: <b>%1</b><br/>%2").arg(escaped(p.red.name), wayText(p.way));
     case Bout::Result::Tie:
         return QStringLiteral("Равный счёт: решение рефери не принято");
+    case Bout::Result::Neither:
+        return QStringLiteral("Оба спортсмена выбыли: победителя нет");
     case Bout::Result::Undecided:
         break;
     }
@@ -90,7 +92,7 @@ QString wayText(Bout::Way way)
     case Bout::Way::Bye:
         return QStringLiteral("без соперника");
     case Bout::Way::Walkover:
-        return QStringLiteral("соперник снят (неявка)");
+        return QStringLiteral("без выступления соперника (неявка, снятие или дисквалификация)");
     case Bout::Way::None:
         break;
     }

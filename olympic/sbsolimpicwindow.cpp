@@ -1,5 +1,6 @@
 #include "olympic/sbsolimpicwindow.h"
 
+#include "console/athletestatusdialog.h"
 #include "console/deductiondialog.h"
 
 #include "console/countdown.h"
@@ -93,6 +94,10 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     connect(ui->update_2, &QPushButton::clicked, tables, &PerformanceTables::reload);
     connect(ui->upd1, &QPushButton::clicked, tables, &PerformanceTables::reload);
     connect(ui->del1, &QPushButton::clicked, this, &SBSOlimpicWindow::deleteSelected);
+    connect(ui->btnAthleteStatusOlimp, &QPushButton::clicked, this, [this] {
+        if (const int id = tables->selectedAny(this))
+            markAthlete(this, run, id);
+    });
     connect(ui->read1, &QPushButton::clicked, tables, &PerformanceTables::editSelectedOrder);
     connect(ui->add1, &QPushButton::clicked, this, [this] { ui->tabWidget->setCurrentWidget(ui->tabSettings); });
     connect(tables, &PerformanceTables::orderEdited, this, [this](int id) {
@@ -240,6 +245,7 @@ void SBSOlimpicWindow::connectRun()
 {
     using Run = ZAVO::PerformanceRun;
     connect(run, &Run::stateChanged, this, &SBSOlimpicWindow::applyRunState);
+    connect(run, &Run::athleteStatusChanged, this, &SBSOlimpicWindow::athleteStatusChanged);
     connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
     connect(court, &Court::judgesReady, this, [this](const QList<int> &judges) {
         const ZAVO::PerformanceData &p = run->data();

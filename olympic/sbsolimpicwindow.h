@@ -97,6 +97,8 @@ private:
     QString writeProtocol(const QString &category, int round);
     void protocolOnDemand();
     bool roundComplete(const QString &category, int round);
+    // An athlete left the round (or came back): the bout, the screen, the round.
+    void athleteStatusChanged(const QJsonObject &change);
     void resetBoutView();
     void showStarted();
     void showBoutSoFar();

@@ -5,6 +5,8 @@
 
 #include "console/correctiondialog.h"
 #include "console/operatordialogs.h"
+#include "console/performancetables.h"
+#include "cutoff/performancerun.h"
 #include "cutoff/protocolpdf.h"
 #include "cutoff/rankingtabs.h"
 #include "cutoff/scoring.h"
@@ -96,9 +98,14 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
             return item;
         };
         cell(BoutNo, QString::number(b.value(QStringLiteral("bout")).toInt()));
-        cell(BlueName, nameOf(b, "blue"));
+        auto named = [&](const char *side, const Bout::Corner &c) {
+            return c.status.isEmpty()
+                       ? nameOf(b, side)
+                       : QStringLiteral("%1 — %2").arg(nameOf(b, side), SqlRequest::statusCaption(c.status));
+        };
+        cell(BlueName, named("blue", blue));
         cell(BlueScore, blue.done ? Scoring::text(blue.total, 3) : QStringLiteral("—"));
-        cell(RedName, red.present ? nameOf(b, "red") : QStringLiteral("без соперника"));
+        cell(RedName, red.present ? named("red", red) : QStringLiteral("без соперника"));
         cell(RedScore, red.done ? Scoring::text(red.total, 3) : QStringLiteral("—"));
         QString winner;
         switch (result) {
@@ -117,7 +124,12 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
         case Bout::Result::Undecided:
             allDecided = false;
             break;
+        case Bout::Result::Neither:
+            winner = QStringLiteral("Оба выбыли: победителя нет");
+            break;
         }
+        if (Bout::decidedBy(blue, red) == Bout::Way::Walkover && blue.status.isEmpty() != red.status.isEmpty())
+            winner += QStringLiteral(" (без выступления соперника)");
         if (result != Bout::Result::Undecided && result != Bout::Result::Tie && tiedOnScores(b))
             winner += QStringLiteral(" (решение рефери)");
         QTableWidgetItem *w = cell(Winner, winner);
@@ -179,17 +191,46 @@ void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
         } else if (result == Bout::Result::Red) {
             winner = 2;
             text = QStringLiteral("Пара %1: победа красного угла — %2.").arg(number).arg(nameOf(b, "red"));
+        } else if (result == Bout::Result::Neither) {
+            text = QStringLiteral("Пара %1: оба спортсмена выбыли, победителя нет.").arg(number);
         } else {
             text = QStringLiteral("Пара %1: равный счёт. Решение за рефери (вкладка «Пары»).").arg(number);
         }
+        const Bout::Corner blue = cornerOf(b, "blue");
+        const Bout::Corner red = cornerOf(b, "red");
+        const bool walkover = !blue.status.isEmpty() || !red.status.isEmpty();
+        if (walkover && winner != 0)
+            text += QStringLiteral(" Без выступления соперника (%1).")
+                        .arg(SqlRequest::statusCaption(winner == 1 ? red.status : blue.status));
         // The corners and the screen show one bout: a decision of another
-        // bout (a tie settled later) must not land under its athletes.
-        if (QStringLiteral("%1/%2/%3").arg(category).arg(round).arg(number) == shownBout)
+        // bout (a tie settled later) must not land under its athletes. A
+        // walkover between performances takes the screen: its bout is never
+        // performed.
+        const QString thisBout = QStringLiteral("%1/%2/%3").arg(category).arg(round).arg(number);
+        const bool takeScreen = walkover && !run->isRunning();
+        if (takeScreen) {
+            resetBoutView();
+            shownBout = thisBout;
+            ui->lBlueName->setText(QStringLiteral("Синий угол — ") + nameOf(b, "blue"));
+            ui->lRedName->setText(QStringLiteral("Красный угол — ") + nameOf(b, "red"));
+        }
+        if (thisBout == shownBout)
             ui->lWinner->setText(text);
         else
             statusBar()->showMessage(QStringLiteral("%1, круг %2. ").arg(category).arg(round) + text, 30000);
-        emit sendDecisionOlimp(QJsonObject{
-            {"winner", winner}, {Payload::kategoria, category}, {Payload::krugNomer, round}, {"bout", number}});
+        QJsonObject decision{
+            {"winner", winner}, {Payload::kategoria, category}, {Payload::krugNomer, round}, {"bout", number}};
+        // A walkover is shown with its pair: that bout may never have been on the screen.
+        if (takeScreen) {
+            // The screen names the pair and the winner already: the hall reads why.
+            decision.insert(QStringLiteral("walkover"),
+                            winner == 0 ? QStringLiteral("Оба спортсмена выбыли: победителя нет")
+                                        : QStringLiteral("Победа без выступления соперника (%1)")
+                                              .arg(SqlRequest::statusCaption(winner == 1 ? red.status : blue.status)));
+            decision.insert(QStringLiteral("blueName"), nameOf(b, "blue"));
+            decision.insert(QStringLiteral("redName"), nameOf(b, "red"));
+        }
+        emit sendDecisionOlimp(decision);
         break;
     }
     showRound(category, round);
@@ -228,8 +269,20 @@ void SBSOlimpicWindow::refereeDecision(bool blueWins)
 
 bool SBSOlimpicWindow::roundComplete(const QString &category, int round)
 {
-    const int athletes = sql->countAthlethe(category, round);
-    return athletes > 0 && athletes == sql->countRang(category, round);
+    return sql->roundComplete(category, round);
+}
+
+void SBSOlimpicWindow::athleteStatusChanged(const QJsonObject &change)
+{
+    const QString category = change.value(QStringLiteral("category")).toString();
+    const int round = change.value(QStringLiteral("round")).toInt();
+    tables->reload();
+    showBout(category, round, change.value(QStringLiteral("nomer")).toInt());
+    if (change.value(QStringLiteral("roundComplete")).toBool()) {
+        const QString protocol = writeProtocol(category, round);
+        if (!protocol.isEmpty())
+            statusBar()->showMessage(QStringLiteral("Протокол записан: ") + protocol, 30000);
+    }
 }
 
 QString SBSOlimpicWindow::writeProtocol(const QString &category, int round)
@@ -359,7 +412,7 @@ void SBSOlimpicWindow::buildNextRound()
             winners << nameOf(b, "blue");
         else if (result == Bout::Result::Red)
             winners << nameOf(b, "red");
-        else
+        else if (result != Bout::Result::Neither)
             return; // not every bout is decided
     }
     const QList<QPair<QString, QString>> pairs = Bout::nextPairs(winners);

@@ -5,6 +5,7 @@
 #include "console/performanceclock.h"
 #include "console/timeformat.h"
 #include "cutoff/scoring.h"
+#include "db/sqlrequest.h"
 #include "screens/payloads.h"
 #include "screens/qrcode.h"
 #include "screens/screenhelpers.h"
@@ -599,14 +600,21 @@ void ekran_ocen::prepareRankingTable(int rows)
 void ekran_ocen::fillRankingRow(int tableRow, const QJsonObject &entry)
 {
     ++placeCounter;
-    const QStringList texts{QString::number(placeCounter), entry.value("rang_athlethe").toString(),
-                            entry.value("rang_sumpres").toString(), entry.value("rang_sumobsh").toString(),
-                            entry.value("rang_tot").toString()};
+    // Tied athletes share a place; one who left the round shows the status instead.
+    const QString status = SqlRequest::statusCaption(entry.value("status").toString());
+    const bool scored = entry.value("scored").toBool(true);
+    const int place = entry.value("place").toInt(placeCounter);
+    const QString athlete = entry.value("rang_athlethe").toString();
+    const QStringList texts{status.isEmpty() ? QString::number(place) : QStringLiteral("—"),
+                            status.isEmpty() ? athlete : QStringLiteral("%1 (%2)").arg(athlete, status.toLower()),
+                            scored ? entry.value("rang_sumpres").toString() : QString(),
+                            scored ? entry.value("rang_sumobsh").toString() : QString(),
+                            scored ? entry.value("rang_tot").toString() : QString()};
     for (int c = 0; c < 5; ++c) {
         auto *item = new QTableWidgetItem(texts.at(c));
         item->setTextAlignment(Qt::AlignCenter);
         item->setFont(labelFont);
-        item->setForeground(placeColour(placeCounter, whiteTheme));
+        item->setForeground(placeColour(status.isEmpty() ? place : 0, whiteTheme));
         ui->listWidget->setItem(tableRow, c, item);
     }
     ui->listWidget->setRowHeight(tableRow, rankingRowHeight());

@@ -307,6 +307,27 @@ void Ekran_olimpic::clearOcen()
 
 void Ekran_olimpic::showDecision(QJsonObject json)
 {
+    // A walkover decides a bout that may never come to the mat: the hall sees
+    // its pair and who goes on.
+    if (json.contains(QStringLiteral("walkover"))) {
+        kategoria = json.value(Payload::kategoria).toString();
+        krugNomer = json.value(Payload::krugNomer).toInt();
+        nomer = 2 * json.value(QStringLiteral("bout")).toInt() - 1;
+        pokaz = 0;
+        showPair(json.value(QStringLiteral("blueName")).toString() + QLatin1Char(';')
+                 + json.value(QStringLiteral("redName")).toString());
+        ui->sport1->show();
+        ui->sport2->show();
+        ui->catOli->show();
+        for (auto &side : boxes)
+            for (auto &row : side)
+                for (QLineEdit *box : qAsConst(row))
+                    box->setText(QString());
+        for (QLineEdit *t : {ui->total_11, ui->total_12, ui->total1, ui->total_21, ui->total_22, ui->total2})
+            t->setText(QString());
+        ui->deductionBlue->hide();
+        ui->deductionRed->hide();
+    }
     // Only the bout on the screen: a tie of an earlier bout settled while this
     // one is shown names no athlete here.
     if (json.value(Payload::kategoria).toString() != kategoria || json.value(Payload::krugNomer).toInt() != krugNomer
@@ -320,9 +341,11 @@ void Ekran_olimpic::showDecision(QJsonObject json)
     } else if (winner == 2) {
         ui->winRed->show();
         ui->widget->setStyleSheet(QString::fromLatin1(blueLost));
-    } else {
+    } else if (!json.contains(QStringLiteral("walkover"))) {
         ui->lDecision->setText(QStringLiteral("Равный счёт: решение рефери"));
     }
+    if (json.contains(QStringLiteral("walkover")))
+        ui->lDecision->setText(json.value(QStringLiteral("walkover")).toString());
 }
 
 void Ekran_olimpic::clearDecision()

@@ -59,6 +59,7 @@ void LiveFeed::attach(ZAVO::PerformanceRun *newRun)
         connect(run, &Run::finished, this, &LiveFeed::finished);
         connect(run, &Run::stateChanged, this, &LiveFeed::schedule);
         connect(run, &Run::deducted, this, &LiveFeed::deducted);
+        connect(run, &Run::athleteStatusChanged, this, &LiveFeed::athleteStatusChanged);
     }
     listChanged();
 }
@@ -158,6 +159,26 @@ void LiveFeed::rankingChanged(const QString &category, int round)
     schedule();
 }
 
+void LiveFeed::athleteStatusChanged(const QJsonObject &change)
+{
+    const QString category = change.value(QStringLiteral("category")).toString();
+    const int round = change.value(QStringLiteral("round")).toInt();
+    const QString caption = SqlRequest::statusCaption(change.value(QStringLiteral("status")).toString());
+    const QString reason = change.value(QStringLiteral("reason")).toString();
+    QString decision = caption.isEmpty() ? QStringLiteral("снова выступает")
+                                         : caption + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    if (!caption.isEmpty() && change.value(QStringLiteral("system")).toInt() == 2)
+        decision += QStringLiteral(" — победа соперника без выступления");
+    last = QJsonObject{{"athlete", athleteText(change.value(QStringLiteral("athlete")).toString())},
+                       {"category", category},
+                       {"round", round},
+                       {"decision", decision}};
+    rankingsChanged.insert(LiveResults::rankingKey(category, round), buildRanking(category, round));
+    ++rankingsVersion;
+    queueDirty = true;
+    schedule();
+}
+
 void LiveFeed::finished(const QJsonObject &decision)
 {
     // A flag bout ends with its decision, not a score.
@@ -176,7 +197,10 @@ QJsonObject LiveFeed::buildRanking(const QString &category, int round)
 {
     const QJsonArray rows = sql->protocolRows(category, round);
     const bool cutOff = system == 1;
-    int advance = cutOff ? Scoring::advanceCount(round, rows.size()) : 0;
+    int ranked = 0;
+    for (const QJsonValue &v : rows)
+        ranked += v.toObject().contains(QStringLiteral("status")) ? 0 : 1;
+    int advance = cutOff ? Scoring::advanceCount(round, ranked) : 0;
     // Side by side, the winners of the bouts go on, whatever their places.
     QSet<int> winners;
     if (system == 2) {
@@ -194,14 +218,25 @@ QJsonObject LiveFeed::buildRanking(const QString &category, int round)
     QJsonArray out;
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject r = rows.at(i).toObject();
-        const bool goesOn = system == 2 ? winners.contains(r.value(QStringLiteral("nomer")).toInt()) : i < advance;
-        out.append(QJsonObject{{"place", i + 1},
-                               {"nomer", r.value(QStringLiteral("nomer"))},
-                               {"athlete", r.value(QStringLiteral("athlete"))},
-                               {"total", Scoring::text(r.value(QStringLiteral("totExact")).toInt(), 3)},
-                               {"presentation", Scoring::text(r.value(QStringLiteral("sumpresExact")).toInt(), 3)},
-                               {"sum", Payload::sumText(r.value(QStringLiteral("sumobsh")).toInt())},
-                               {"advances", goesOn}});
+        // An athlete who left the round is listed with the status for a place.
+        const QString status = SqlRequest::statusCaption(r.value(QStringLiteral("status")).toString());
+        const bool scored = r.value(QStringLiteral("scored")).toBool(true);
+        const bool goesOn = status.isEmpty()
+                            && (system == 2 ? winners.contains(r.value(QStringLiteral("nomer")).toInt()) : i < advance);
+        QJsonObject row{
+            {"place",
+             status.isEmpty() ? QJsonValue(r.value(QStringLiteral("place")).toInt(i + 1)) : QJsonValue(status)},
+            {"nomer", r.value(QStringLiteral("nomer"))},
+            {"athlete", r.value(QStringLiteral("athlete"))},
+            {"total", scored ? Scoring::text(r.value(QStringLiteral("totExact")).toInt(), 3) : QString()},
+            {"presentation", scored ? Scoring::text(r.value(QStringLiteral("sumpresExact")).toInt(), 3) : QString()},
+            {"sum", scored ? Payload::sumText(r.value(QStringLiteral("sumobsh")).toInt()) : QString()},
+            {"advances", goesOn}};
+        if (!status.isEmpty())
+            row.insert(QStringLiteral("reason"), r.value(QStringLiteral("statusReason")));
+        if (r.contains(QStringLiteral("rematch")))
+            row.insert(QStringLiteral("rematch"), r.value(QStringLiteral("rematch")));
+        out.append(row);
     }
     return {{"category", category}, {"round", round}, {"rows", out}, {"advancing", advance}};
 }

@@ -51,6 +51,7 @@ private:
     void gradesRead(const QJsonObject &grades);
     void accepted(const QJsonObject &totals);
     void finished(const QJsonObject &decision);
+    void athleteStatusChanged(const QJsonObject &change);
     void deducted(int count);
 
     LiveResults *results;

@@ -48,6 +48,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -744,6 +745,109 @@ bool shootBoutProtocol(const QString &folder)
                   == 0;
 }
 
+// A championship day's exceptions on the cut-off console: a deduction with its
+// reason, an athlete who did not come, a full tie on the cut line offered a
+// rematch, and the hall's ranking with a shared place and the absent athlete;
+// then a side-by-side bout won by walkover, on the olympic screen.
+bool shootChampionshipDay(const QString &folder)
+{
+    ScriptedDialogs answers;
+    freshSideBySide();
+    QSqlQuery(QStringLiteral("DELETE FROM deduction"));
+    const QString category = QStringLiteral("Кадеты 12-14 лет");
+    const QStringList names{QStringLiteral("Иванова Анна"),   QStringLiteral("Пак Мин Джи"),
+                            QStringLiteral("Соколова Дарья"), QStringLiteral("О'Нил Кейт"),
+                            QStringLiteral("Ким Виктория"),   QStringLiteral("Смирнова Ольга"),
+                            QStringLiteral("Ли Су Мин"),      QStringLiteral("Белова Ника")};
+    bool shot = true;
+    {
+        TestCourt court(3);
+        if (!court.seatJudges())
+            return false;
+        court.addAthletes(category, names, 1, 4);
+        court.window->resize(1366, 740);
+        court.window->show();
+        QApplication::processEvents();
+        // The console with the dialog the secretary answers over it.
+        auto composed = [&](QDialog &dialog, const QString &file) {
+            QImage image = court.console->grab().toImage();
+            dialog.show();
+            QApplication::processEvents();
+            const QPixmap over = dialog.grab();
+            QPainter painter(&image);
+            painter.drawPixmap((image.width() - over.width()) / 2, (image.height() - over.height()) / 2, over);
+            painter.end();
+            shot = image.save(folder + QLatin1Char('/') + file) && shot;
+        };
+        const QList<QPair<int, int>> plan{{40, 58}, {38, 57}, {38, 57}, {37, 56}, {36, 56}, {36, 55}, {35, 55}};
+        auto perform = [&](int athlete) {
+            for (TerminalClient *t : court.terminals)
+                t->setGradePlan(TestCourt::fixed(plan[athlete].first, plan[athlete].second));
+            court.click("start");
+            TestCourt::waitUntil([&] { return court.button("prinat")->isEnabled(); });
+        };
+        // Белова Ника does not come.
+        QTableView *queue = court.console->activeTable();
+        queue->setCurrentIndex(queue->model()->index(queue->model()->rowCount() - 1, 1));
+        answers.dialogRuns.enqueue([&](QDialog &dialog) {
+            dialog.findChild<QRadioButton *>(QStringLiteral("statusAbsent"))->setChecked(true);
+            composed(dialog, QStringLiteral("athlete-status.png"));
+            return int(QDialog::Accepted);
+        });
+        court.click("btnAthleteStatus");
+        // The first athlete steps out of the boundary.
+        perform(0);
+        answers.dialogRuns.enqueue([&](QDialog &dialog) {
+            dialog.findChild<QRadioButton *>(QStringLiteral("reasonBoundary"))->setChecked(true);
+            composed(dialog, QStringLiteral("deduction.png"));
+            return int(QDialog::Accepted);
+        });
+        court.click("btn03");
+        court.click("prinat");
+        // Пак and Соколова tie on everything for the silver: the rematch is
+        // offered; here the secretary lets them share the place instead.
+        answers.dialogRuns.enqueue([&](QDialog &dialog) {
+            dialog.findChild<QComboBox *>(QStringLiteral("rematchForm"))->setCurrentIndex(5);
+            composed(dialog, QStringLiteral("rematch.png"));
+            return int(QDialog::Rejected);
+        });
+        for (int a = 1; a < plan.size(); ++a) {
+            perform(a);
+            court.click("prinat");
+        }
+    }
+    {
+        SettingsHelper().ksud(3);
+        ekran_ocen screen;
+        screen.setResolution(QRect(0, 0, 1920, 1080));
+        screen.setLiveAddress(QStringLiteral("http://192.168.1.5:8080/"));
+        screen.resize(1920, 1080);
+        screen.show();
+        screen.range(SqlRequest().selectRange(category, 1));
+        QApplication::processEvents();
+        shot = screen.grab().save(folder + QStringLiteral("/ranking-status.png")) && shot;
+    }
+    freshSideBySide();
+    TestCourt court(3, 2);
+    if (!court.sbs || !court.seatJudges())
+        return false;
+    SBSOlimpicWindow *page = court.sbs;
+    page->findChild<QLineEdit *>(QStringLiteral("catEdit"))->setText(QStringLiteral("Юниоры 15-17 лет"));
+    page->findChild<QTextEdit *>(QStringLiteral("sport1"))
+        ->setPlainText(QStringLiteral("Иванова Анастасия\nПак Мин Джи"));
+    page->findChild<QTextEdit *>(QStringLiteral("sport2"))->setPlainText(QStringLiteral("Соколова Дарья\nКим Юна"));
+    court.click("OK");
+    QSqlQuery red(QStringLiteral("SELECT idvistuplenie FROM vistuplenie WHERE vistuplenie_nomer = 2"));
+    if (!red.next()
+        || !court.markAthlete(red.value(0).toInt(), "statusWithdrawn", QStringLiteral("травма на разминке")))
+        return false;
+    Ekran_olimpic *screen = page->olympicScreen();
+    screen->resize(1920, 1080);
+    screen->show();
+    QApplication::processEvents();
+    return screen->grab().save(folder + QStringLiteral("/walkover.png")) && shot;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -770,7 +874,8 @@ int main(int argc, char *argv[])
     }
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder) || !shootImportSummary(folder)
         || !shootProtocols(folder) || !shootBoutProtocol(folder) || !shootSideBySide(folder) || !shootHapkido(folder)
-        || !shootFlags(folder) || !shootLivePage(folder) || !shootRestoredConsole(folder) || !shootCorrection(folder))
+        || !shootFlags(folder) || !shootLivePage(folder) || !shootRestoredConsole(folder)
+        || !shootChampionshipDay(folder) || !shootCorrection(folder))
         return 1;
     return 0;
 }

@@ -79,8 +79,16 @@ private slots:
     void correctingAnAcceptedGrade();
     void correctionAndTheNextRound();
     void correctedTwoFormsRankLikeAnAcceptance();
+    void athletesLeaveTheRound();
+    void fullTieOnTheCutIsRematched();
 
 private:
+    // Gives every judge terminal the same grade plan.
+    void grade(int accuracy, int presentation);
+    // Starts the head of the queue and accepts it once every judge has graded.
+    bool perform();
+    QString protocolText(const QString &category, int round);
+    QJsonObject api(const QString &path);
     TestCourt *open(int judges);
     static int count(const QString &sql);
     QString text(const char *name) const;
@@ -1183,6 +1191,153 @@ void TestCutOfWindow::correctedTwoFormsRankLikeAnAcceptance()
     QCOMPARE(row("K"), row("L"));
     QCOMPARE(count("SELECT rang_decision FROM rang WHERE rang_category = 'K'"), 1);
     QCOMPARE(count("SELECT correction_form FROM correction"), 1);
+}
+
+void TestCutOfWindow::grade(int accuracy, int presentation)
+{
+    for (TerminalClient *terminal : qAsConst(court->terminals))
+        terminal->setGradePlan(TestCourt::fixed(accuracy, presentation));
+}
+
+bool TestCutOfWindow::perform()
+{
+    court->click("start");
+    if (!TestCourt::waitUntil([this] { return court->button("prinat")->isEnabled(); }))
+        return false;
+    court->click("prinat");
+    return !court->button("prinat")->isEnabled();
+}
+
+QString TestCutOfWindow::protocolText(const QString &category, int round)
+{
+    const QString path = ProtocolPdf::resultsPath(files.path(), category, round);
+    if (!TestCourt::waitUntil([&] { return QFile::exists(path); }))
+        return {};
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+QJsonObject TestCutOfWindow::api(const QString &path)
+{
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(
+        QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(court->core->liveResults()->port()).arg(path))));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    done.wait(5000);
+    reply->deleteLater();
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+// Two athletes of one name, one who does not come and one withdrawn while on
+// the mat: the round completes with the two who performed, ranked apart, and
+// the others listed after them with their status, never in the next round.
+void TestCutOfWindow::athletesLeaveTheRound()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is missing (scripts/deps.sh installs poppler-utils)");
+    SettingsHelper().directory(files.path());
+    open(3);
+    QVERIFY(court->seatJudges(TestCourt::fixed(40, 50)));
+    court->addAthletes("K", {"Ким Ли", "Пак", "Ким Ли", "Ю"}, 1);
+    auto idOf = [](int nomer) {
+        return count(QStringLiteral("SELECT idvistuplenie FROM vistuplenie WHERE vistuplenie_nomer = %1").arg(nomer));
+    };
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 4); // the second «Ким Ли» is an athlete of their own
+
+    QVERIFY(!court->markAthlete(idOf(4), "statusWithdrawn")); // withdrawn needs a reason
+    QVERIFY(court->markAthlete(idOf(4), "statusAbsent"));
+    grade(40, 50);
+    QVERIFY(perform()); // Ким Ли (1): 9.000
+    court->click("start");
+    QTRY_COMPARE(court->console->performanceRun()->data().sportsmen, QStringLiteral("Пак"));
+    QVERIFY(court->markAthlete(idOf(2), "statusWithdrawn", QStringLiteral("травма колена")));
+    QCOMPARE(court->console->performanceRun()->state(), ZAVO::PerformanceRun::Idle); // the judges were told to stop
+    grade(42, 52);
+    QVERIFY(perform()); // Ким Ли (3): 9.400, and nothing of the round waits any more
+
+    SqlRequest sql;
+    QVERIFY(sql.roundComplete("K", 1));
+    const QJsonArray ranking = sql.selectRange("K", 1).value("rang").toArray();
+    QCOMPARE(ranking.size(), 4);
+    QStringList rows;
+    for (const QJsonValue &v : ranking) {
+        const QJsonObject r = v.toObject();
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(r.contains("place") ? QString::number(r.value("place").toInt()) : r.value("status").toString(),
+                         r.value("rang_athlethe").toString(), r.value("statusReason").toString())
+                    .trimmed();
+    }
+    QCOMPARE(rows, (QStringList{"1 Ким Ли", "2 Ким Ли", "withdrawn Пак травма колена", "absent Ю"}));
+    QCOMPARE(sql.nextKrug(8, "K", 1), (QStringList{"Ким Ли", "Ким Ли"}));
+    QCOMPARE(sql.countRang("K", 1), 2);
+
+    QJsonArray page;
+    QTRY_COMPARE((page = api("/api/ranking?category=K&round=1").value("rows").toArray()).size(), 4);
+    QCOMPARE(page.at(2).toObject().value("place").toString(), QStringLiteral("Снят"));
+    QCOMPARE(page.at(2).toObject().value("reason").toString(), QStringLiteral("травма колена"));
+    QCOMPARE(page.at(3).toObject().value("place").toString(), QStringLiteral("Не явился"));
+    const QString protocol = protocolText("K", 1);
+    QVERIFY2(protocol.contains(QStringLiteral("Снят")) && protocol.contains(QStringLiteral("травма колена"))
+                 && protocol.contains(QStringLiteral("Не явился")),
+             qPrintable(protocol));
+
+    // A mistake is undone: the athlete is back in the queue, the round open again.
+    QVERIFY(court->markAthlete(idOf(4), "statusNone"));
+    QVERIFY(!sql.roundComplete("K", 1));
+    QCOMPARE(court->console->activeTable()->model()->rowCount(), 1);
+    QCOMPARE(sql.selectRange("K", 1).value("rang").toArray().size(), 3);
+}
+
+// Ten athletes propose eight for the next round: a full tie across that line
+// is settled by a rematch that orders only the two; a full tie above it
+// shares its place.
+void TestCutOfWindow::fullTieOnTheCutIsRematched()
+{
+    open(3);
+    QVERIFY(court->seatJudges(TestCourt::fixed(40, 50)));
+    QStringList names;
+    for (int i = 1; i <= 10; ++i)
+        names << QStringLiteral("А%1").arg(i);
+    court->addAthletes("K", names, 1);
+    // Places: А1; А2 = А3 (shared 2nd); А4..А7; А8 = А9 on the line; А10.
+    const QList<QPair<int, int>> grades{{48, 58}, {46, 56}, {46, 56}, {45, 55}, {44, 54},
+                                        {43, 53}, {42, 52}, {40, 50}, {40, 50}, {30, 40}};
+    bool offered = false;
+    answers->dialogRuns.enqueue([&offered](QDialog &dialog) {
+        offered = dialog.findChild<QLabel *>("tieLabel")->text().contains(QStringLiteral("А8\nА9"));
+        dialog.findChild<QComboBox *>("rematchForm")->setCurrentIndex(4);
+        return int(QDialog::Accepted);
+    });
+    for (const auto &g : grades) {
+        grade(g.first, g.second);
+        QVERIFY(perform());
+    }
+    QVERIFY(offered);
+    SqlRequest sql;
+    QVERIFY(!sql.roundComplete("K", 1)); // the rematch waits, at the head of the queue
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_rematchOf <> 0 AND phumse_idphumse = 4 "
+                   "AND vistuplenie_zaversheno = 0"),
+             2);
+    grade(38, 48);
+    QVERIFY(perform()); // А8 in the rematch
+    grade(41, 51);
+    QVERIFY(perform()); // А9 in the rematch: better
+    QVERIFY(sql.roundComplete("K", 1));
+    QVERIFY(answers->dialogRuns.isEmpty());
+
+    QStringList places;
+    for (const QJsonValue &v : sql.selectRange("K", 1).value("rang").toArray())
+        places << QStringLiteral("%1:%2")
+                      .arg(v.toObject().value("place").toInt())
+                      .arg(v.toObject().value("rang_athlethe").toString());
+    QCOMPARE(places, (QStringList{"1:А1", "2:А2", "2:А3", "4:А4", "5:А5", "6:А6", "7:А7", "8:А9", "9:А8", "10:А10"}));
+    const QStringList next = sql.nextKrug(8, "K", 1);
+    QVERIFY(next.contains(QStringLiteral("А9")) && !next.contains(QStringLiteral("А8")));
+    // The rematch is nobody's result of its own.
+    QCOMPARE(sql.countAthlethe("K", 1), 10);
+    QCOMPARE(sql.countRang("K", 1), 10);
 }
 
 QTEST_MAIN(TestCutOfWindow)

@@ -493,17 +493,21 @@ void TestSqlRequest::rankingOrderAndPlaces()
                                                  {"rang_tot", "25.633"},
                                                  {"rang_athlethe", "More presentation"},
                                                  {"rang_sumpres", "9.300"},
-                                                 {"rang_sumobsh", "100.0"}}));
+                                                 {"rang_sumobsh", "100.0"},
+                                                 {"place", 1},
+                                                 {"scored", true}}));
 
+    // The full tie shares its place; the listing keeps the earlier id first.
     const QJsonObject places = sql.selectMesto("K", 1);
     QCOMPARE(places.size(), 4);
-    QList<int> ids;
+    QList<int> ids, mesto;
     for (int k = 1; k <= 4; ++k) {
         const QJsonObject place = places.value("mesto" + QString::number(k)).toArray()[0].toObject();
-        QCOMPARE(place.value("mesto").toInt(), k);
+        mesto << place.value("mesto").toInt();
         ids << place.value("idvistuplenie").toInt();
     }
     QCOMPARE(ids, (QList<int>{12, 11, 13, 10}));
+    QCOMPARE(mesto, (QList<int>{1, 2, 2, 4}));
     QCOMPARE(sql.countRang("K", 1), 4);
     QCOMPARE(sql.selectRange("K", 3), (QJsonObject{{"rang", QJsonArray()}}));
 }
@@ -640,12 +644,16 @@ void TestSqlRequest::cutOffListBuilder()
     QVERIFY(sql.phumseServer(nextRound));
     QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 2"), (QList<QVariantList>{{6}}));
 
-    // A name listed twice is taken once; one form binds only the first form id.
-    QVERIFY(sql.phumseServer(
-        {{"cat", "L"}, {"str", "Z\nZ"}, {"krugNomerSetting", 1}, {"kolPhumse", 1}, {"phum1", 5}, {"phum2", 6}}));
+    // A name listed twice is two athletes of one name, and the same list sent
+    // again adds neither; one form binds only the first form id.
+    const QJsonObject twice{{"cat", "L"},     {"str", "Z\nZ"}, {"krugNomerSetting", 1},
+                            {"kolPhumse", 1}, {"phum1", 5},    {"phum2", 6}};
+    QVERIFY(sql.phumseServer(twice));
+    QVERIFY(sql.phumseServer(twice));
     QCOMPARE(rows("SELECT vistuplenie_nomer, phumse_idphumse, vistuplenie_count FROM vistuplenie "
                   "WHERE vistuplenie_kategoria = 'L'"),
-             (QList<QVariantList>{{1, 5, 1}}));
+             (QList<QVariantList>{{1, 5, 1}, {2, 5, 1}}));
+    QCOMPARE(sql.countAthlethe("L", 1), 2);
 }
 
 void TestSqlRequest::listBuilderIsAllOrNothing()

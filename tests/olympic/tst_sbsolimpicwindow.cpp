@@ -6,14 +6,19 @@
 #include "db/sqlrequest.h"
 #include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_olimpic.h"
+#include "server/court.h"
+#include "server/liveresults.h"
 #include "server/servertcp.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testcourt.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +51,7 @@ private slots:
     void roundProtocolAndLateDecision();
     void formChoiceOutlivesTheConsole();
     void correctionTurnsABout();
+    void walkover();
 
 private:
     void open(int judges);
@@ -510,6 +516,51 @@ void TestSbsOlimpicWindow::correctionTurnsABout()
     QCOMPARE(sql.roundList("Дети", 2), QStringList({"Ли", "Пак"}));
     QVERIFY(answers->shown.last().text.contains("составлен заново"));
     QCOMPARE(count("SELECT COUNT(*) FROM correction WHERE correction_athlete = 'Ли'"), 1);
+}
+
+// An athlete who does not come loses the bout by walkover: the opponent goes
+// on without performing, the hall and the page are told, the round completes.
+void TestSbsOlimpicWindow::walkover()
+{
+    open(3);
+    QVERIFY(court->seatJudges());
+    SBSOlimpicWindow *page = court->sbs;
+    page->findChild<QLineEdit *>("catEdit")->setText("Юниоры");
+    page->findChild<QTextEdit *>("sport1")->setPlainText("Ким\nПак");
+    page->findChild<QTextEdit *>("sport2")->setPlainText("Ли\nЧен");
+    court->click("OK");
+    QCOMPARE(page->activeTable()->model()->rowCount(), 4);
+
+    QVERIFY(court->markAthlete(count("SELECT idvistuplenie FROM vistuplenie WHERE vistuplenie_sportsmen = 'Ли'"),
+                               "statusDisqualified", QStringLiteral("поведение")));
+    QCOMPARE(page->activeTable()->model()->rowCount(), 2); // neither corner of bout 1 performs
+    QCOMPARE(boutRow(0),
+             (QStringList{"1", "Ким", "—", "Ли — Дисквалифицирован", "—", "Ким (без выступления соперника)"}));
+    const QString said
+        = QStringLiteral("Пара 1: победа синего угла — Ким. Без выступления соперника (Дисквалифицирован).");
+    QCOMPARE(page->findChild<QLabel *>("lWinner")->text(), said);
+    Ekran_olimpic *screen = page->olympicScreen();
+    QCOMPARE(screen->findChild<QLabel *>("lDecision")->text(),
+             QStringLiteral("Победа без выступления соперника (Дисквалифицирован)"));
+    QVERIFY(!screen->findChild<QLabel *>("winBlue")->isHidden());
+    QCOMPARE(screen->findChild<QLabel *>("sport2")->text(), QStringLiteral("Ли"));
+
+    QNetworkAccessManager network;
+    auto now = [&] {
+        QNetworkReply *reply = network.get(QNetworkRequest(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/api/now").arg(court->core->liveResults()->port()))));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        done.wait(5000);
+        reply->deleteLater();
+        return QJsonDocument::fromJson(reply->readAll()).object().value("last").toObject();
+    };
+    QTRY_COMPARE(now().value("decision").toString(),
+                 QStringLiteral("Дисквалифицирован: поведение — победа соперника без выступления"));
+
+    QVERIFY(runPerformance("Пак", 38, 55));
+    QVERIFY(runPerformance("Чен", 37, 55));
+    QCOMPARE(boutRow(1).last(), QStringLiteral("Пак"));
+    QVERIFY(court->button("btnNextRoundOlimp")->isEnabled()); // Ким and Пак go on
 }
 
 QTEST_MAIN(TestSbsOlimpicWindow)

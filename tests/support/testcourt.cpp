@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 
@@ -148,6 +149,39 @@ void TestCourt::addAthletes(const QString &category, const QStringList &names, i
     console->findChild<QComboBox *>("comboBoxFirst")->setCurrentIndex(firstForm);
     console->findChild<QComboBox *>("comboBoxSecond")->setCurrentIndex(secondForm);
     click("OK");
+}
+
+bool TestCourt::markAthlete(int id, const char *status, const QString &reason) const
+{
+    auto *script = dynamic_cast<ScriptedDialogs *>(&OperatorDialogs::instance());
+    if (!script)
+        return false;
+    QTableView *active = console ? console->activeTable() : sbs->activeTable();
+    QTableView *all = console ? console->allTable() : sbs->allTable();
+    bool found = false;
+    for (QTableView *view : {active, all}) {
+        view->setCurrentIndex(QModelIndex());
+        for (int row = 0; !found && row < view->model()->rowCount(); ++row) {
+            if (view->model()->index(row, 0).data().toInt() == id) {
+                view->setCurrentIndex(view->model()->index(row, 1));
+                found = true;
+            }
+        }
+    }
+    if (!found)
+        return false;
+    bool answered = false;
+    script->dialogRuns.enqueue([&answered, status, reason](QDialog &dialog) {
+        if (auto *choice = dialog.findChild<QRadioButton *>(QLatin1String(status)))
+            choice->setChecked(true);
+        dialog.findChild<QLineEdit *>(QStringLiteral("statusReason"))->setText(reason);
+        QPushButton *ok
+            = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+        answered = ok->isEnabled();
+        return answered ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    click(console ? "btnAthleteStatus" : "btnAthleteStatusOlimp");
+    return answered;
 }
 
 QPushButton *TestCourt::button(const char *name) const

@@ -59,6 +59,11 @@ public:
     // button's name) and `text`; false when «OK» stayed disabled.
     bool deduct(const char *button, const char *reason = "reasonTime", const QString &text = QString()) const;
 
+    // Selects performance `id` in the console's lists, clicks «Неявка, снятие…»
+    // and answers with `status` (the radio button's name) and `reason`; false
+    // when «OK» stayed disabled.
+    bool markAthlete(int id, const char *status, const QString &reason = QString()) const;
+
     static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
     static TerminalClient::GradePlan fixed(int accuracy, int presentation);
 
