@@ -182,7 +182,7 @@ ResultCorrection::Outcome correctResult(QWidget *parent, int id, const ResultCor
     SqlRequest sql;
     const ResultCorrection::Athlete athlete = ResultCorrection::load(sql, id);
     if (athlete.isEmpty()) {
-        outcome.refused = QStringLiteral("Результат не найден.");
+        outcome.refused = QStringLiteral("У этого спортсмена нет принятого результата: исправлять нечего.");
         return outcome;
     }
     for (const ResultCorrection::Form &form : athlete.forms) {
