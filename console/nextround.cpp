@@ -13,6 +13,14 @@
 
 namespace NextRound {
 
+QStringList names(SqlRequest &sql, int count, const QString &category, int round)
+{
+    QStringList list = sql.nextKrug(count, category, round);
+    if (count <= 8)
+        std::reverse(list.begin(), list.end());
+    return list;
+}
+
 int run(QWidget *parent, int proposed, const QString &category, int round, QTextEdit *names, QLineEdit *categoryEdit,
         QPushButton *add)
 {
@@ -22,10 +30,7 @@ int run(QWidget *parent, int proposed, const QString &category, int round, QText
     if (result == QDialog::Accepted) {
         const int count = dialog.countKrugNext();
         SqlRequest sql;
-        QStringList list = sql.nextKrug(count, category, round);
-        if (count <= 8)
-            std::reverse(list.begin(), list.end());
-        names->setPlainText(list.join(QLatin1Char('\n')));
+        names->setPlainText(NextRound::names(sql, count, category, round).join(QLatin1Char('\n')));
         categoryEdit->setText(category);
         add->setEnabled(true);
     } else if (result == QDialog::Rejected) {

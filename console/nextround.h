@@ -1,13 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QLineEdit;
+class SqlRequest;
 class QPushButton;
 class QTextEdit;
 class QWidget;
 
 namespace NextRound {
+
+// The list of the next round: the best `count` of `category`'s round `round`,
+// for 8 or fewer the lowest-placed first, otherwise in the order they performed.
+QStringList names(SqlRequest &sql, int count, const QString &category, int round);
 
 // Asks how many athletes go on to the next round (preset with `proposed`).
 // Accepted: `names` receives the best of `category`'s round `round` (for 8

@@ -100,6 +100,8 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     connect(ui->btnNextKrug, &QPushButton::clicked, this, &CutOfWindow::showDialog);
     connect(ui->btnProtocol, &QPushButton::clicked, this, [this] { protocolsOnDemand(false); });
     connect(ui->btnJudgesReport, &QPushButton::clicked, this, [this] { protocolsOnDemand(true); });
+    connect(ui->btnCorrect, &QPushButton::clicked, this,
+            [this] { correctResultOf(rankTabs ? rankTabs->selectedPerformance() : 0); });
     connect(ui->ekran, &QPushButton::clicked, this, [this] { ScreenHelpers::showOnAudienceMonitor(ekran); });
     connect(ui->btnApply, &QPushButton::clicked, this, &CutOfWindow::applyScreenSizes);
     connect(ui->checkBackground, &QPushButton::clicked, this,

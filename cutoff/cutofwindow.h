@@ -109,6 +109,8 @@ private:
     // The signed protocol (and the judges' report) of a round into the export folder.
     QStringList writeProtocols(const QString &category, int round, bool judgesReport);
     void protocolsOnDemand(bool judgesReport);
+    // The result of ranked performance `id` corrected on the chief referee's order.
+    void correctResultOf(int id);
     void deleteAllPerformances();
     void startClicked();
     void addPerformances();

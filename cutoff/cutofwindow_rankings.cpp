@@ -2,6 +2,7 @@
 
 #include "cutoff/cutofwindow.h"
 
+#include "console/correctiondialog.h"
 #include "console/nextround.h"
 #include "console/operatordialogs.h"
 #include "console/performancetables.h"
@@ -9,6 +10,7 @@
 #include "cutoff/scoring.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_ocen.h"
+#include "server/court.h"
 #include "ui_cutofwindow.h"
 #include "ui_rematchdialog.h"
 
@@ -37,6 +39,7 @@ void CutOfWindow::loadCategories()
     }
     if (!rankTabs) {
         rankTabs = new RankingTabs(this);
+        connect(rankTabs, &RankingTabs::performanceActivated, this, &CutOfWindow::correctResultOf);
         rankTabs->hide();
         ui->vRange->addWidget(rankTabs);
     }
@@ -146,6 +149,44 @@ void CutOfWindow::protocolsOnDemand(bool judgesReport)
         dialogs().warning(this, QStringLiteral("Протокол"), QStringLiteral("Файл не записан: проверьте папку."));
     else
         statusBar()->showMessage(QStringLiteral("Записано: ") + written.join(QStringLiteral(", ")), 30000);
+}
+
+void CutOfWindow::correctResultOf(int id)
+{
+    const QString title = QStringLiteral("Исправление результата");
+    if (id == 0) {
+        dialogs().information(this, title, QStringLiteral("Выберите спортсмена в таблице круга."));
+        return;
+    }
+    if (!databaseAnswers(this))
+        return;
+    const ResultCorrection::Outcome done = correctResult(this, id);
+    if (!done.stored) {
+        if (!done.refused.isEmpty())
+            dialogs().warning(this, title, done.refused);
+        return;
+    }
+    // The tables, their files, the results page and the hall's screen follow the new ranking.
+    const int tab = rankTabs->currentIndex();
+    const QList<QTableWidgetItem *> items = ui->tableCategory->findItems(done.category, Qt::MatchExactly);
+    if (!items.isEmpty())
+        on_tableCategory_itemClicked(items.first());
+    rankTabs->setCurrentIndex(tab);
+    court->rankingChanged(done.category, done.round);
+    if (ekran->rankingOnShow() && screenCategory == done.category && screenRound == done.round)
+        emit readRange(sql->selectRange(done.category, done.round));
+    QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);
+    // A finished round's signed protocol is written again, with the correction listed.
+    if (sql->roundComplete(done.category, done.round)) {
+        const QStringList written = writeProtocols(done.category, done.round, false);
+        if (!written.isEmpty())
+            said += QStringLiteral(" Протокол записан заново: ") + written.join(QStringLiteral(", "));
+    }
+    statusBar()->showMessage(said, 30000);
+
+    if (done.next == ResultCorrection::NextRound::Rebuilt)
+        loadPerfomance(activeView, allView);
+    reportNextRound(this, done);
 }
 
 bool CutOfWindow::offerRematch(const QString &category, int round)

@@ -177,20 +177,25 @@ QJsonObject PerformanceRun::readGrades()
 
 void PerformanceRun::scoreForm(int form)
 {
-    const Scoring::Form scored = Scoring::form(sql->total(), judges());
-    perf.formGradedExact[form] = scored;
-    perf.formGraded[form] = Scoring::rounded(scored.score, 3);
-    perf.formAccuracy[form] = Scoring::rounded(scored.accuracy, 3);
-    perf.formPresentation[form] = Scoring::rounded(scored.presentation, 3);
-    perf.formRawSum[form] = scored.rawSum;
-    applyDeductions(form);
+    score(perf, form, sql->total(), judges());
 }
 
-void PerformanceRun::applyDeductions(int form)
+void PerformanceRun::score(PerformanceData &data, int form, const QJsonObject &totals, int judges)
 {
-    perf.formExact[form]
-        = qMax(0, perf.formGradedExact.value(form).score - deductionUnits * perf.formDeductions.value(form));
-    perf.formScore[form] = Scoring::rounded(perf.formExact.value(form), 3);
+    const Scoring::Form scored = Scoring::form(totals, judges);
+    data.formGradedExact[form] = scored;
+    data.formGraded[form] = Scoring::rounded(scored.score, 3);
+    data.formAccuracy[form] = Scoring::rounded(scored.accuracy, 3);
+    data.formPresentation[form] = Scoring::rounded(scored.presentation, 3);
+    data.formRawSum[form] = scored.rawSum;
+    applyDeductions(data, form);
+}
+
+void PerformanceRun::applyDeductions(PerformanceData &data, int form)
+{
+    data.formExact[form]
+        = qMax(0, data.formGradedExact.value(form).score - deductionUnits * data.formDeductions.value(form));
+    data.formScore[form] = Scoring::rounded(data.formExact.value(form), 3);
 }
 
 int PerformanceRun::deduct(const QString &reason, const QString &text)
@@ -205,7 +210,7 @@ int PerformanceRun::deduct(const QString &reason, const QString &text)
         return -1;
     count = given;
     if (perf.formGraded.contains(perf.pokaz))
-        applyDeductions(perf.pokaz);
+        applyDeductions(perf, perf.pokaz);
     emit deducted(count, perf.formScore.value(perf.pokaz));
     return count;
 }
@@ -219,7 +224,7 @@ int PerformanceRun::takeBackDeduction()
         return -1;
     perf.formDeductions[perf.pokaz] = left;
     if (perf.formGraded.contains(perf.pokaz))
-        applyDeductions(perf.pokaz);
+        applyDeductions(perf, perf.pokaz);
     emit deducted(left, perf.formScore.value(perf.pokaz));
     return left;
 }
@@ -282,6 +287,44 @@ void PerformanceRun::stop()
     emit stopMessage(message);
 }
 
+QMap<QString, QString> PerformanceRun::rankingEntry(const PerformanceData &data)
+{
+    const int p = data.pokaz;
+    const int k = data.kolPhum;
+    QMap<QString, QString> entry;
+    int totalExact = data.formExact.value(p);
+    if (p == 2) {
+        totalExact = Scoring::twoFormTotal(data.formExact.value(1), data.formExact.value(2));
+        entry.insert(QStringLiteral("idvistuplenie_pred"),
+                     QString::number(data.idvistpred ? data.idvistpred : data.idvist - 1));
+        entry.insert(QStringLiteral("totalSecond"), QString::number(data.formScore.value(2)));
+        entry.insert(QStringLiteral("total"), QString::number(Scoring::rounded(totalExact, 3)));
+    }
+    qint64 sumAccuracy = 0, sumPresentation = 0;
+    int sumRaw = 0;
+    for (int i = 1; i <= p; ++i) {
+        sumAccuracy += data.formGradedExact.value(i).accuracy;
+        sumPresentation += data.formGradedExact.value(i).presentation;
+        sumRaw += data.formRawSum.value(i);
+    }
+    // The presentation that breaks a tie: its mean over the forms, exact.
+    const int presentationExact = k == 2 ? Scoring::twoFormTotal(data.formGradedExact.value(1).presentation,
+                                                                 data.formGradedExact.value(2).presentation)
+                                         : int(sumPresentation);
+    entry.insert(QStringLiteral("idvistuplenie"), QString::number(data.idvist));
+    entry.insert(QStringLiteral("categories"), data.kategoria);
+    entry.insert(QStringLiteral("sumAccuracyObsh"), QString::number(Scoring::rounded(sumAccuracy, 3)));
+    entry.insert(QStringLiteral("sumPresentationObsh"), QString::number(Scoring::rounded(presentationExact, 3)));
+    entry.insert(QStringLiteral("presentationExact"), QString::number(presentationExact));
+    entry.insert(QStringLiteral("totalExact"), QString::number(totalExact));
+    entry.insert(QStringLiteral("sumObsh"), QString::number(sumRaw));
+    entry.insert(QStringLiteral("totalFirst"), QString::number(data.formScore.value(1)));
+    entry.insert(QStringLiteral("nomer"), QString::number(data.nomer));
+    entry.insert(QStringLiteral("athlethe"), data.sportsmen);
+    entry.insert(QStringLiteral("krugNomer"), QString::number(data.krugNomer));
+    return entry;
+}
+
 PerformanceRun::Acceptance PerformanceRun::accept()
 {
     Acceptance result;
@@ -306,36 +349,9 @@ PerformanceRun::Acceptance PerformanceRun::accept()
         result.totalExact = Scoring::twoFormTotal(perf.formExact.value(1), perf.formExact.value(2));
         result.total = Scoring::rounded(result.totalExact, 3);
         totals.insert(Payload::total, result.total);
-        entry.insert(QStringLiteral("idvistuplenie_pred"),
-                     QString::number(perf.idvistpred ? perf.idvistpred : perf.idvist - 1));
-        entry.insert(QStringLiteral("totalSecond"), QString::number(perf.formScore.value(2)));
-        entry.insert(QStringLiteral("total"), QString::number(result.total));
     }
-
-    if (p == k) {
-        qint64 sumAccuracy = 0, sumPresentation = 0;
-        int sumRaw = 0;
-        for (int i = 1; i <= p; ++i) {
-            sumAccuracy += perf.formGradedExact.value(i).accuracy;
-            sumPresentation += perf.formGradedExact.value(i).presentation;
-            sumRaw += perf.formRawSum.value(i);
-        }
-        // The presentation that breaks a tie: its mean over the forms, exact.
-        const int presentationExact = k == 2 ? Scoring::twoFormTotal(perf.formGradedExact.value(1).presentation,
-                                                                     perf.formGradedExact.value(2).presentation)
-                                             : int(sumPresentation);
-        entry.insert(QStringLiteral("idvistuplenie"), QString::number(perf.idvist));
-        entry.insert(QStringLiteral("categories"), perf.kategoria);
-        entry.insert(QStringLiteral("sumAccuracyObsh"), QString::number(Scoring::rounded(sumAccuracy, 3)));
-        entry.insert(QStringLiteral("sumPresentationObsh"), QString::number(Scoring::rounded(presentationExact, 3)));
-        entry.insert(QStringLiteral("presentationExact"), QString::number(presentationExact));
-        entry.insert(QStringLiteral("totalExact"), QString::number(result.totalExact));
-        entry.insert(QStringLiteral("sumObsh"), QString::number(sumRaw));
-        entry.insert(QStringLiteral("totalFirst"), QString::number(perf.formScore.value(1)));
-        entry.insert(QStringLiteral("nomer"), QString::number(perf.nomer));
-        entry.insert(QStringLiteral("athlethe"), perf.sportsmen);
-        entry.insert(QStringLiteral("krugNomer"), QString::number(perf.krugNomer));
-    }
+    if (p == k)
+        entry = rankingEntry(perf);
     // A rematch orders the tied athletes; it is no athlete's result of its own.
     const bool rematch = perf.rematchOf != 0;
     // Finished and ranked together, or neither: a half-done acceptance would

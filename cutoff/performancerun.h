@@ -105,6 +105,14 @@ public:
     // Brings a terminal seated during a running performance into it.
     void join(int judge, int socket);
 
+    // The arithmetic of «Принять», for the console's own forms and for a
+    // result corrected afterwards. Form `form` of `data` scored from the
+    // totals of its grades with `judges` counted, its deductions applied:
+    static void score(PerformanceData &data, int form, const QJsonObject &totals, int judges);
+    // The ranking entry of an athlete whose forms 1..kolPhum are scored in
+    // `data` (pokaz is its last form), as acceptPerformance stores it.
+    static QMap<QString, QString> rankingEntry(const PerformanceData &data);
+
 signals:
     void stateChanged(ZAVO::PerformanceRun::State state);
     // Terminal messages: to every judge terminal, command 7 to one ("socket").
@@ -136,7 +144,7 @@ signals:
 private:
     void setState(State state);
     QJsonObject withFlags(QJsonObject start) const;
-    void applyDeductions(int form);
+    static void applyDeductions(PerformanceData &data, int form);
     // Holds a performance as the running one; its start message to the terminals.
     QJsonObject take(const QJsonObject &start);
 

@@ -86,6 +86,40 @@ QString headerHtml(const Round &round, const QString &title)
     return html;
 }
 
+QString correctionsHtml(const QJsonArray &corrections)
+{
+    if (corrections.isEmpty())
+        return {};
+    // Five columns, each wider than its longest word across a portrait page.
+    QString html = QStringLiteral(
+        "<h3>Исправления после принятия</h3><table width=\"100%\"><tr><th width=\"17%\">Спортсмен</th>"
+        "<th width=\"25%\">Исправлено</th><th width=\"22%\">Причина</th><th width=\"20%\">Распорядился</th>"
+        "<th width=\"16%\">Время</th></tr>");
+    for (const QJsonValue &value : corrections) {
+        const QJsonObject c = value.toObject();
+        const QString field = c.value(QStringLiteral("field")).toString();
+        const bool deduction = field == QLatin1String("deduction");
+        // Grades as the terminals give them, deductions as a count.
+        auto shown = [deduction](int value) { return deduction ? QString::number(value) : Payload::gradeText(value); };
+        const QString what = deduction ? QStringLiteral("вычеты 0.3")
+                                       : QStringLiteral("судья %1, %2")
+                                             .arg(c.value(QStringLiteral("judge")).toInt())
+                                             .arg(field == QLatin1String("accuracy") ? QStringLiteral("техника")
+                                                                                     : QStringLiteral("презентация"));
+        html += QStringLiteral("<tr><td>%1</td><td>пхумсе %2, %3: <b>%4 → %5</b></td><td>%6</td><td>%7</td>"
+                               "<td>%8</td></tr>")
+                    .arg(escaped(c.value(QStringLiteral("athlete")).toString()))
+                    .arg(c.value(QStringLiteral("form")).toInt())
+                    .arg(what, shown(c.value(QStringLiteral("old")).toInt()),
+                         shown(c.value(QStringLiteral("new")).toInt()),
+                         escaped(c.value(QStringLiteral("reason")).toString()),
+                         escaped(c.value(QStringLiteral("orderedBy")).toString()),
+                         QDateTime::fromString(c.value(QStringLiteral("at")).toString(), Qt::ISODate)
+                             .toString(QStringLiteral("dd.MM.yyyy<br/>HH:mm")));
+    }
+    return html + QStringLiteral("</table>");
+}
+
 QString signaturesHtml()
 {
     return QStringLiteral("<br/><p>Главный судья ______________________ &nbsp;&nbsp;&nbsp; "
@@ -262,6 +296,7 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
     }
     Protocol::markPlacesAndTies(result.athletes);
     Protocol::markAdvancing(result.athletes, round);
+    result.corrections = sql.correctionsOf(category, round);
     return result;
 }
 
@@ -330,7 +365,7 @@ bool writeResults(const QString &path, const Round &round)
                            "презентация и вычеты с причинами. "
                            "Оценки судей: верхняя строка — техника, нижняя — презентация; зачёркнуты "
                            "отброшенные крайние оценки.</p>")
-            + signaturesHtml();
+            + correctionsHtml(round.corrections) + signaturesHtml();
     // Two forms, or seven judges, do not fit across a portrait page.
     return printHtml(html, QStringLiteral("Протокол: %1, круг %2").arg(round.category).arg(round.round), path,
                      formCount > 1 || round.judges > 5);

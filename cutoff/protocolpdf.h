@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -25,7 +26,12 @@ struct Round
     QList<QPair<int, QString>> sitting; // judge number, registered name (may be empty)
     QList<Protocol::Athlete> athletes;  // ranking order, places and ties marked
     QList<Protocol::GradedForm> forms;  // every form graded in the round
+    // The corrections made after acceptance (as SqlRequest::correctionsOf gives them).
+    QJsonArray corrections;
 };
+
+// The corrections of a round as the protocol lists them under its table; empty when none.
+QString correctionsHtml(const QJsonArray &corrections);
 
 // Everything of a category round from the database.
 Round collect(SqlRequest &sql, const QString &category, int round, int judges);

@@ -90,11 +90,18 @@ QTableWidget *RankingTabs::buildTable(const QString &category, int round)
         for (int c = 0; c < 6; ++c) {
             auto *cell = new QTableWidgetItem(cells.at(c));
             cell->setTextAlignment(Qt::AlignCenter);
+            cell->setData(Qt::UserRole, e.value("rang_idperfomance").toInt());
             rankTable->setItem(r, c, cell);
         }
     }
     rankTable->resizeColumnsToContents();
     rankTable->resizeRowsToContents();
+    rankTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rankTable->setProperty("round", round);
+    connect(rankTable, &QTableWidget::cellDoubleClicked, this, [this, rankTable](int row) {
+        if (const QTableWidgetItem *item = rankTable->item(row, 0))
+            emit performanceActivated(item->data(Qt::UserRole).toInt());
+    });
     return rankTable;
 }
 
@@ -130,6 +137,20 @@ RankingTabs::Shown RankingTabs::showCategory(const QString &category, const std:
     }
     show();
     return shown;
+}
+
+int RankingTabs::selectedPerformance() const
+{
+    const auto *shown = qobject_cast<const QTableWidget *>(currentWidget());
+    if (!shown || shown->selectionModel()->selectedRows().isEmpty())
+        return 0;
+    const QTableWidgetItem *item = shown->item(shown->selectionModel()->selectedRows().first().row(), 0);
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+int RankingTabs::currentRound() const
+{
+    return currentWidget() ? currentWidget()->property("round").toInt() : 0;
 }
 
 void RankingTabs::report(QWidget *parent, const Shown &shown, QStatusBar *status)

@@ -38,6 +38,14 @@ public:
     static void report(QWidget *parent, const Shown &shown, QStatusBar *status);
     // The table of the last round built.
     QTableWidget *lastTable() const { return table; }
+    // The performance of the ranking row chosen on the tab on show (0: none),
+    // and that tab's round.
+    int selectedPerformance() const;
+    int currentRound() const;
+
+signals:
+    // A ranking row was double-clicked: its performance.
+    void performanceActivated(int id);
 
 private:
     QTableWidget *buildTable(const QString &category, int round);

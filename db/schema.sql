@@ -191,6 +191,30 @@ ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_scored INT NOT NULL DEFAULT 1;
 ALTER TABLE rang ADD COLUMN IF NOT EXISTS rang_rematch BIGINT NULL DEFAULT NULL;
 ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_rematchOf INT NOT NULL DEFAULT 0;
 
+-- Corrections of accepted results ordered by the chief referee: one row per
+-- value changed (a judge's accuracy or presentation grade in tenths, or the
+-- number of 0.3 deductions with judge 0). The category, round, athlete and
+-- form are kept in the row, so the record outlives the performance rows; no
+-- clearing of the queue deletes it.
+CREATE TABLE IF NOT EXISTS correction (
+    idcorrection INT NOT NULL AUTO_INCREMENT,
+    vistuplenie_idvistuplenie INT NOT NULL,
+    correction_judge INT NOT NULL DEFAULT 0,
+    correction_field VARCHAR(16) NOT NULL DEFAULT '',
+    correction_old INT NOT NULL DEFAULT 0,
+    correction_new INT NOT NULL DEFAULT 0,
+    correction_reason VARCHAR(255) NOT NULL DEFAULT '',
+    correction_orderedBy VARCHAR(255) NOT NULL DEFAULT '',
+    correction_at DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    correction_category VARCHAR(255) NOT NULL DEFAULT '',
+    correction_round INT NOT NULL DEFAULT 0,
+    correction_athlete VARCHAR(255) NOT NULL DEFAULT '',
+    correction_form INT NOT NULL DEFAULT 1,
+    PRIMARY KEY (idcorrection),
+    KEY correction_by_round (correction_category, correction_round),
+    KEY correction_by_performance (vistuplenie_idvistuplenie)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
 -- Log of judges' errors; part of the schema, not used by the server.
 CREATE TABLE IF NOT EXISTS error_phumse (
     vistuplenie_idvistuplenie INT NOT NULL,

@@ -191,6 +191,43 @@ public:
     // The forms accepted on `day` ("id", "category", "round", "athlete", "pokaz").
     QJsonArray formsOfDay(const QDate &day);
 
+    // Corrections of accepted results, ordered by the chief referee.
+    struct GradeChange
+    {
+        int performance = 0;
+        int form = 1;     // 1 or 2
+        int judge = 0;    // 0: the deductions
+        QString field;    // "accuracy", "presentation" or "deduction"
+        int oldValue = 0; // a grade in tenths, or the deductions given
+        int newValue = 0;
+    };
+    // A ranked athlete as stored, by the performance of its ranking row:
+    // "category", "round", "nomer", "athlete" and "forms", each {"id", "form",
+    // "name" (the form's name), "deductions", "ocenki" (as ocenkiSelect), and
+    // "gone": true when its performance row no longer exists}. Empty when the
+    // performance has no ranking row with a result.
+    QJsonObject rankedAthlete(int id);
+    // Changes the grades and deductions of accepted forms, sets the figures
+    // of the athlete's ranking row from `ranking` (an entry as acceptPerformance
+    // takes it; the row's other columns stay) and records every change with its
+    // reason and who ordered it: all or nothing.
+    bool correctResult(const QList<GradeChange> &changes, const QString &reason, const QString &orderedBy,
+                       const QMap<QString, QString> &ranking);
+    // The corrections of a category round, in the order made: "performance",
+    // "athlete", "form", "judge", "field", "old", "new", "reason", "orderedBy", "at".
+    QJsonArray correctionsOf(const QString &category, int round);
+    // The names of the judges' register, in alphabetical order.
+    QStringList judgeNames();
+    // A round's athletes in the order its list was made (empty: no such round).
+    QStringList roundList(const QString &category, int round);
+    // Whether any performance of the round was started, graded or finished.
+    bool roundStarted(const QString &category, int round);
+    // The round made again from `names`, as many as it has, in the order of
+    // roundList: its start numbers, forms and pairs stay.
+    bool rebuildRound(const QString &category, int round, const QStringList &names);
+    // The performance of the ranking row of start number `nomer` in a round (0: none).
+    int rankedPerformance(const QString &category, int round, int nomer);
+
     // Performance list builders. They return false when the list was refused
     // or could not be stored; nothing of it is then left behind. The rows
     // belong to the list's "system", by default the builder's own (1 cut-off,

@@ -106,6 +106,7 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
     result.header.round = round;
     result.header.judges = judges;
     result.header.lastAccepted = sql.lastAccepted(category, round);
+    result.header.corrections = sql.correctionsOf(category, round);
     for (const QJsonValue &value : sql.judgesOfRound(category, round)) {
         const QJsonObject judge = value.toObject();
         result.header.sitting << qMakePair(judge.value(QStringLiteral("judge")).toInt(),
@@ -174,7 +175,7 @@ bool write(const QString &path, const Round &round)
                            "презентация. Оценки судей: верхняя строка — техника, нижняя — презентация; зачёркнуты "
                            "отброшенные крайние оценки. Пару выигрывает больший итог; при равенстве — большая "
                            "презентация, затем большая сумма всех оценок, затем решение рефери.</p>")
-            + ProtocolPdf::signaturesHtml();
+            + ProtocolPdf::correctionsHtml(round.header.corrections) + ProtocolPdf::signaturesHtml();
     return ProtocolPdf::printHtml(
         html, QStringLiteral("Протокол пар: %1, круг %2").arg(round.header.category).arg(round.header.round), path,
         true); // two corners side by side need the width

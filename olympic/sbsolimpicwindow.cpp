@@ -135,6 +135,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     connect(ui->btnNextRoundOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::buildNextRound);
     connect(ui->btnExportOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::exportRanking);
     connect(ui->btnProtocolOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::protocolOnDemand);
+    connect(ui->btnCorrectOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::correctSelected);
     connectRun();
     applyRunState();
     loadBouts();

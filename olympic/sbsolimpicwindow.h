@@ -89,6 +89,9 @@ private:
     void showRound(const QString &category, int round);
     void refereeDecision(bool blueWins);
     void buildNextRound();
+    // The result of the athlete chosen in the bouts table corrected on the
+    // chief referee's order.
+    void correctSelected();
     void exportRanking();
     // The round's protocol into the export folder; its path, empty when none was written.
     QString writeProtocol(const QString &category, int round);

@@ -3,6 +3,7 @@
 
 #include "olympic/sbsolimpicwindow.h"
 
+#include "console/correctiondialog.h"
 #include "console/operatordialogs.h"
 #include "console/performancetables.h"
 #include "cutoff/performancerun.h"
@@ -13,6 +14,7 @@
 #include "olympic/bout.h"
 #include "olympic/boutprotocol.h"
 #include "screens/payloads.h"
+#include "server/court.h"
 #include "ui_sbsolimpicwindow.h"
 
 #include <QHeaderView>
@@ -317,6 +319,84 @@ void SBSOlimpicWindow::protocolOnDemand()
         dialogs().warning(this, QStringLiteral("Протокол"), QStringLiteral("Файл не записан: проверьте папку."));
     else
         statusBar()->showMessage(QStringLiteral("Записано: ") + path, 30000);
+}
+
+namespace {
+// The winners of a round's bouts in bout order; empty while one is undecided.
+QStringList boutWinners(SqlRequest &sql, const QString &category, int round)
+{
+    QStringList winners;
+    for (const QJsonValue &v : sql.bouts(category, round)) {
+        const QJsonObject b = v.toObject();
+        const Bout::Result result = Bout::decide(cornerOf(b, "blue"), cornerOf(b, "red"));
+        if (result == Bout::Result::Blue)
+            winners << nameOf(b, "blue");
+        else if (result == Bout::Result::Red)
+            winners << nameOf(b, "red");
+        else
+            return {};
+    }
+    return winners;
+}
+
+// The next round as «Следующий круг» pairs the winners, in the order of its
+// start numbers (blue, red, blue, ...; nobody for a bye).
+QStringList nextFromWinners(SqlRequest &sql, const QString &category, int round, int)
+{
+    QStringList list;
+    for (const auto &pair : Bout::nextPairs(boutWinners(sql, category, round))) {
+        list << pair.first;
+        if (!pair.second.isEmpty())
+            list << pair.second;
+    }
+    return list;
+}
+} // namespace
+
+void SBSOlimpicWindow::correctSelected()
+{
+    const QString title = QStringLiteral("Исправление результата");
+    const int row = ui->boutTable->currentRow();
+    const int column = ui->boutTable->currentColumn();
+    const QTableWidgetItem *item = ui->boutTable->item(row, BoutNo);
+    const bool blue = column == BlueName || column == BlueScore;
+    const bool red = column == RedName || column == RedScore;
+    const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
+    const QString category = shown.value(QStringLiteral("category")).toString();
+    const int round = shown.value(QStringLiteral("round")).toInt();
+    if (!item || (!blue && !red)) {
+        dialogs().information(this, title,
+                              QStringLiteral("Выберите в таблице пар спортсмена: щёлкните его имя или балл."));
+        return;
+    }
+    const QJsonObject bout = QJsonDocument::fromJson(item->data(Qt::UserRole).toByteArray()).object();
+    const int nomer
+        = bout.value(QLatin1String(blue ? "blue" : "red")).toObject().value(QStringLiteral("nomer")).toInt();
+    const int id = nomer > 0 ? sql->rankedPerformance(category, round, nomer) : 0;
+    if (id == 0) {
+        dialogs().information(this, title, QStringLiteral("У этого спортсмена ещё нет принятого результата."));
+        return;
+    }
+    if (!databaseAnswers(this))
+        return;
+    const ResultCorrection::Outcome done = correctResult(this, id, nextFromWinners);
+    if (!done.stored) {
+        if (!done.refused.isEmpty())
+            dialogs().warning(this, title, done.refused);
+        return;
+    }
+    court->rankingChanged(category, round);
+    QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);
+    if (roundComplete(category, round)) {
+        const QString protocol = writeProtocol(category, round);
+        if (!protocol.isEmpty())
+            said += QStringLiteral(" Протокол записан заново: ") + protocol;
+    }
+    statusBar()->showMessage(said, 30000);
+    if (done.next == ResultCorrection::NextRound::Rebuilt)
+        loadPerfomance(nullptr, nullptr);
+    showRound(category, round);
+    reportNextRound(this, done);
 }
 
 void SBSOlimpicWindow::buildNextRound()

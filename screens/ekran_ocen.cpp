@@ -529,6 +529,11 @@ void ekran_ocen::updateTimeRelax()
 // ---------------------------------------------------------------------------
 // Ranking
 
+bool ekran_ocen::rankingOnShow() const
+{
+    return !ui->listWidget->isHidden();
+}
+
 void ekran_ocen::range(const QJsonObject &rows)
 {
     for (QWidget *w : {static_cast<QWidget *>(ui->phumek), static_cast<QWidget *>(ui->total1ek),

@@ -39,6 +39,8 @@ public:
     // performances ("" hides it).
     void setLiveAddress(const QString &address);
     QLabel *liveQr() const { return qrLabel; }
+    // Whether a round's ranking is on show (not a performance), and which.
+    bool rankingOnShow() const;
 
 public slots:
     // The ranking of the round on show ("rang": its rows), page by page.

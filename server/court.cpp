@@ -196,6 +196,11 @@ void Court::listsChanged()
     feed->listChanged();
 }
 
+void Court::rankingChanged(const QString &category, int round)
+{
+    feed->rankingChanged(category, round);
+}
+
 // ---------------------------------------------------------------------------
 // Wiring
 

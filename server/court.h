@@ -72,6 +72,8 @@ public:
     QString liveAddress() const;
     // The lists changed (added, deleted, drawn): the results page follows.
     void listsChanged();
+    // A round's ranking changed after its acceptances (a result corrected).
+    void rankingChanged(const QString &category, int round);
 
     // Hapkido's devices and the card terminal: 0 while none is connected.
     int timekeeperTerminal() const { return timekeeperSocket; }

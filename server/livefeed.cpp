@@ -151,6 +151,14 @@ void LiveFeed::accepted(const QJsonObject &totals)
     schedule();
 }
 
+void LiveFeed::rankingChanged(const QString &category, int round)
+{
+    rankingsChanged.insert(LiveResults::rankingKey(category, round), buildRanking(category, round));
+    ++rankingsVersion;
+    queueDirty = categoriesDirty = true;
+    schedule();
+}
+
 void LiveFeed::athleteStatusChanged(const QJsonObject &change)
 {
     const QString category = change.value(QStringLiteral("category")).toString();

@@ -37,6 +37,9 @@ public slots:
     void listChanged();
     // Everything again, the rankings of every round included (a little at a time).
     void refreshAll();
+    // A round's ranking changed without an acceptance (a result corrected);
+    // its next round may have been made again.
+    void rankingChanged(const QString &category, int round);
 
 private:
     void schedule();

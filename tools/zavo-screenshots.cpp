@@ -5,6 +5,7 @@
 
 #include "app/settingshelper.h"
 #include "app/startup.h"
+#include "console/correctiondialog.h"
 #include "console/hapkidowindow.h"
 #include "console/judgepanel.h"
 #include "console/mainwindow.h"
@@ -27,6 +28,7 @@
 #include "tests/support/testcourt.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +194,90 @@ bool shootConsole(const QString &folder)
     court.window->show();
     QApplication::processEvents();
     return court.console->grab().save(folder + QStringLiteral("/cutoff-console.png"));
+}
+
+// The «Категория» tab after a round, with a result opened for correction:
+// judge 2 pressed 3.4 for 3.9, the reason typed, the chief referee picked.
+bool shootCorrection(const QString &folder)
+{
+    ScriptedDialogs silent;
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper().livePort(0);
+    SettingsHelper().liveEnabled(true);
+    for (const char *table : {"vistuplenie", "device", "ocenki", "rang", "deduction", "correction", "sudi"})
+        QSqlQuery(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    QSqlQuery(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES ('Ли Сан Хун', ''), "
+                             "('Петрова Ирина', ''), ('Ким Сергей Викторович', '')"));
+    TestCourt court(5);
+    if (!court.seatJudges())
+        return false;
+    const QString category = QStringLiteral("Кадеты 12-14 лет");
+    const QStringList names{QStringLiteral("Иванова Анна"), QStringLiteral("Пак Мин Джи"),
+                            QStringLiteral("Соколова Дарья"), QStringLiteral("О'Нил Кейт")};
+    court.addAthletes(category, names, 1, 8);
+    const int grades[4][5][2] = {{{39, 57}, {38, 56}, {40, 58}, {39, 57}, {37, 55}},
+                                 {{38, 56}, {34, 55}, {39, 57}, {38, 56}, {38, 56}},
+                                 {{37, 55}, {38, 56}, {37, 54}, {36, 55}, {38, 55}},
+                                 {{36, 54}, {35, 53}, {37, 55}, {36, 54}, {35, 54}}};
+    for (const auto &athlete : grades) {
+        QList<int> before;
+        for (TerminalClient *t : court.terminals)
+            before << t->received().size();
+        court.click("start");
+        const int id = court.console->performance().idvist;
+        for (int n = 0; n < 5; ++n) {
+            court.terminals[n]->waitForCommand(Protocol::Out::Start, 5000, before[n]);
+            court.terminals[n]->sendGrade(id, athlete[n][0], athlete[n][1]);
+        }
+        if (!TestCourt::waitUntil([&] { return court.button("prinat")->isEnabled(); }))
+            return false;
+        court.click("prinat");
+    }
+    auto *tabs = court.console->findChild<QTabWidget *>(QStringLiteral("tabSystem"));
+    tabs->setCurrentWidget(court.console->findChild<QWidget *>(QStringLiteral("tabCategory")));
+    auto *categories = court.console->findChild<QTableWidget *>(QStringLiteral("tableCategory"));
+    court.console->on_tableCategory_itemClicked(categories->item(0, 0));
+    auto *ranking = qobject_cast<QTableWidget *>(court.console->rankingTabs()->currentWidget());
+    const QList<QTableWidgetItem *> row = ranking->findItems(names.at(1), Qt::MatchExactly);
+    if (row.isEmpty())
+        return false;
+    ranking->selectRow(row.first()->row());
+    court.window->resize(1366, 740);
+    court.window->show();
+    QApplication::processEvents();
+    QImage shot = court.console->grab().toImage();
+
+    SqlRequest sql;
+    CorrectionDialog dialog(ResultCorrection::load(sql, row.first()->data(Qt::UserRole).toInt()), sql.judgeNames());
+    dialog.gradeBox(1, 2, true)->setValue(3.9);
+    dialog.findChild<QLineEdit *>(QStringLiteral("reasonEdit"))
+        ->setText(QStringLiteral("судья 2 нажал 3.4 вместо 3.9"));
+    auto *who = dialog.findChild<QComboBox *>(QStringLiteral("orderedByCombo"));
+    who->setCurrentIndex(who->findText(QStringLiteral("Ким Сергей Викторович")));
+    dialog.show();
+    QApplication::processEvents();
+    const QPixmap picture = dialog.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap((shot.width() - picture.width()) / 2, (shot.height() - picture.height()) / 2, picture);
+    painter.end();
+    if (!shot.save(folder + QStringLiteral("/correction-dialog.png")))
+        return false;
+
+    // Saved: the round's protocol lists it under its table.
+    const ResultCorrection::Athlete athlete = ResultCorrection::load(sql, row.first()->data(Qt::UserRole).toInt());
+    if (!ResultCorrection::apply(sql, athlete, dialog.corrected(), dialog.reason(), dialog.orderedBy()).stored)
+        return false;
+    ProtocolPdf::Round round = ProtocolPdf::collect(sql, category, 1, 5);
+    round.competition = QStringLiteral("Открытый кубок города по пхумсе");
+    round.court = 1;
+    QTemporaryDir work;
+    const QString pdf = work.filePath(QStringLiteral("protocol.pdf"));
+    return ProtocolPdf::writeResults(pdf, round)
+           && QProcess::execute(QStringLiteral("pdftoppm"),
+                                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                 QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), pdf,
+                                 folder + QStringLiteral("/correction-protocol")})
+                  == 0;
 }
 
 // A flag bout with five judges, four flags raised: the flags screen and the console.
@@ -780,7 +866,7 @@ int main(int argc, char *argv[])
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder) || !shootImportSummary(folder)
         || !shootProtocols(folder) || !shootBoutProtocol(folder) || !shootSideBySide(folder) || !shootHapkido(folder)
         || !shootFlags(folder) || !shootLivePage(folder) || !shootRestoredConsole(folder)
-        || !shootChampionshipDay(folder))
+        || !shootChampionshipDay(folder) || !shootCorrection(folder))
         return 1;
     return 0;
 }

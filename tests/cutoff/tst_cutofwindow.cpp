@@ -16,6 +16,8 @@
 #include "tests/support/testcourt.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTableWidget>
@@ -75,6 +78,9 @@ private slots:
     void categoryTypedWithStraySpaces();
     void windowStaysThroughAnOutage();
     void deductionsWithReasons();
+    void correctingAnAcceptedGrade();
+    void correctionAndTheNextRound();
+    void correctedTwoFormsRankLikeAnAcceptance();
     void athletesLeaveTheRound();
     void fullTieOnTheCutIsRematched();
     void hapkidoDay();
@@ -89,6 +95,14 @@ private:
     TestCourt *open(int judges);
     static int count(const QString &sql);
     QString text(const char *name) const;
+    // Starts the next performance, each judge n sends grades[n - 1] (tenths)
+    // from its terminal, and «Принять» is pressed.
+    void perform(const QList<QPair<int, int>> &grades);
+    // Shows the category's rankings on the «Категория» tab, as a click does.
+    void showCategory(const QString &category);
+    // «Исправить результат…» for the row of `athlete` in the round on show; the
+    // dialog is answered by `fill` (its return value is the dialog's result).
+    void correct(const QString &athlete, const std::function<int(QDialog &)> &fill);
 
     TestSupport::Fixture fixture;
     ScriptedDialogs *answers = nullptr;
@@ -900,6 +914,286 @@ void TestCutOfWindow::deductionsWithReasons()
     const QString protocol = QString::fromUtf8(process.readAllStandardOutput()).simplified();
     QVERIFY2(protocol.contains(QStringLiteral("Вычет −0.3: выход за границу")), qPrintable(protocol));
     QVERIFY2(protocol.contains(QStringLiteral("8.700")), qPrintable(protocol));
+}
+
+void TestCutOfWindow::perform(const QList<QPair<int, int>> &grades)
+{
+    QList<int> before;
+    for (TerminalClient *t : court->terminals)
+        before << t->received().size();
+    court->click("start");
+    const int id = court->console->performance().idvist;
+    QVERIFY(id > 0);
+    for (int n = 0; n < grades.size(); ++n) {
+        QVERIFY(!court->terminals[n]->waitForCommand(1, 5000, before[n]).isEmpty());
+        court->terminals[n]->sendGrade(id, grades[n].first, grades[n].second);
+    }
+    QTRY_VERIFY(court->button("prinat")->isEnabled());
+    court->click("prinat");
+}
+
+void TestCutOfWindow::showCategory(const QString &category)
+{
+    auto *categories = court->console->findChild<QTableWidget *>("tableCategory");
+    const QList<QTableWidgetItem *> items = categories->findItems(category, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    categories->scrollToItem(items.first());
+    QTest::mouseClick(categories->viewport(), Qt::LeftButton, {}, categories->visualItemRect(items.first()).center());
+    QVERIFY(court->console->rankingTabs()->count() > 0);
+}
+
+void TestCutOfWindow::correct(const QString &athlete, const std::function<int(QDialog &)> &fill)
+{
+    auto *table = qobject_cast<QTableWidget *>(court->console->rankingTabs()->currentWidget());
+    QVERIFY(table);
+    const QList<QTableWidgetItem *> rows = table->findItems(athlete, Qt::MatchExactly);
+    QCOMPARE(rows.size(), 1);
+    table->selectRow(rows.first()->row());
+    answers->dialogRuns.enqueue(fill);
+    court->click("btnCorrect");
+}
+
+// A judge pressed the wrong grade: after «Принять» the chief referee has it
+// corrected. The ranking, the results page and the signed protocol follow,
+// and the record of it stays through «Очистить». Without a reason nothing
+// is stored.
+void TestCutOfWindow::correctingAnAcceptedGrade()
+{
+    const bool pdf = !QStandardPaths::findExecutable("pdftotext").isEmpty();
+    SettingsHelper().directory(files.path());
+    QSqlQuery().exec("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES ('Ким Сергей', '04AA')");
+    open(3);
+    QVERIFY(court->seatJudges());
+    court->addAthletes("K", {"A", "B"}, 1);
+    perform({{40, 60}, {40, 60}, {40, 60}}); // 10.000
+    perform({{38, 60}, {40, 60}, {40, 60}}); // 9.933
+    showCategory("K");
+    auto ranking = [] {
+        QStringList names;
+        for (const QJsonValue &v : SqlRequest().selectRange("K", 1).value("rang").toArray())
+            names << v.toObject().value("rang_athlethe").toString() + ' ' + v.toObject().value("rang_tot").toString();
+        return names;
+    };
+    QCOMPARE(ranking(), QStringList({"A 10.000", "B 9.933"}));
+    QNetworkAccessManager network;
+    auto pageRanking = [&] {
+        QNetworkReply *reply
+            = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api/ranking?category=K&round=1")
+                                                   .arg(court->core->liveResults()->port()))));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        done.wait(5000);
+        reply->deleteLater();
+        QStringList names;
+        for (const QJsonValue &v : QJsonDocument::fromJson(reply->readAll()).object().value("rows").toArray())
+            names << v.toObject().value("athlete").toString() + ' ' + v.toObject().value("total").toString();
+        return names;
+    };
+    QTRY_COMPARE(pageRanking(), QStringList({"A 10.000", "B 9.933"}));
+    // The hall is shown the round's ranking.
+    court->click("range");
+    auto *hall = court->console->scoreScreen()->findChild<QTableWidget *>("listWidget");
+    QCOMPARE(hall->item(0, 1)->text(), QStringLiteral("A"));
+    const QString grades
+        = "SELECT GROUP_CONCAT(ocenki_t ORDER BY vistuplenie_idvistuplenie, ocenki_nomsud) FROM ocenki";
+    auto stored = [&] {
+        QSqlQuery q(grades);
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    const QString before = stored();
+
+    // The grade changed and the chief referee picked, but no reason: «Сохранить»
+    // stays disabled, and a save forced all the same is refused.
+    bool saveEnabled = true;
+    correct("B", [&](QDialog &dialog) {
+        auto *box = dialog.findChild<QDoubleSpinBox *>("accuracy_1_1");
+        if (!box)
+            return int(QDialog::Rejected);
+        box->setValue(4.2);
+        auto *who = dialog.findChild<QComboBox *>("orderedByCombo");
+        who->setCurrentIndex(who->findText("Ким Сергей"));
+        dialog.findChild<QLineEdit *>("reasonEdit")->setText("   ");
+        saveEnabled = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Save)->isEnabled();
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(!saveEnabled);
+    QCOMPARE(answers->shown.last().kind, QStringLiteral("warning"));
+    QVERIFY(answers->shown.last().text.contains("причина"));
+    QCOMPARE(stored(), before);
+    QCOMPARE(ranking(), QStringList({"A 10.000", "B 9.933"}));
+    QCOMPARE(count("SELECT COUNT(*) FROM correction"), 0);
+
+    // Judge 1 meant 4.2 for B: B goes first.
+    QString shownBefore;
+    auto meant = [&](QDialog &dialog) {
+        auto *box = dialog.findChild<QDoubleSpinBox *>("accuracy_1_1");
+        shownBefore = QString::number(box->value(), 'f', 1);
+        box->setValue(4.2);
+        dialog.findChild<QLineEdit *>("reasonEdit")->setText("судья 1 нажал не ту оценку");
+        auto *who = dialog.findChild<QComboBox *>("orderedByCombo");
+        who->setCurrentIndex(who->findText("Ким Сергей"));
+        QPushButton *save = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Save);
+        return save->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    // All or nothing: the ranking row refused (as a locked table would time
+    // out), the grade and the record stay as they were.
+    QVERIFY(QSqlQuery().exec("CREATE TRIGGER refuse_rang BEFORE UPDATE ON rang FOR EACH ROW "
+                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'rang is locked'"));
+    auto dropTrigger = qScopeGuard([] { QSqlQuery().exec("DROP TRIGGER IF EXISTS refuse_rang"); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ranking row not changed"));
+    correct("B", meant);
+    QVERIFY(answers->shown.last().text.contains("ничего не изменено"));
+    QCOMPARE(stored(), before);
+    QCOMPARE(ranking(), QStringList({"A 10.000", "B 9.933"}));
+    QCOMPARE(count("SELECT COUNT(*) FROM correction"), 0);
+    QSqlQuery().exec("DROP TRIGGER refuse_rang");
+    dropTrigger.dismiss();
+
+    correct("B", meant);
+    QCOMPARE(shownBefore, QStringLiteral("3.8"));
+    QCOMPARE(ranking(), QStringList({"B 10.067", "A 10.000"}));
+    // The tab on show follows.
+    auto *table = qobject_cast<QTableWidget *>(court->console->rankingTabs()->currentWidget());
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("B"));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("|4.2|4.0|4.0|\n|6.0|6.0|6.0|"));
+    QSqlQuery row("SELECT correction_judge, correction_field, correction_old, correction_new, correction_reason, "
+                  "correction_orderedBy, correction_category, correction_round, correction_athlete FROM correction");
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toInt(), 1);
+    QCOMPARE(row.value(1).toString(), QStringLiteral("accuracy"));
+    QCOMPARE(row.value(2).toInt(), 38);
+    QCOMPARE(row.value(3).toInt(), 42);
+    QCOMPARE(row.value(4).toString(), QStringLiteral("судья 1 нажал не ту оценку"));
+    QCOMPARE(row.value(5).toString(), QStringLiteral("Ким Сергей"));
+    QCOMPARE(row.value(6).toString(), QStringLiteral("K"));
+    QCOMPARE(row.value(7).toInt(), 1);
+    QCOMPARE(row.value(8).toString(), QStringLiteral("B"));
+    QVERIFY(!row.next());
+
+    // The results page has the new order.
+    QTRY_COMPARE(pageRanking(), QStringList({"B 10.067", "A 10.000"}));
+    QCOMPARE(hall->item(0, 1)->text(), QStringLiteral("B"));
+    QCOMPARE(hall->item(0, 4)->text(), QStringLiteral("10.067"));
+
+    // The finished round's protocol is written again with the correction under its table.
+    if (pdf) {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {ProtocolPdf::resultsPath(files.path(), "K", 1), "-"});
+        QVERIFY(process.waitForFinished(30000));
+        const QString protocol = QString::fromUtf8(process.readAllStandardOutput()).simplified();
+        for (const QString &expected :
+             {QStringLiteral("Исправления после принятия"), QStringLiteral("3.8 → 4.2"),
+              QStringLiteral("судья 1 нажал не ту оценку"), QStringLiteral("Ким Сергей"), QStringLiteral("10.067")})
+            QVERIFY2(protocol.contains(expected), qPrintable(expected + " in: " + protocol));
+    }
+
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("delPerfomance");
+    QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM correction"), 1);
+    QCOMPARE(SqlRequest().correctionsOf("K", 1).size(), 1);
+}
+
+// The next round built from the ranking follows a correction while none of
+// its performances has started; once one has, it is left and the secretary
+// is told. Deductions are corrected too, each with a row of its own.
+void TestCutOfWindow::correctionAndTheNextRound()
+{
+    open(3);
+    QVERIFY(court->seatJudges());
+    court->addAthletes("K", {"A", "B", "C"}, 1);
+    perform({{40, 60}, {40, 60}, {40, 60}}); // A 10.000
+    perform({{39, 60}, {39, 60}, {39, 60}}); // B 9.900
+    perform({{38, 60}, {38, 60}, {38, 60}}); // C 9.800
+    showCategory("K");
+    // «Следующий круг» with two: the second placed performs first.
+    answers->dialogRuns.enqueue([](QDialog &dialog) {
+        dialog.findChild<QSpinBox *>("spinBox")->setValue(2);
+        return int(QDialog::Accepted);
+    });
+    court->console->showDialog();
+    QCOMPARE(text("perfomanceText"), QStringLiteral("B\nA"));
+    court->click("OK");
+    SqlRequest sql;
+    QCOMPARE(sql.roundList("K", 2), QStringList({"B", "A"}));
+
+    // Two deductions for A, given to the wrong athlete: A drops to 9.400.
+    auto deductions = [&](int from, int to) {
+        return [=](QDialog &dialog) {
+            auto *box = dialog.findChild<QSpinBox *>("deductions_1");
+            if (!box || box->value() != from)
+                return int(QDialog::Rejected);
+            box->setValue(to);
+            dialog.findChild<QLineEdit *>("reasonEdit")->setText("вычет дан не тому спортсмену");
+            dialog.findChild<QComboBox *>("orderedByCombo")->setEditText("Пак Ён Хо"); // typed, not in the register
+            QPushButton *save = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Save);
+            return save->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+    };
+    correct("A", deductions(0, 2));
+    QCOMPARE(sql.roundList("K", 2), QStringList({"C", "B"}));
+    QCOMPARE(answers->shown.last().kind, QStringLiteral("information"));
+    QVERIFY(answers->shown.last().text.contains("составлен заново"));
+    QCOMPARE(count("SELECT COUNT(*) FROM deduction"), 2);
+    QCOMPARE(count("SELECT MAX(vistuplenie_deduction) FROM vistuplenie"), 2);
+    QCOMPARE(count("SELECT correction_new FROM correction WHERE correction_judge = 0 AND correction_field = "
+                   "'deduction'"),
+             2);
+
+    // The next round begins; taking the deductions back puts A (10.000)
+    // first again, and the round is left as it is.
+    court->click("start");
+    QVERIFY(court->console->performance().idvist > 0);
+    showCategory("K");
+    court->console->rankingTabs()->setCurrentIndex(0);
+    correct("A", deductions(2, 0));
+    QCOMPARE(count("SELECT COUNT(*) FROM deduction"), 0);
+    QCOMPARE(sql.roundList("K", 2), QStringList({"C", "B"}));
+    QCOMPARE(answers->shown.last().kind, QStringLiteral("warning"));
+    QVERIFY2(answers->shown.last().text.contains("больше не соответствует ранжированию"),
+             qPrintable(answers->shown.last().text));
+    QVERIFY(answers->shown.last().text.contains("По новому ранжированию: B, A"));
+    QCOMPARE(count("SELECT COUNT(*) FROM correction"), 2);
+}
+
+// Two forms and five judges (extremes dropped): after a correction the
+// athlete's ranking row is the very row «Принять» stores for the right grades.
+void TestCutOfWindow::correctedTwoFormsRankLikeAnAcceptance()
+{
+    open(5);
+    QVERIFY(court->seatJudges());
+    const QList<QPair<int, int>> first{{38, 55}, {37, 56}, {36, 56}, {40, 58}, {35, 54}};
+    const QList<QPair<int, int>> second{{39, 55}, {38, 54}, {37, 55}, {41, 59}, {36, 55}};
+    QList<QPair<int, int>> wrong = first;
+    wrong[2].second = 62; // judge 3's presentation of form 1: 6.2 for 5.6, now the highest
+    court->addAthletes("K", {"A"}, 2);
+    perform(wrong);
+    perform(second);
+    court->addAthletes("L", {"A"}, 2);
+    perform(first);
+    perform(second);
+    const QString columns = "SELECT CONCAT_WS(' ', rang_tot1, rang_tot2, rang_tot, rang_totExact, rang_sumteh, "
+                            "rang_sumpres, rang_sumpresExact, rang_sumobsh) FROM rang WHERE rang_category = '%1'";
+    auto row = [&](const char *category) {
+        QSqlQuery q(columns.arg(QLatin1String(category)));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    QVERIFY(row("K") != row("L"));
+    // What else the row holds is not the correction's to change.
+    QVERIFY(QSqlQuery().exec("UPDATE rang SET rang_decision = 1 WHERE rang_category = 'K'"));
+
+    showCategory("K");
+    correct("A", [](QDialog &dialog) {
+        auto *box = dialog.findChild<QDoubleSpinBox *>("presentation_1_3");
+        if (!box)
+            return int(QDialog::Rejected);
+        box->setValue(5.6);
+        dialog.findChild<QLineEdit *>("reasonEdit")->setText("судья 3 нажал 6.2 вместо 5.6");
+        dialog.findChild<QComboBox *>("orderedByCombo")->setEditText("Главный судья");
+        return int(QDialog::Accepted);
+    });
+    QCOMPARE(row("K"), row("L"));
+    QCOMPARE(count("SELECT rang_decision FROM rang WHERE rang_category = 'K'"), 1);
+    QCOMPARE(count("SELECT correction_form FROM correction"), 1);
 }
 
 void TestCutOfWindow::grade(int accuracy, int presentation)

@@ -3,6 +3,7 @@
 #include "console/judgepanel.h"
 #include "console/mainwindow.h"
 #include "cutoff/performancerun.h"
+#include "db/sqlrequest.h"
 #include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_olimpic.h"
 #include "server/court.h"
@@ -12,6 +13,7 @@
 #include "tests/support/testcourt.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +50,7 @@ private slots:
     void competition();
     void roundProtocolAndLateDecision();
     void formChoiceOutlivesTheConsole();
+    void correctionTurnsABout();
     void walkover();
 
 private:
@@ -471,7 +474,50 @@ void TestSbsOlimpicWindow::formChoiceOutlivesTheConsole()
     QVERIFY(court->sbs->findChild<QComboBox *>("comboBoxSecondOlimpic")->isHidden());
 }
 
-QTEST_MAIN(TestSbsOlimpicWindow)
+// A judge's wrong grade turned a bout: corrected on «Пары», the bout goes to
+// the other corner and the next round, not begun, pairs the new winner.
+void TestSbsOlimpicWindow::correctionTurnsABout()
+{
+    open(3);
+    QVERIFY(court->seatJudges());
+    SBSOlimpicWindow *page = court->sbs;
+    page->findChild<QLineEdit *>("catEdit")->setText("Дети");
+    page->findChild<QTextEdit *>("sport1")->setPlainText("Ким\nПак");
+    page->findChild<QTextEdit *>("sport2")->setPlainText("Ли\nЧен");
+    court->click("OK");
+    QVERIFY(runPerformance("Ким", 38, 55)); // 9.300
+    QVERIFY(runPerformance("Ли", 37, 55));  // 9.200
+    QVERIFY(runPerformance("Пак", 38, 55));
+    QVERIFY(runPerformance("Чен", 36, 55));
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("btnNextRoundOlimp");
+    SqlRequest sql;
+    QCOMPARE(sql.roundList("Дети", 2), QStringList({"Ким", "Пак"}));
+
+    auto *table = page->findChild<QTableWidget *>("boutTable");
+    page->findChild<QComboBox *>("boutRound")->setCurrentIndex(0);
+    page->loadBouts();
+    table->setCurrentCell(0, 0); // the bout, not an athlete: nothing opens
+    court->click("btnCorrectOlimp");
+    QCOMPARE(answers->shown.last().kind, QStringLiteral("information"));
+
+    table->setCurrentCell(0, 3); // Ли, the red corner
+    answers->dialogRuns.enqueue([](QDialog &dialog) {
+        auto *box = dialog.findChild<QDoubleSpinBox *>("accuracy_1_1");
+        if (!box || box->value() != 3.7)
+            return int(QDialog::Rejected);
+        box->setValue(4.2); // 9.367
+        dialog.findChild<QLineEdit *>("reasonEdit")->setText("судья 1 нажал 3.7 вместо 4.2");
+        dialog.findChild<QComboBox *>("orderedByCombo")->setEditText("Главный судья");
+        return int(QDialog::Accepted);
+    });
+    court->click("btnCorrectOlimp");
+    QCOMPARE(boutRow(0), (QStringList{"1", "Ким", "9.300", "Ли", "9.367", "Ли"}));
+    QCOMPARE(sql.roundList("Дети", 2), QStringList({"Ли", "Пак"}));
+    QVERIFY(answers->shown.last().text.contains("составлен заново"));
+    QCOMPARE(count("SELECT COUNT(*) FROM correction WHERE correction_athlete = 'Ли'"), 1);
+}
+
 // An athlete who does not come loses the bout by walkover: the opponent goes
 // on without performing, the hall and the page are told, the round completes.
 void TestSbsOlimpicWindow::walkover()
@@ -517,4 +563,5 @@ void TestSbsOlimpicWindow::walkover()
     QVERIFY(court->button("btnNextRoundOlimp")->isEnabled()); // Ким and Пак go on
 }
 
+QTEST_MAIN(TestSbsOlimpicWindow)
 #include "tst_sbsolimpicwindow.moc"

@@ -44,8 +44,8 @@ void closeTestDatabase()
 void emptyTables()
 {
     QSqlQuery query;
-    for (const char *table :
-         {"vistuplenie", "settings", "device", "sudi", "sudgotov", "ocenki", "rang", "error_phumse", "deduction"})
+    for (const char *table : {"vistuplenie", "settings", "device", "sudi", "sudgotov", "ocenki", "rang", "error_phumse",
+                              "deduction", "correction"})
         query.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
 }
 
