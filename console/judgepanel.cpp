@@ -29,6 +29,14 @@ bool reported(JudgeSeats::Seating result, const QString &device, QWidget *parent
 }
 } // namespace
 
+namespace {
+// A free seat's caption, two lines as a seated one's.
+QString freeCaption(int n)
+{
+    return JudgePanel::tr("Судья %1").arg(n) + QLatin1Char('\n') + JudgePanel::tr("свободно");
+}
+} // namespace
+
 JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayout *deleteRow, QObject *parent)
     : QObject(parent)
     , seats(judgeSeats)
@@ -60,7 +68,7 @@ JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayo
             &JudgePanel::buttonClicked);
 
     for (int n = 1; n <= judgeCount; ++n) {
-        auto *button = new QPushButton(tr("Judges №") + QString::number(n));
+        auto *button = new QPushButton(freeCaption(n));
         button->setProperty("styleclass", "judgesbtn");
         button->setProperty("value", n);
         button->setProperty("click", 0);
@@ -184,7 +192,7 @@ bool JudgePanel::seatSelected(QPushButton *button)
     const QString device = selectedDevice();
     if (device.isEmpty() || button->property("click").toInt() != 0) {
         seats->release(n);
-        button->setText(tr("Judges №") + QString::number(n));
+        button->setText(freeCaption(n));
         return false;
     }
     return reported(seats->seatPending(device, n), device, combo->parentWidget());
@@ -203,9 +211,10 @@ void JudgePanel::markAssigned(int n)
     QPushButton *button = judgeButton(n);
     if (!button || !seats->isSeated(n))
         return;
-    QString text = tr("Judges ") + QString::number(n) + QLatin1Char('\n') + seats->seatedOn(n);
+    // Always two lines, seated or free: the buttons below never move.
+    QString text = tr("Судья %1").arg(n) + QLatin1Char('\n') + seats->seatedOn(n);
     if (!seats->cardHolder(n).isEmpty())
-        text += QLatin1Char('\n') + seats->cardHolder(n);
+        text += QStringLiteral(" · ") + seats->cardHolder(n);
     button->setText(text);
     button->setEnabled(false);
     button->setStyleSheet(QStringLiteral("background-color:green"));
@@ -218,7 +227,7 @@ void JudgePanel::resetJudge(int n)
     if (!button)
         return;
     button->setStyleSheet(QStringLiteral("background-color:red"));
-    button->setText(tr("Judges № ") + QString::number(n));
+    button->setText(freeCaption(n));
     button->setEnabled(true);
     button->setProperty("click", 0);
 }

@@ -23,7 +23,8 @@
 #include <QStyle>
 
 namespace {
-const char *const titleSuffix = " / ver. 1.7.0";
+// The one version, from the build.
+const char *const titleSuffix = " / ver. " ZAVO_VERSION;
 
 void repolish(QWidget *widget)
 {
@@ -103,8 +104,8 @@ IpMonitor *MainWindow::addressMonitor() const
 void MainWindow::showDatabaseState(bool answering, int waitingGrades)
 {
     // Red while the database does not answer, with the grades kept meanwhile.
-    ui->btnMySQL->setText(waitingGrades > 0 ? QStringLiteral("MySQL (%1)").arg(waitingGrades)
-                                            : QStringLiteral("MySQL"));
+    ui->btnMySQL->setText(waitingGrades > 0 ? QStringLiteral("База данных (%1)").arg(waitingGrades)
+                                            : QStringLiteral("База данных"));
     ui->btnMySQL->setToolTip(
         answering ? QString() : QStringLiteral("Нет связи с базой данных; оценок ждут записи: %1").arg(waitingGrades));
     if (answering)

@@ -15,11 +15,41 @@
 Q_LOGGING_CATEGORY(lcTableModel, "zavo.tablemodel", QtInfoMsg)
 
 namespace {
-const char *const headers[] = {"ID", "Н", "А", "З", "С", "П", "КП", "НК", "Спортсмен", "Пхумсе", "Категория"};
-// The heading of each column of the listing query, for consoles that show other columns.
+const char *const headers[]
+    = {"ID", "№", "Идёт", "Принято", "Порядок", "Пхумсэ №", "Пхумсэ всего", "Круг", "Спортсмен", "Пхумсэ", "Категория"};
+// The heading of each column of the listing query, for consoles that show
+// other columns, and what it means when the heading is short.
 const char *const queryHeaders[]
-    = {"ID", "Н", "А", "З", "С", "П", "НК", "Спортсмен", "Пхумсе", "Категория", "Пред", "Ф", "КП"};
+    = {"ID",        "№",      "Идёт",      "Принято",      "Порядок",    "Пхумсэ №",    "Круг",
+       "Спортсмен", "Пхумсэ", "Категория", "Первая форма", "Код пхумсэ", "Пхумсэ всего"};
+const char *const queryTips[] = {"Номер выступления в базе",
+                                 "Стартовый номер спортсмена в круге",
+                                 "1: выступление идёт сейчас",
+                                 "1: принято, 2: пропущено (спортсмен выбыл)",
+                                 "Порядок в очереди (двойной щелчок — изменить)",
+                                 "Какое по счёту пхумсэ спортсмена",
+                                 "Номер круга категории",
+                                 "",
+                                 "",
+                                 "",
+                                 "Выступление первого пхумсэ спортсмена",
+                                 "Код пхумсэ в списке",
+                                 "Сколько пхумсэ у спортсмена в круге"};
 constexpr int sortColumn = 4;
+constexpr int athleteColumn = 7; // of the listing query
+
+// A flag bout's row names "blue|red|form 1|form 2": the secretary reads the pair and its forms.
+QString cellText(int queryColumn, const QString &value)
+{
+    if (queryColumn != athleteColumn || !value.contains(QLatin1Char('|')))
+        return value;
+    const QStringList parts = value.split(QLatin1Char('|'));
+    QString text = parts.value(0) + QStringLiteral(" — ") + parts.value(1);
+    const QStringList forms = parts.mid(2);
+    if (!forms.isEmpty())
+        text += QStringLiteral(", ") + forms.join(QStringLiteral(" | "));
+    return text;
+}
 } // namespace
 
 MyTableModel::MyTableModel(QObject *parent)
@@ -115,11 +145,16 @@ bool MyTableModel::setData(const QModelIndex &index, const QVariant &value, int 
 
 QVariant MyTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0)
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || section < 0)
         return {};
     const int column = m_columns.value(section, -1);
-    if (column >= 0 && column < int(sizeof queryHeaders / sizeof *queryHeaders))
+    if (column >= 0 && column < int(sizeof queryHeaders / sizeof *queryHeaders)) {
+        if (role == Qt::ToolTipRole)
+            return *queryTips[column] ? QVariant(QString::fromUtf8(queryTips[column])) : QVariant();
         return QString::fromUtf8(queryHeaders[column]);
+    }
+    if (role == Qt::ToolTipRole)
+        return {};
     if (section >= int(sizeof headers / sizeof *headers))
         return {};
     return QString::fromUtf8(headers[section]);
@@ -174,7 +209,7 @@ void MyTableModel::loadDataWithColumns(const QString &query, const QList<int> &c
         row.reserve(columns.size());
         for (int c : columns) {
             if (c >= 0 && c < full.size())
-                row.append(full.at(c));
+                row.append(cellText(c, full.at(c)));
         }
         m_data.append(row);
     }
@@ -205,7 +240,7 @@ bool MyTableModel::refreshPerformance(int id, const QList<int> &columns, bool ke
     QList<QString> cells;
     for (int c : columns) {
         if (c >= 0 && c < full.size())
-            cells.append(full.at(c));
+            cells.append(cellText(c, full.at(c)));
     }
     m_data[row] = cells;
     emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole});

@@ -328,8 +328,7 @@ void FlagsWindow::deleteSelected()
         dialogs().information(this, QStringLiteral("Удаление"), QStringLiteral("Идёт бой: сначала остановите его."));
         return;
     }
-    const QString bout
-        = describeBout(activeView->model()->index(activeView->currentIndex().row(), 6).data().toString());
+    const QString bout = describeBout(sql->athleteStatus(id).value(QStringLiteral("athlete")).toString());
     if (!dialogs().confirm(this, QStringLiteral("Удаление"), QStringLiteral("Удалить бой «%1»?").arg(bout)))
         return;
     sql->delPerfomance(id);

@@ -578,8 +578,11 @@ void ekran_ocen::prepareRankingTable(int rows)
                                       QStringLiteral("Презентация"), QStringLiteral("Сумма оценок"),
                                       QStringLiteral("Итог")});
     table->horizontalHeader()->show();
-    table->horizontalHeader()->setStyleSheet(
-        QStringLiteral("font-size: %1px;").arg(qMax(12, labelFont.pixelSize() * 2 / 3)));
+    // The headings a little smaller than the rows, still read from the stands.
+    QFont heading = labelFont;
+    heading.setPixelSize(qMax(12, labelFont.pixelSize() * 4 / 5));
+    table->horizontalHeader()->setFont(heading);
+    table->horizontalHeader()->setStyleSheet(QStringLiteral("font-size: %1px;").arg(heading.pixelSize()));
     table->horizontalHeader()->setFixedHeight(rankingRowHeight());
     table->verticalHeader()->hide();
     table->setShowGrid(true);

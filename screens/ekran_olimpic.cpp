@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 
@@ -22,6 +23,8 @@ const char *const redStyle = "background-color: rgb(128, 20, 0);";
 // A panel that lost the bout steps back, so the winner reads from the far end of the hall.
 const char *const blueLost = "background-color: rgb(0, 22, 55);";
 const char *const redLost = "background-color: rgb(55, 10, 0);";
+
+constexpr int captionPixels = 34;
 
 void setPixelSize(QWidget *w, int pixels, bool bold = false)
 {
@@ -62,6 +65,10 @@ Ekran_olimpic::Ekran_olimpic(QWidget *parent)
     ui->lCourtOli->setText(QStringLiteral("КОРТ №") + QString::number(SettingsHelper().kortInt()));
     for (QWidget *w : {ui->catOli, ui->phumseOli, ui->lCourtOli, ui->lDecision})
         setPixelSize(w, 40);
+    // The rows' and the scores' captions are read from the stands too: at
+    // least 3 % of a full-HD screen's height.
+    for (QLabel *caption : findChildren<QLabel *>(QRegularExpression(QStringLiteral("Caption$"))))
+        setPixelSize(caption, captionPixels);
     setPixelSize(ui->lTimerOlimp, 56, true);
     for (QWidget *w : {ui->sport1, ui->sport2})
         setPixelSize(w, 52, true);

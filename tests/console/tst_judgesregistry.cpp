@@ -249,8 +249,8 @@ void TestJudgesRegistry::cutOffConsoleHostsTheRegister()
     court.terminals[1]->setCard("S5");
     court.addAthletes("K", {"A"}, 1);
     court.click("start");
-    QTRY_COMPARE(court.console->judgeButton(2)->text(), QStringLiteral("Judges 2\npult2\nСоколова"));
-    QCOMPARE(court.console->judgeButton(1)->text(), QStringLiteral("Judges 1\npult1"));
+    QTRY_COMPARE(court.console->judgeButton(2)->text(), QStringLiteral("Судья 2\npult2 · Соколова"));
+    QCOMPARE(court.console->judgeButton(1)->text(), QStringLiteral("Судья 1\npult1"));
     window = nullptr; // the court closes its own window
 }
 

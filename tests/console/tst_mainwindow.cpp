@@ -307,7 +307,7 @@ void TestMainWindow::seatGivenBack()
     QTest::mouseClick(giveBack, Qt::LeftButton);
     QCOMPARE(asker->waitForCommand(0).value("nomersud").toInt(), 1);
     QCOMPARE(panel->judgeButton(1)->property("click").toInt(), 1);
-    QCOMPARE(panel->judgeButton(1)->text(), QStringLiteral("Judges 1\n") + panel->judgeSeats()->seatedOn(1));
+    QCOMPARE(panel->judgeButton(1)->text(), QStringLiteral("Судья 1\n") + panel->judgeSeats()->seatedOn(1));
     QVERIFY(panel->judgeSeats()->seatedOn(1).startsWith(QLatin1String("pult1")));
     QCOMPARE(requestRow(), -1);
     QVERIFY(pending->findText("pult2") >= 0);

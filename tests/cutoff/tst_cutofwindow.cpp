@@ -84,6 +84,7 @@ private slots:
     void athletesLeaveTheRound();
     void fullTieOnTheCutIsRematched();
     void hapkidoDay();
+    void seatingMovesNothing();
 
 private:
     // Gives every judge terminal the same grade plan.
@@ -431,12 +432,12 @@ void TestCutOfWindow::pendingTerminalsAndAssignment()
     QVERIFY(first && second);
     QCOMPARE(pending->count(), 2);
     QVERIFY(pending->isVisibleTo(court->console));
-    QCOMPARE(court->console->judgeButton(3)->text(), QStringLiteral("Judges №3"));
+    QCOMPARE(court->console->judgeButton(3)->text(), QStringLiteral("Судья 3\nсвободно"));
 
     QVERIFY(court->assign(second, 3));
     QCOMPARE(pending->count(), 1);
     QCOMPARE(pending->itemText(0), QStringLiteral("pult-a"));
-    QCOMPARE(court->console->judgeButton(3)->text(), QStringLiteral("Judges 3\npult-b"));
+    QCOMPARE(court->console->judgeButton(3)->text(), QStringLiteral("Судья 3\npult-b"));
     QVERIFY(!court->console->judgeButton(3)->isEnabled());
     QCOMPARE(court->console->judgeButton(3)->property("click").toInt(), 1);
     QCOMPARE(count("SELECT device_sudNum * 10 + device_courtNum FROM device WHERE device_name = 'pult-b'"), 31);
@@ -453,7 +454,7 @@ void TestCutOfWindow::pendingTerminalsAndAssignment()
     // A click with nothing pending only resets the button.
     court->console->slotShortcutCtrlJ();
     QTest::mouseClick(court->console->judgeButton(2), Qt::LeftButton);
-    QCOMPARE(court->console->judgeButton(2)->text(), QStringLiteral("Judges №2"));
+    QCOMPARE(court->console->judgeButton(2)->text(), QStringLiteral("Судья 2\nсвободно"));
 }
 
 void TestCutOfWindow::terminalsThatLeaveOrAreGone()
@@ -629,7 +630,7 @@ void TestCutOfWindow::reconnection()
         QVERIFY(!court->terminals[0]->waitForCommand(2).isEmpty());
     }
     second->disconnectFromServer();
-    QTRY_COMPARE(court->console->judgeButton(2)->text(), QStringLiteral("Judges № 2"));
+    QTRY_COMPARE(court->console->judgeButton(2)->text(), QStringLiteral("Судья 2\nсвободно"));
     QCOMPARE(court->console->judgeButton(2)->styleSheet(), QStringLiteral("background-color:red"));
     QVERIFY(court->console->judgeButton(2)->isEnabled());
 
@@ -637,7 +638,7 @@ void TestCutOfWindow::reconnection()
     QVERIFY(second->connectToServer("127.0.0.1", court->server->serverPort()));
     second->announceReconnect(2);
     QTRY_COMPARE(court->console->judgeButton(2)->styleSheet(), QStringLiteral("background-color:green"));
-    QCOMPARE(court->console->judgeButton(2)->text(), QStringLiteral("Judges 2\npult2"));
+    QCOMPARE(court->console->judgeButton(2)->text(), QStringLiteral("Судья 2\npult2"));
     QVERIFY(!court->console->pendingCombo()->isVisibleTo(court->console));
     if (!duringPerformance) {
         QCOMPARE(second->waitForCommand(0).value("nomersud").toInt(), 2);
@@ -667,7 +668,7 @@ void TestCutOfWindow::disconnectAllAndDisconnection()
     QCOMPARE(answers->shown.last().text, QStringLiteral("Вы уверены, что хотите отключить пульты?"));
     for (TerminalClient *t : court->terminals)
         QVERIFY(!t->waitForCommand(900).isEmpty());
-    QCOMPARE(court->console->judgeButton(1)->text(), QStringLiteral("Judges № 1"));
+    QCOMPARE(court->console->judgeButton(1)->text(), QStringLiteral("Судья 1\nсвободно"));
     QTRY_VERIFY(court->server->clientDescriptors().isEmpty()); // they obeyed and left
     QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_sudNum <> 0"), 0);
 }
@@ -1400,6 +1401,27 @@ void TestCutOfWindow::hapkidoDay()
         ranking << v.toObject().value("rang_athlethe").toString() + ' ' + v.toObject().value("rang_tot").toString();
     QCOMPARE(ranking, (QStringList{"Пак 9.300", "Ким 9.000", "Ли 0.000"}));
     QCOMPARE(sql.nextKrug(2, "Хапкидо 10", 1), (QStringList{"Пак", "Ким"}));
+}
+
+// Seating a judge changes its button's words, never where the buttons are.
+void TestCutOfWindow::seatingMovesNothing()
+{
+    open(3);
+    court->window->resize(1366, 740);
+    court->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(court->window));
+    auto where = [this] {
+        QList<QPoint> places;
+        for (const char *name : {"start", "prinat", "ekran", "btn03"})
+            places << court->button(name)->mapTo(court->window, QPoint());
+        places << court->console->judgeButton(1)->mapTo(court->window, QPoint());
+        return places;
+    };
+    const QList<QPoint> before = where();
+    QVERIFY(court->seatJudges());
+    QTRY_VERIFY(court->console->judgeButton(3)->text().contains(QStringLiteral("pult3")));
+    QApplication::processEvents();
+    QCOMPARE(where(), before);
 }
 
 QTEST_MAIN(TestCutOfWindow)

@@ -64,7 +64,7 @@ void TestMyTableModel::loadsTheQueue()
     QCOMPARE(model.columnCount(), 11);
     QCOMPARE(model.getRecordIds(), ids);
     QCOMPARE(model.headerData(8, Qt::Horizontal).toString(), QStringLiteral("Спортсмен"));
-    QCOMPARE(model.headerData(6, Qt::Horizontal).toString(), QStringLiteral("КП"));
+    QCOMPARE(model.headerData(6, Qt::Horizontal).toString(), QStringLiteral("Пхумсэ всего"));
     QVERIFY(!model.headerData(11, Qt::Horizontal).isValid());
     QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
     QCOMPARE(model.data(model.index(1, 8)).toString(), QStringLiteral("B"));

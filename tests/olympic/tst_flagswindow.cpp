@@ -112,6 +112,13 @@ void TestFlagsWindow::entry()
     QCOMPARE(rows.value(0).toString(), QStringLiteral("Ким|Ли|Тхэгук Иль Джан"));
     QCOMPARE(rows.value(1).toInt(), 1);
     QCOMPARE(page->activeTable()->model()->rowCount(), 2);
+    // The queue reads as the hall does: blue — red, the form.
+    QAbstractItemModel *queue = page->activeTable()->model();
+    QStringList pairs;
+    for (int c = 0; c < queue->columnCount(); ++c)
+        if (queue->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Спортсмен"))
+            pairs << queue->index(0, c).data().toString() << queue->index(1, c).data().toString();
+    QCOMPARE(pairs, (QStringList{"Ким — Ли, Тхэгук Иль Джан", "Пак — Чен, Тхэгук Иль Джан"}));
 
     answers->answers.enqueue(QMessageBox::Yes);
     court->click("delPerfomanceFlags");

@@ -5,6 +5,7 @@
 #include "screens/ekran_flag.h"
 #include "screens/ekran_ocen.h"
 #include "screens/ekran_olimpic.h"
+#include "tests/support/readable.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonArray>
@@ -277,6 +278,10 @@ void TestEkranOcen::rankingPages()
     // Every row of the page is on the screen: nothing hides behind a scroll bar.
     QVERIFY(table->rowViewportPosition(pageSize - 1) + table->rowHeight(pageSize - 1) <= table->viewport()->height());
     QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Спортсмен"));
+    if (height == 1080) { // read from the stands
+        const QStringList small = TestSupport::smallText(screen, 1080 * 3 / 100);
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
+    }
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("A1"));
     QCOMPARE(table->item(0, 4)->text(), QStringLiteral("9.000"));
     QCOMPARE(table->item(0, 0)->foreground().color(), QColor(Qt::yellow));

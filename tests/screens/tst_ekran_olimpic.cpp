@@ -1,6 +1,7 @@
 #include "app/settingshelper.h"
 #include "db/sqlrequest.h"
 #include "screens/ekran_olimpic.h"
+#include "tests/support/readable.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonArray>
@@ -28,6 +29,7 @@ private slots:
     void oneFormBoutAndBye();
     void openedMidBoutNamesThePair();
     void countdownStartsAgainAfterRunningOut();
+    void textReadFromTheStands();
 
 private:
     Ekran_olimpic *make(int judges);
@@ -338,6 +340,17 @@ void TestEkranOlimpic::countdownStartsAgainAfterRunningOut()
     screen->startTimer();
     screen->updateTime();
     QCOMPARE(timer->text(), QStringLiteral("01:30")); // stopped
+}
+
+// On a full-HD hall screen no text is smaller than 3 % of its height.
+void TestEkranOlimpic::textReadFromTheStands()
+{
+    make(7);
+    screen->resize(1920, 1080);
+    screen->show();
+    announce(pairId("Ким", "Ли", 2), 1, 1);
+    const QStringList small = TestSupport::smallText(screen, 1080 * 3 / 100);
+    QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestEkranOlimpic)
