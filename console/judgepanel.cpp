@@ -98,11 +98,9 @@ JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayo
     connect(seats, &JudgeSeats::seated, this, [this](int n) { markAssigned(n); });
     connect(seats, &JudgeSeats::released, this, &JudgePanel::resetJudge);
     connect(seats, &JudgeSeats::cardHolderKnown, this, [this](int n) { markAssigned(n); });
+    connect(seats, &JudgeSeats::expectedChanged, this, &JudgePanel::showExpected);
     // A console shown while the court already runs shows what it finds.
-    for (int n = 1; n <= judgeCount; ++n) {
-        if (seats->isSeated(n))
-            markAssigned(n);
-    }
+    showExpected();
     if (!seats->pending().isEmpty())
         showPending();
 }
@@ -184,7 +182,7 @@ bool JudgePanel::seatSelected(QPushButton *button)
     const QString device = selectedDevice();
     if (device.isEmpty() || button->property("click").toInt() != 0) {
         seats->release(n);
-        button->setText(tr("Judges №") + QString::number(n));
+        button->setText(tr("Judges №") + QString::number(n) + expectedLine(n));
         return false;
     }
     return reported(seats->seatPending(device, n), device, combo->parentWidget());
@@ -198,14 +196,47 @@ bool JudgePanel::giveBackSelected()
     return reported(seats->giveBack(device), device, combo->parentWidget());
 }
 
+QString JudgePanel::judgeLine(int n) const
+{
+    // The judge who graded with a card, and the one the round's panel expects:
+    // the secretary sees at once when they are not the same person.
+    const QString holder = seats->cardHolder(n);
+    const QString expected = seats->expectedOn(n);
+    if (holder.isEmpty() || expected.isEmpty() || holder == expected)
+        return holder.isEmpty() ? expected : holder;
+    return QStringLiteral("%1 (бригада: %2)").arg(holder, expected);
+}
+
+QString JudgePanel::expectedLine(int n) const
+{
+    const QString expected = seats->expectedOn(n);
+    return expected.isEmpty() ? QString() : QLatin1Char('\n') + expected;
+}
+
+void JudgePanel::showExpected()
+{
+    for (int n = 1; n <= judgeCount; ++n) {
+        QPushButton *button = judgeButton(n);
+        if (seats->isSeated(n)) {
+            markAssigned(n);
+        } else if (button->property("click").toInt() == 0) {
+            // A free seat keeps its caption and look; only the name under it changes.
+            button->setText(button->text().section(QLatin1Char('\n'), 0, 0) + expectedLine(n));
+        }
+        button->setToolTip(seats->expectedOn(n).isEmpty()
+                               ? QString()
+                               : QStringLiteral("По бригаде круга на месте %1: %2").arg(n).arg(seats->expectedOn(n)));
+    }
+}
+
 void JudgePanel::markAssigned(int n)
 {
     QPushButton *button = judgeButton(n);
     if (!button || !seats->isSeated(n))
         return;
     QString text = tr("Judges ") + QString::number(n) + QLatin1Char('\n') + seats->seatedOn(n);
-    if (!seats->cardHolder(n).isEmpty())
-        text += QLatin1Char('\n') + seats->cardHolder(n);
+    if (!judgeLine(n).isEmpty())
+        text += QLatin1Char('\n') + judgeLine(n);
     button->setText(text);
     button->setEnabled(false);
     button->setStyleSheet(QStringLiteral("background-color:green"));
@@ -218,7 +249,7 @@ void JudgePanel::resetJudge(int n)
     if (!button)
         return;
     button->setStyleSheet(QStringLiteral("background-color:red"));
-    button->setText(tr("Judges № ") + QString::number(n));
+    button->setText(tr("Judges № ") + QString::number(n) + expectedLine(n));
     button->setEnabled(true);
     button->setProperty("click", 0);
 }
