@@ -130,7 +130,8 @@ void RoundJudgesEditor::reloadCategories()
 
 void RoundJudgesEditor::showPanel()
 {
-    const QMap<int, QString> stored = category().isEmpty() ? QMap<int, QString>() : sql->roundPanel(category(), round());
+    const QMap<int, QString> stored
+        = category().isEmpty() ? QMap<int, QString>() : sql->roundPanel(category(), round());
     // A seat beyond the court's judges still shows: nothing stored is hidden.
     setSeatRows(qMax(seatCount, stored.isEmpty() ? 0 : stored.lastKey()));
     for (int seat = 1; seat <= ui->panelSeats->rowCount(); ++seat)
@@ -176,8 +177,10 @@ void RoundJudgesEditor::save()
         seats->panelSaved(category(), round());
     reloadCategories();
     showPanel();
-    ui->panelNote->setText(
-        QStringLiteral("Бригада сохранена: категория «%1», круг %2, судей %3.").arg(category()).arg(round()).arg(panel.size()));
+    ui->panelNote->setText(QStringLiteral("Бригада сохранена: категория «%1», круг %2, судей %3.")
+                               .arg(category())
+                               .arg(round())
+                               .arg(panel.size()));
 }
 
 void RoundJudgesEditor::remove()

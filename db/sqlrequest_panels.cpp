@@ -19,8 +19,7 @@ QMap<int, QString> SqlRequest::roundPanel(const QString &category, int round)
 bool SqlRequest::saveRoundPanel(const QString &category, int round, const QMap<int, QString> &seats)
 {
     Transaction transaction;
-    if (!run(QStringLiteral("DELETE FROM brigada WHERE brigada_category = ? AND brigada_round = ?"),
-             {category, round}))
+    if (!run(QStringLiteral("DELETE FROM brigada WHERE brigada_category = ? AND brigada_round = ?"), {category, round}))
         return false;
     for (auto it = seats.cbegin(); it != seats.cend(); ++it) {
         const QString name = it.value().simplified();

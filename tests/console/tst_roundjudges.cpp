@@ -197,12 +197,17 @@ void TestRoundJudges::editingAPanel()
     QCOMPARE(answers->shown.last().text,
              QStringLiteral("Судья «Ким Сергей» указан на двух местах: 1 и 3. Бригада не сохранена."));
     QCOMPARE(panel("K", 1), QStringLiteral("1 Ким Сергей; 2 Ли Мин"));
+    // Saving again replaces the panel: a seat emptied is gone.
+    name(3, "");
+    name(2, "");
+    click("btnSavePanel");
+    QCOMPARE(panel("K", 1), QStringLiteral("1 Ким Сергей"));
 
     // Each round has its own; choosing the round again shows what is stored.
     choose("K", 2);
     QCOMPARE(panels->names(), (QMap<int, QString>{}));
     choose("K", 1);
-    QCOMPARE(panels->names(), (QMap<int, QString>{{1, "Ким Сергей"}, {2, "Ли Мин"}}));
+    QCOMPARE(panels->names(), (QMap<int, QString>{{1, "Ким Сергей"}}));
 
     // «Очистить» says the panels stay, and they do.
     answers->answers.enqueue(QMessageBox::Yes);
@@ -211,12 +216,12 @@ void TestRoundJudges::editingAPanel()
                  QStringLiteral("Судейские бригады кругов (1) сохранятся: их удаляют на вкладке «Судьи».")),
              qPrintable(answers->shown.last().text));
     QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 0);
-    QCOMPARE(panel("K", 1), QStringLiteral("1 Ким Сергей; 2 Ли Мин"));
+    QCOMPARE(panel("K", 1), QStringLiteral("1 Ким Сергей"));
 
     // Removed only after «Да».
     answers->answers.enqueue(QMessageBox::No);
     click("btnDeletePanel");
-    QCOMPARE(panel("K", 1), QStringLiteral("1 Ким Сергей; 2 Ли Мин"));
+    QCOMPARE(panel("K", 1), QStringLiteral("1 Ким Сергей"));
     answers->answers.enqueue(QMessageBox::Yes);
     click("btnDeletePanel");
     QCOMPARE(panel("K", 1), QString());
