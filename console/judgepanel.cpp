@@ -29,14 +29,6 @@ bool reported(JudgeSeats::Seating result, const QString &device, QWidget *parent
 }
 } // namespace
 
-namespace {
-// A free seat's caption, two lines as a seated one's.
-QString freeCaption(int n)
-{
-    return JudgePanel::tr("Судья %1").arg(n) + QLatin1Char('\n') + JudgePanel::tr("свободно");
-}
-} // namespace
-
 JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayout *deleteRow, QObject *parent)
     : QObject(parent)
     , seats(judgeSeats)
@@ -106,11 +98,9 @@ JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayo
     connect(seats, &JudgeSeats::seated, this, [this](int n) { markAssigned(n); });
     connect(seats, &JudgeSeats::released, this, &JudgePanel::resetJudge);
     connect(seats, &JudgeSeats::cardHolderKnown, this, [this](int n) { markAssigned(n); });
+    connect(seats, &JudgeSeats::expectedChanged, this, &JudgePanel::showExpected);
     // A console shown while the court already runs shows what it finds.
-    for (int n = 1; n <= judgeCount; ++n) {
-        if (seats->isSeated(n))
-            markAssigned(n);
-    }
+    showExpected();
     if (!seats->pending().isEmpty())
         showPending();
 }
@@ -206,6 +196,41 @@ bool JudgePanel::giveBackSelected()
     return reported(seats->giveBack(device), device, combo->parentWidget());
 }
 
+QString JudgePanel::judgeLine(int n) const
+{
+    // The judge who graded with a card, and the one the round's panel expects:
+    // the secretary sees at once when they are not the same person.
+    const QString holder = seats->cardHolder(n);
+    const QString expected = seats->expectedOn(n);
+    if (holder.isEmpty() || expected.isEmpty() || holder == expected)
+        return holder.isEmpty() ? expected : holder;
+    return QStringLiteral("%1 (бригада: %2)").arg(holder, expected);
+}
+
+QString JudgePanel::freeCaption(int n) const
+{
+    // A free seat's caption, two lines as a seated one's: the judge the round's
+    // panel expects there, or that it is free.
+    const QString expected = seats ? seats->expectedOn(n) : QString();
+    return tr("Судья %1").arg(n) + QLatin1Char('\n') + (expected.isEmpty() ? tr("свободно") : expected);
+}
+
+void JudgePanel::showExpected()
+{
+    for (int n = 1; n <= judgeCount; ++n) {
+        QPushButton *button = judgeButton(n);
+        if (seats->isSeated(n)) {
+            markAssigned(n);
+        } else if (button->property("click").toInt() == 0) {
+            // A free seat keeps its caption and look; only the name under it changes.
+            button->setText(freeCaption(n));
+        }
+        button->setToolTip(seats->expectedOn(n).isEmpty()
+                               ? QString()
+                               : QStringLiteral("По бригаде круга на месте %1: %2").arg(n).arg(seats->expectedOn(n)));
+    }
+}
+
 void JudgePanel::markAssigned(int n)
 {
     QPushButton *button = judgeButton(n);
@@ -213,8 +238,8 @@ void JudgePanel::markAssigned(int n)
         return;
     // Always two lines, seated or free: the buttons below never move.
     QString text = tr("Судья %1").arg(n) + QLatin1Char('\n') + seats->seatedOn(n);
-    if (!seats->cardHolder(n).isEmpty())
-        text += QStringLiteral(" · ") + seats->cardHolder(n);
+    if (!judgeLine(n).isEmpty())
+        text += QStringLiteral(" · ") + judgeLine(n);
     button->setText(text);
     button->setEnabled(false);
     button->setStyleSheet(QStringLiteral("background-color:green"));

@@ -70,6 +70,11 @@ private:
     QString selectedDevice() const;
     void updateGiveBack();
     void markAssigned(int n);
+    // The judge named on seat n's button: by card, by the round's panel, or both.
+    QString judgeLine(int n) const;
+    // A free seat's second line: the judge the round's panel expects there.
+    QString freeCaption(int n) const;
+    void showExpected();
     void resetJudge(int n);
 
     JudgeSeats *seats;

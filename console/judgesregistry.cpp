@@ -2,11 +2,14 @@
 #include "server/protocol.h"
 
 #include "console/operatordialogs.h"
+#include "console/roundjudgeseditor.h"
 #include "db/sqlrequest.h"
+#include "server/court.h"
 
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
 JudgesRegistry::JudgesRegistry(const Widgets &widgets, bool connectButtons, QObject *parent)
@@ -37,6 +40,21 @@ JudgesRegistry::JudgesRegistry(const Widgets &widgets, bool connectButtons, QObj
 JudgesRegistry::~JudgesRegistry()
 {
     delete sql;
+}
+
+JudgesRegistry *JudgesRegistry::onConsoleTab(Court *court, int system, QTabWidget *tabs, QWidget *tab,
+                                             const Widgets &widgets, RoundJudgesEditor *panels, QObject *console)
+{
+    auto *registry = new JudgesRegistry(widgets, true, console);
+    connect(registry, &JudgesRegistry::sendSaveJudges, court, &Court::sendToTerminal);
+    connect(registry, &JudgesRegistry::sendNFCLable, court, &Court::sendToTerminal);
+    connect(tabs, &QTabWidget::currentChanged, registry, [registry, tabs, tab] {
+        if (tabs->currentWidget() == tab)
+            registry->selectJudges();
+    });
+    panels->setup(court->judgeSeats(), system);
+    connect(registry, &JudgesRegistry::listed, panels, &RoundJudgesEditor::reloadNames);
+    return registry;
 }
 
 QWidget *JudgesRegistry::parentWidget() const
@@ -83,6 +101,7 @@ void JudgesRegistry::selectJudges()
     nfcJudgeName.clear();
     nfcCardId.clear();
     cardRow = 0;
+    emit listed();
 }
 
 void JudgesRegistry::addRow()

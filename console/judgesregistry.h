@@ -4,8 +4,11 @@
 #include <QObject>
 #include <QString>
 
+class Court;
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
+class RoundJudgesEditor;
 class SqlRequest;
 
 // The register of judges with their NFC cards, on the widgets of the page that
@@ -30,6 +33,14 @@ public:
     JudgesRegistry(const Widgets &widgets, bool connectButtons, QObject *parent);
     ~JudgesRegistry() override;
 
+    // A console's «Судьи» tab (`tab` of `tabs`): the register on its widgets,
+    // whose cards are written and judges' ids sent through the court's card
+    // terminal, read again whenever the tab is shown (it may have changed on
+    // another court); and the judges panels of the rounds of the console's
+    // `system`, offering the register's names.
+    static JudgesRegistry *onConsoleTab(Court *court, int system, QTabWidget *tabs, QWidget *tab,
+                                        const Widgets &widgets, RoundJudgesEditor *panels, QObject *console);
+
     int selectedRow() const { return selectedJudgeRow; }
     int selectedColumn() const { return selectedJudgeColumn; }
     QString cardId() const { return nfcCardId; }
@@ -53,6 +64,8 @@ public slots:
 signals:
     void sendSaveJudges(QJsonObject obj);
     void sendNFCLable(QJsonObject obj);
+    // The list was read from the database again.
+    void listed();
 
 private:
     QString cell(int row, int column) const;

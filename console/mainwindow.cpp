@@ -323,6 +323,10 @@ JudgesRegistry *MainWindow::judgesRegistry() const
 {
     if (auto *cutOff = qobject_cast<CutOfWindow *>(activeConsole.data()))
         return cutOff->judgesRegistry();
+    if (auto *sideBySide = qobject_cast<SBSOlimpicWindow *>(activeConsole.data()))
+        return sideBySide->judgesRegistry();
+    if (auto *flags = qobject_cast<FlagsWindow *>(activeConsole.data()))
+        return flags->judgesRegistry();
     return nullptr;
 }
 

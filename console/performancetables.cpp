@@ -94,11 +94,22 @@ void PerformanceTables::editSelectedOrder()
     active->edit(sortCell);
 }
 
+QString PerformanceTables::keptPanelsNote()
+{
+    // The judges panels go with the results, which the queue's clearing keeps:
+    // the secretary is told they stay, and where they are removed.
+    const int panels = SqlRequest().panelRounds().size();
+    return panels == 0 ? QString()
+                       : QStringLiteral("\nСудейские бригады кругов (%1) сохранятся: их удаляют на вкладке «Судьи».")
+                             .arg(panels);
+}
+
 bool PerformanceTables::deleteAllConfirmed(QWidget *parent)
 {
     if (!dialogs().confirm(parent, QStringLiteral("Подтверждение"),
                            QStringLiteral("Удалить все выступления всех категорий (%1)? Это нельзя отменить.")
-                               .arg(allModel->rowCount())))
+                                   .arg(allModel->rowCount())
+                               + keptPanelsNote()))
         return false;
     SqlRequest().delAllPerfomance(ownSystem);
     reload();

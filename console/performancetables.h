@@ -38,6 +38,8 @@ public:
     void editSelectedOrder();
     // Every performance of every category of the system goes, after a «Да»; true then.
     bool deleteAllConfirmed(QWidget *parent);
+    // What the question before clearing says of the judges panels, which stay.
+    static QString keptPanelsNote();
 
 signals:
     // The lists were read again (something was added, deleted or reordered).

@@ -51,16 +51,9 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     // The results page follows the lists.
     connect(tables, &PerformanceTables::reloaded, court, &Court::listsChanged);
     loadWidget();
-    registry = new JudgesRegistry(
-        {ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges, ui->addNFC}, true, this);
-    // Cards are written and judges' ids sent through the court's card terminal.
-    connect(registry, &JudgesRegistry::sendSaveJudges, court, &Court::sendToTerminal);
-    connect(registry, &JudgesRegistry::sendNFCLable, court, &Court::sendToTerminal);
-    // The register may have changed on another page: it is read again when shown.
-    connect(ui->tabSystem, &QTabWidget::currentChanged, this, [this] {
-        if (ui->tabSystem->currentWidget() == ui->judges)
-            registry->selectJudges();
-    });
+    registry = JudgesRegistry::onConsoleTab(
+        court, cutOffSystem, ui->tabSystem, ui->judges,
+        {ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges, ui->addNFC}, ui->roundJudges, this);
 
     ekran = new ekran_ocen;
     connect(this, SIGNAL(setSizeEkran(QJsonObject)), ekran, SLOT(setSize(QJsonObject)));

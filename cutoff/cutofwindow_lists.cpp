@@ -4,6 +4,7 @@
 
 #include "console/csvimport.h"
 #include "console/operatordialogs.h"
+#include "console/performancetables.h"
 #include "cutoff/athletecsv.h"
 #include "db/sqlrequest.h"
 #include "ui_cutofwindow.h"
@@ -116,7 +117,8 @@ void CutOfWindow::deleteAllPerformances()
     if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
                            QStringLiteral("Удалить все выступления всех категорий (%1), вместе с очередью и "
                                           "ходом кругов? Это нельзя отменить.")
-                               .arg(total)))
+                                   .arg(total)
+                               + PerformanceTables::keptPanelsNote()))
         return;
     sql->delAllPerfomance(1);
     loadPerfomance(activeView, allView);

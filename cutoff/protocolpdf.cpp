@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ProtocolPdf {
@@ -63,6 +64,33 @@ QString gradesHtml(const Protocol::Form &form, int judges)
     return accuracy.join(QLatin1Char(' ')) + QStringLiteral("<br/>") + presentation.join(QLatin1Char(' '));
 }
 
+namespace {
+// «Судья n — name» for every seat of the panel and every seat that graded; a
+// registered card of someone else that graded on a panel's seat is named too.
+QString panelHtml(const Round &round)
+{
+    QMap<int, QString> cards;
+    for (const auto &judge : round.sitting)
+        cards.insert(judge.first, judge.second);
+    QList<int> seats = round.panel.keys();
+    for (int seat : cards.keys())
+        if (!round.panel.contains(seat))
+            seats << seat;
+    std::sort(seats.begin(), seats.end());
+    QStringList lines;
+    for (int seat : seats) {
+        const QString name = round.panel.value(seat, cards.value(seat));
+        QString line = name.isEmpty() ? QStringLiteral("Судья %1").arg(seat)
+                                      : QStringLiteral("Судья %1 — %2").arg(seat).arg(escaped(name));
+        const QString card = cards.value(seat);
+        if (round.panel.contains(seat) && !card.isEmpty() && card != name)
+            line += QStringLiteral(" (оценки с карты: %1)").arg(escaped(card));
+        lines << line;
+    }
+    return QStringLiteral("<p><b>Судейская бригада</b><br/>%1</p>").arg(lines.join(QStringLiteral("<br/>")));
+}
+} // namespace
+
 QString headerHtml(const Round &round, const QString &title)
 {
     QStringList judges;
@@ -70,11 +98,14 @@ QString headerHtml(const Round &round, const QString &title)
         judges << (judge.second.isEmpty()
                        ? QStringLiteral("судья %1").arg(judge.first)
                        : QStringLiteral("судья %1 — %2").arg(judge.first).arg(escaped(judge.second)));
+    // With a panel the judges are listed under the line, seat by seat.
+    const QString sat
+        = round.panel.isEmpty() ? QStringLiteral(" (%1)").arg(judges.join(QStringLiteral(", "))) : QString();
     QString html = QLatin1String(style);
     html += QStringLiteral("<h2>%1</h2>")
                 .arg(escaped(round.competition.isEmpty() ? QStringLiteral("Соревнования") : round.competition));
     html += QStringLiteral("<p><b>%1.</b> Корт %2. Категория: <b>%3</b>. Круг %4.<br/>"
-                           "Последнее выступление принято: %5. Судей: %6 (%7).</p>")
+                           "Последнее выступление принято: %5. Судей: %6%7.</p>")
                 .arg(escaped(title))
                 .arg(round.court)
                 .arg(escaped(round.category))
@@ -82,7 +113,9 @@ QString headerHtml(const Round &round, const QString &title)
                 .arg(round.lastAccepted.isValid() ? round.lastAccepted.toString(QStringLiteral("dd.MM.yyyy HH:mm"))
                                                   : QStringLiteral("—"))
                 .arg(round.judges)
-                .arg(judges.join(QStringLiteral(", ")));
+                .arg(sat);
+    if (!round.panel.isEmpty())
+        html += panelHtml(round);
     return html;
 }
 
@@ -259,6 +292,7 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
         result.sitting << qMakePair(judge.value(QStringLiteral("judge")).toInt(),
                                     judge.value(QStringLiteral("name")).toString());
     }
+    result.panel = sql.roundPanel(category, round);
     for (const QJsonValue &value : sql.protocolRows(category, round)) {
         const QJsonObject row = value.toObject();
         Protocol::Athlete athlete;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 
@@ -24,8 +25,11 @@ struct Round
     QDateTime lastAccepted;
     int judges = 0;
     QList<QPair<int, QString>> sitting; // judge number, registered name (may be empty)
-    QList<Protocol::Athlete> athletes;  // ranking order, places and ties marked
-    QList<Protocol::GradedForm> forms;  // every form graded in the round
+    // The round's judges panel (seat -> judge); empty when none was given,
+    // and the judges are then named from the cards that graded.
+    QMap<int, QString> panel;
+    QList<Protocol::Athlete> athletes; // ranking order, places and ties marked
+    QList<Protocol::GradedForm> forms; // every form graded in the round
     // The corrections made after acceptance (as SqlRequest::correctionsOf gives them).
     QJsonArray corrections;
 };
@@ -45,7 +49,8 @@ bool writeConsistency(const QString &path, const QString &title, const QList<Pro
 // One form's grades over two lines (technique, presentation), the dropped extremes struck out.
 QString gradesHtml(const Protocol::Form &form, int judges);
 // The competition, `title`, court, category, round, when its last performance
-// was accepted and the judges who sat; with the table style.
+// was accepted and the judges who sat (by the round's panel when it has one);
+// with the table style.
 QString headerHtml(const Round &round, const QString &title);
 // The chief referee's and the secretary's signature lines and the program's version.
 QString signaturesHtml();

@@ -110,6 +110,18 @@ CREATE TABLE IF NOT EXISTS sudi (
     KEY sudi_by_card (sudi_karta)
 ) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
 
+-- The judges panel of a category round: which judge is to sit on which seat,
+-- chosen from the register or typed (so kept as a name). The round's protocol
+-- lists it, and the seats show it while the round runs. Keyed by the category
+-- and round like the results, and like them kept when the queue is emptied.
+CREATE TABLE IF NOT EXISTS brigada (
+    brigada_category VARCHAR(255) NOT NULL,
+    brigada_round INT NOT NULL,
+    brigada_seat INT NOT NULL,
+    brigada_fio VARCHAR(255) NOT NULL DEFAULT '',
+    PRIMARY KEY (brigada_category, brigada_round, brigada_seat)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
 -- Judges who declared themselves ready for a performance.
 CREATE TABLE IF NOT EXISTS sudgotov (
     vistuplenie_idvistuplenie INT NOT NULL,

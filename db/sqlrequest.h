@@ -228,6 +228,17 @@ public:
     // The performance of the ranking row of start number `nomer` in a round (0: none).
     int rankedPerformance(const QString &category, int round, int nomer);
 
+    // Judges panels of category rounds: the judge (a name from the register,
+    // or typed) who is to sit on each seat. Seat -> name; empty when the
+    // round has none.
+    QMap<int, QString> roundPanel(const QString &category, int round);
+    // The round's panel replaced by `seats` (names with their spaces tidied,
+    // seats without a name left out; none at all removes the panel): all or
+    // nothing, false when the database did not take it.
+    bool saveRoundPanel(const QString &category, int round, const QMap<int, QString> &seats);
+    // The category rounds that have a panel ("category", "round"), in that order.
+    QJsonArray panelRounds();
+
     // Performance list builders. They return false when the list was refused
     // or could not be stored; nothing of it is then left behind. The rows
     // belong to the list's "system", by default the builder's own (1 cut-off,

@@ -112,6 +112,7 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
         result.header.sitting << qMakePair(judge.value(QStringLiteral("judge")).toInt(),
                                            judge.value(QStringLiteral("name")).toString());
     }
+    result.header.panel = sql.roundPanel(category, round);
     QMap<int, QJsonObject> results; // start number -> its result row
     for (const QJsonValue &value : sql.protocolRows(category, round))
         results.insert(value.toObject().value(QStringLiteral("nomer")).toInt(), value.toObject());

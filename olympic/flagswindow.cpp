@@ -1,6 +1,7 @@
 #include "olympic/flagswindow.h"
 
 #include "console/judgepanel.h"
+#include "console/judgesregistry.h"
 #include "console/operatordialogs.h"
 #include "console/performancetables.h"
 #include "console/regrade.h"
@@ -67,6 +68,9 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     }
     ui->hFlagsVotes->addStretch();
     resetVotes();
+    registry = JudgesRegistry::onConsoleTab(
+        court, flagBouts, ui->tabFlags, ui->judges,
+        {ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges, ui->addNFC}, ui->roundJudges, this);
 
     // The screen exists from the start so that opening it mid-bout shows the bout.
     screen = new ekran_flag;

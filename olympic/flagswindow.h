@@ -8,6 +8,7 @@
 
 class Court;
 class JudgePanel;
+class JudgesRegistry;
 class MyTableModel;
 class PerformanceTables;
 class QAbstractButton;
@@ -38,6 +39,7 @@ public:
     ekran_flag *flagScreen() const { return screen; }
     ZAVO::PerformanceRun *performanceRun() const { return run; }
     JudgePanel *judgePanel() const { return panel; }
+    JudgesRegistry *judgesRegistry() const { return registry; }
     QTableView *activeTable() const { return activeView; }
     QTableView *allTable() const { return allView; }
     // The console's tile of judge n's flag, or nullptr.
@@ -74,6 +76,7 @@ private:
     ekran_flag *screen = nullptr;
     ZAVO::PerformanceRun *run = nullptr;
     JudgePanel *panel = nullptr;
+    JudgesRegistry *registry = nullptr;
     MyTableModel *formsModel = nullptr;
     PerformanceTables *tables = nullptr;
     QTableView *activeView = nullptr;

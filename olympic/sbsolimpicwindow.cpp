@@ -6,6 +6,7 @@
 #include "console/countdown.h"
 #include "console/gradegrid.h"
 #include "console/judgepanel.h"
+#include "console/judgesregistry.h"
 #include "console/operatordialogs.h"
 #include "console/performanceclock.h"
 #include "console/performancetables.h"
@@ -63,6 +64,9 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     // The results page follows the lists.
     connect(tables, &PerformanceTables::reloaded, court, &Court::listsChanged);
     loadOlimpic();
+    registry = JudgesRegistry::onConsoleTab(
+        court, sideBySide, ui->tabWidget, ui->judges,
+        {ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges, ui->addNFC}, ui->roundJudges, this);
 
     // The screen exists from the start so that opening it mid-bout shows the bout.
     screen = new Ekran_olimpic;

@@ -10,6 +10,7 @@ class Court;
 class Ekran_olimpic;
 class GradeGrid;
 class JudgePanel;
+class JudgesRegistry;
 class MyTableModel;
 class PerformanceTables;
 class QAbstractButton;
@@ -45,6 +46,7 @@ public:
     Ekran_olimpic *olympicScreen() const { return screen; }
     ZAVO::PerformanceRun *performanceRun() const { return run; }
     JudgePanel *judgePanel() const { return panel; }
+    JudgesRegistry *judgesRegistry() const { return registry; }
     QTableView *activeTable() const { return activeView; }
     QTableView *allTable() const { return allView; }
     // Grade box of the blue (red = false) or red corner, row 0..3, judge from 1.
@@ -114,6 +116,7 @@ private:
     Ekran_olimpic *screen = nullptr;
     ZAVO::PerformanceRun *run = nullptr;
     JudgePanel *panel = nullptr;
+    JudgesRegistry *registry = nullptr;
     GradeGrid *blueGrid = nullptr;
     GradeGrid *redGrid = nullptr;
     Countdown *perfTimer = nullptr;

@@ -130,6 +130,9 @@ void Court::configure()
             // Judges who graded with a registered card are named on their seats.
             connect(run, &ZAVO::PerformanceRun::gradesRead, seats,
                     [this] { seats->showCardHolders(run->data().idvist); });
+            // The round's judges panel names the judges expected on the seats.
+            connect(run, &ZAVO::PerformanceRun::started, seats,
+                    [this] { seats->expectPanelOf(run->data().kategoria, run->data().krugNomer); });
         }
     }
     feed->attach(run);

@@ -179,3 +179,27 @@ void JudgeSeats::lookUpCardHolders()
         emit cardHolderKnown(it.key(), it.value());
     }
 }
+
+void JudgeSeats::expectPanelOf(const QString &category, int round)
+{
+    panelCategory = category;
+    panelRound = round;
+    // Read at every start: a panel edited on another court's console counts too.
+    QMap<int, QString> names = sql->roundPanel(category, round);
+    for (auto it = names.begin(); it != names.end();) {
+        if (it.key() > judgeCount)
+            it = names.erase(it); // a seat this court does not have
+        else
+            ++it;
+    }
+    if (names == expected)
+        return;
+    expected = names;
+    emit expectedChanged();
+}
+
+void JudgeSeats::panelSaved(const QString &category, int round)
+{
+    if (panelRound != 0 && category == panelCategory && round == panelRound)
+        expectPanelOf(category, round);
+}

@@ -38,6 +38,8 @@ public:
     QString seatedOn(int n) const { return seatedDevice.value(n); }
     int seatedCount() const { return seatedDevice.size(); }
     QString cardHolder(int judge) const { return holders.value(judge); }
+    // The judge the panel of the round that runs puts on seat n ("" when none).
+    QString expectedOn(int judge) const { return expected.value(judge); }
 
     // A terminal announced itself: listed as pending, once per name. One that
     // asked for judge number `asks` (from `address`) and did not get it by
@@ -75,6 +77,11 @@ public:
     // moment later, once per burst of grades (the lookup must not hold up the
     // echo to the terminals).
     void showCardHolders(int idPerformance);
+    // A performance of this category round started: its judges panel (if it
+    // has one) says who is expected on each seat.
+    void expectPanelOf(const QString &category, int round);
+    // A round's panel was saved: shown at once when it is the round that runs.
+    void panelSaved(const QString &category, int round);
 
 signals:
     // The pending list changed: one entry added at the end, one removed, or all.
@@ -84,6 +91,8 @@ signals:
     void seated(int judge, const QString &device);
     void released(int judge);
     void cardHolderKnown(int judge, const QString &name);
+    // The judges expected on the seats changed (another round, or its panel).
+    void expectedChanged();
     // Command 0 for one terminal: its judge number.
     void assignment(const QJsonObject &message);
 
@@ -105,6 +114,9 @@ private:
     QMap<QString, int> deviceSockets;
     QMap<int, QString> seatedDevice; // judge number -> terminal name
     QMap<int, QString> holders;      // judge number -> card holder's name
+    QString panelCategory;           // the round whose panel is expected
+    int panelRound = 0;
+    QMap<int, QString> expected; // judge number -> the panel's name
     QTimer *holderTimer;
     int holderPerformance = 0;
 };

@@ -9,6 +9,7 @@
 #include "console/hapkidowindow.h"
 #include "console/judgepanel.h"
 #include "console/mainwindow.h"
+#include "console/roundjudgeseditor.h"
 #include "cutoff/cutofwindow.h"
 #include "cutoff/performancerun.h"
 #include "cutoff/protocolpdf.h"
@@ -427,6 +428,16 @@ bool shootHapkido(const QString &folder)
     tabs->setCurrentWidget(hapkido->findChild<QWidget *>(QStringLiteral("judges")));
     auto *table = hapkido->findChild<QTableWidget *>(QStringLiteral("tableJudgesWidget"));
     table->setCurrentCell(2, 1);
+    // The round's judges panel under the register, as saved.
+    auto *panels = hapkido->findChild<RoundJudgesEditor *>(QStringLiteral("roundJudges"));
+    panels->findChild<QComboBox *>(QStringLiteral("panelCategory"))
+        ->setCurrentText(QStringLiteral("Хапкидо, юноши 12-13 лет"));
+    panels->showPanel();
+    const QStringList panel{QStringLiteral("Ким Сон Мин"), QStringLiteral("Петров Алексей"),
+                            QStringLiteral("Ли Ён Хи")};
+    for (int seat = 1; seat <= panel.size(); ++seat)
+        panels->seatBox(seat)->setCurrentText(panel.at(seat - 1));
+    QTest::mouseClick(panels->findChild<QPushButton *>(QStringLiteral("btnSavePanel")), Qt::LeftButton);
     QApplication::processEvents();
     return court.window->grab().save(folder + QStringLiteral("/judges-registry.png"));
 }

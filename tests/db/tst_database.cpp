@@ -88,8 +88,8 @@ void TestDatabase::schemaAppliesTwice()
     QVERIFY(first.contains(QStringLiteral("CREATE TABLE `vistuplenie`")));
     QVERIFY(TestSupport::runClient({}, schema));
     QCOMPARE(snapshot(), first);
-    for (const char *table :
-         {"vistuplenie", "phumse", "settings", "device", "error_phumse", "sudgotov", "ocenki", "rang", "sudi"})
+    for (const char *table : {"vistuplenie", "phumse", "settings", "device", "error_phumse", "sudgotov", "ocenki",
+                              "rang", "sudi", "brigada"})
         QVERIFY2(first.contains(QStringLiteral("CREATE TABLE `%1`").arg(QLatin1String(table))), table);
 }
 

@@ -29,7 +29,8 @@ inline QStringList smallText(QWidget *screen, int minPixels)
             check(w->objectName(), edit->text(), w->font());
         else if (const auto *table = qobject_cast<QTableWidget *>(w)) {
             for (int c = 0; c < table->columnCount(); ++c) {
-                if (const QTableWidgetItem *h = table->horizontalHeaderItem(c); h && table->horizontalHeader()->isVisible())
+                if (const QTableWidgetItem *h = table->horizontalHeaderItem(c);
+                    h && table->horizontalHeader()->isVisible())
                     check(w->objectName() + QStringLiteral(" heading"), h->text(),
                           h->font().pixelSize() > 0 ? h->font() : table->horizontalHeader()->font());
                 for (int r = 0; r < table->rowCount(); ++r)

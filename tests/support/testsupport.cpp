@@ -45,7 +45,7 @@ void emptyTables()
 {
     QSqlQuery query;
     for (const char *table : {"vistuplenie", "settings", "device", "sudi", "sudgotov", "ocenki", "rang", "error_phumse",
-                              "deduction", "correction"})
+                              "deduction", "correction", "brigada"})
         query.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
 }
 
