@@ -67,8 +67,16 @@ Ekran_olimpic::Ekran_olimpic(QWidget *parent)
         setPixelSize(w, 40);
     // The rows' and the scores' captions are read from the stands too: at
     // least 3 % of a full-HD screen's height.
-    for (QLabel *caption : findChildren<QLabel *>(QRegularExpression(QStringLiteral("Caption$"))))
+    // Whole, and one width for all rows, so the grades line up and give way.
+    const QList<QLabel *> captions = findChildren<QLabel *>(
+        QRegularExpression(QStringLiteral("Accuracy|Presentation") + QStringLiteral("Caption$")));
+    int widest = 0;
+    for (QLabel *caption : findChildren<QLabel *>(QRegularExpression(QStringLiteral("Caption$")))) {
         setPixelSize(caption, captionPixels);
+        widest = qMax(widest, caption->sizeHint().width());
+    }
+    for (QLabel *caption : captions)
+        caption->setMinimumWidth(widest);
     setPixelSize(ui->lTimerOlimp, 56, true);
     for (QWidget *w : {ui->sport1, ui->sport2})
         setPixelSize(w, 52, true);

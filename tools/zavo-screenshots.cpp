@@ -504,7 +504,7 @@ bool shootSideBySide(const QString &folder)
 
     if (!perform(37, 3))
         return false;
-    court.window->resize(1366, 860);
+    court.window->resize(1366, 740);
     court.window->show();
     QApplication::processEvents();
     if (!page->grab().save(folder + QStringLiteral("/sbs-console.png")))
@@ -670,7 +670,7 @@ bool shootRestoredConsole(const QString &folder)
     court.click("btnOlimpic03");
     if (!court.restart())
         return false;
-    court.window->resize(1366, 860);
+    court.window->resize(1366, 740);
     court.window->show();
     QApplication::processEvents();
     return court.sbs->grab().save(folder + QStringLiteral("/restored-console.png"));

@@ -49,6 +49,7 @@ private slots:
     void ctrlSStopsTheCourt();
     void replacedConsoleIsGone();
     void busyTerminalPortIsReported();
+    void fitsACourtLaptopAndKeepsItsSize_data();
     void fitsACourtLaptopAndKeepsItsSize();
 
 private:
@@ -439,11 +440,28 @@ void TestMainWindow::busyTerminalPortIsReported()
     QVERIFY(window->findChild<QPushButton *>("btnTCP")->styleSheet().contains("red"));
 }
 
+void TestMainWindow::fitsACourtLaptopAndKeepsItsSize_data()
+{
+    QTest::addColumn<QString>("sport");
+    QTest::addColumn<QString>("system");
+    QTest::newRow("cut-off") << "rBtnTaekwondo"
+                             << "sys_of_cut";
+    QTest::newRow("side by side") << "rBtnTaekwondo"
+                                  << "olimp";
+    QTest::newRow("flags") << "rBtnTaekwondo"
+                           << "flags_2";
+    QTest::newRow("hapkido") << "rBtnHapkido"
+                             << "sys_of_cut";
+}
+
+// Seven judges, the widest court: every console fits a court laptop.
 void TestMainWindow::fitsACourtLaptopAndKeepsItsSize()
 {
+    QFETCH(QString, sport);
+    QFETCH(QString, system);
     open();
-    for (const char *radio : {"rBtnTaekwondo", "kort1", "sys_of_cut", "sud7"})
-        choose(radio);
+    for (const QString &radio : {sport, QStringLiteral("kort1"), system, QStringLiteral("sud7")})
+        choose(qPrintable(radio));
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     send();
     QVERIFY(window->console());
