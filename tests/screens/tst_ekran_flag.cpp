@@ -1,5 +1,6 @@
 #include "app/settingshelper.h"
 #include "screens/ekran_flag.h"
+#include "tests/support/readable.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonArray>
@@ -141,6 +142,10 @@ void TestEkranFlag::tilesOfABout()
     screen->recieveDataFlag({{"sportsmen", "A|B"}, {"kategoria", "K"}});
     screen->recieveOcenFlag({{"totalBlue", 0}, {"totalRed", 0}});
     QVERIFY(7 * screen->tile(7)->width() < 1920);
+    // Read from the stands: nothing under 3 % of the screen's height.
+    screen->show();
+    const QStringList small = TestSupport::smallText(screen, 1080 * 3 / 100);
+    QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
 }
 
 void TestEkranFlag::longNamesRun()

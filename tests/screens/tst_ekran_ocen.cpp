@@ -232,6 +232,13 @@ void TestEkranOcen::placeAndTotals()
     QCOMPARE(text("totalek"), QStringLiteral("9.266\nМесто \n 2"));
     QVERIFY(screen->findChild<QWidget *>("totalek")->isVisibleTo(screen));
     QVERIFY(screen->findChild<QWidget *>("gradesTotalFrame")->isVisibleTo(screen));
+
+    // On a full-HD hall screen nothing is under 3 % of its height.
+    screen->setResolution(QRect(0, 0, 1920, 1080));
+    screen->resize(1920, 1080);
+    screen->show();
+    const QStringList small = TestSupport::smallText(screen, 1080 * 3 / 100);
+    QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
 }
 
 void TestEkranOcen::rankingPages_data()
