@@ -856,6 +856,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     Startup::initResources();
+    // As on a Russian secretary's computer: Qt's own buttons in Russian too.
+    Startup::installTranslation(app, {QStringLiteral("ru-RU")});
     app.setStyleSheet(Startup::loadStyleSheet());
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(folder);
