@@ -350,10 +350,10 @@ PerformanceRun::Acceptance PerformanceRun::accept()
         result.total = Scoring::rounded(result.totalExact, 3);
         totals.insert(Payload::total, result.total);
     }
-    if (p == k)
-        entry = rankingEntry(perf);
     // A rematch orders the tied athletes; it is no athlete's result of its own.
     const bool rematch = perf.rematchOf != 0;
+    if (p == k && !rematch)
+        entry = rankingEntry(perf);
     // Finished and ranked together, or neither: a half-done acceptance would
     // leave a performance that can never be accepted again.
     if (rematch ? !sql->acceptRematch(perf.idvist, perf.rematchOf, result.formExact)

@@ -43,6 +43,24 @@ bool tiedOnScores(const QJsonObject &bout)
     blue.referee = red.referee = false;
     return Bout::decide(blue, red) == Bout::Result::Tie;
 }
+
+// The winners of a round's bouts in bout order (a bout both of whose athletes
+// left has none); empty while a bout is undecided.
+QStringList boutWinners(SqlRequest &sql, const QString &category, int round)
+{
+    QStringList winners;
+    for (const QJsonValue &v : sql.bouts(category, round)) {
+        const QJsonObject b = v.toObject();
+        const Bout::Result result = Bout::decide(cornerOf(b, "blue"), cornerOf(b, "red"));
+        if (result == Bout::Result::Blue)
+            winners << nameOf(b, "blue");
+        else if (result == Bout::Result::Red)
+            winners << nameOf(b, "red");
+        else if (result != Bout::Result::Neither)
+            return {};
+    }
+    return winners;
+}
 } // namespace
 
 void SBSOlimpicWindow::loadBouts()
@@ -322,22 +340,6 @@ void SBSOlimpicWindow::protocolOnDemand()
 }
 
 namespace {
-// The winners of a round's bouts in bout order; empty while one is undecided.
-QStringList boutWinners(SqlRequest &sql, const QString &category, int round)
-{
-    QStringList winners;
-    for (const QJsonValue &v : sql.bouts(category, round)) {
-        const QJsonObject b = v.toObject();
-        const Bout::Result result = Bout::decide(cornerOf(b, "blue"), cornerOf(b, "red"));
-        if (result == Bout::Result::Blue)
-            winners << nameOf(b, "blue");
-        else if (result == Bout::Result::Red)
-            winners << nameOf(b, "red");
-        else
-            return {};
-    }
-    return winners;
-}
 
 // The next round as «Следующий круг» pairs the winners, in the order of its
 // start numbers (blue, red, blue, ...; nobody for a bye).
@@ -404,17 +406,9 @@ void SBSOlimpicWindow::buildNextRound()
     const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
     const QString category = shown.value(QStringLiteral("category")).toString();
     const int round = shown.value(QStringLiteral("round")).toInt();
-    QStringList winners;
-    for (const QJsonValue &v : sql->bouts(category, round)) {
-        const QJsonObject b = v.toObject();
-        const Bout::Result result = Bout::decide(cornerOf(b, "blue"), cornerOf(b, "red"));
-        if (result == Bout::Result::Blue)
-            winners << nameOf(b, "blue");
-        else if (result == Bout::Result::Red)
-            winners << nameOf(b, "red");
-        else if (result != Bout::Result::Neither)
-            return; // not every bout is decided
-    }
+    const QStringList winners = boutWinners(*sql, category, round);
+    if (winners.isEmpty())
+        return; // not every bout is decided
     const QList<QPair<QString, QString>> pairs = Bout::nextPairs(winners);
     QStringList blue, red, listing;
     for (int i = 0; i < pairs.size(); ++i) {
