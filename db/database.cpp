@@ -39,7 +39,8 @@ bool Database::connDataPult(const DbConfig &config)
     db.setPort(config.port);
     // Without reconnection every statement after a server restart fails
     // silently; without time-outs a paused server freezes the whole window.
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_RECONNECT=1;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
+    // Rows found, not only rows changed: a grade sent again unchanged counts as stored.
+    db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_RECONNECT=1;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
                                         "MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
                              .arg(timeoutSeconds));
     const bool ok = db.open();
@@ -119,10 +120,20 @@ DbConfig Database::currentConfig()
     return lastConfig();
 }
 
+namespace {
+thread_local quint64 sentOnThisThread = 0;
+}
+
+quint64 statementsSent()
+{
+    return sentOnThisThread;
+}
+
 bool execStatement(QSqlQuery &query, const QString &sql, const QVariantList &binds)
 {
     if (Database::isDown())
         return false;
+    ++sentOnThisThread;
     bool ok;
     if (binds.isEmpty()) {
         ok = query.exec(sql);

@@ -43,3 +43,6 @@ private:
 // Runs one statement on `query`: prepared with positional binds when `binds` is
 // not empty, plain otherwise. Values never become part of the statement text.
 bool execStatement(QSqlQuery &query, const QString &sql, const QVariantList &binds = {});
+// Statements execStatement has sent from the calling thread: what a grade's
+// path costs in round trips to the server is counted with it.
+quint64 statementsSent();

@@ -115,6 +115,10 @@ public:
 
     // Grades and totals
     bool ocenkiAdd(const QJsonObject &message);
+    // Stores a terminal's grade only if connection `socket` holds the judge's
+    // seat on `court` and the performance is running: 1 stored, 0 refused (the
+    // seat or the performance did not match), -1 the statement failed.
+    int gradeFromSeat(const QJsonObject &message, int socket, int court);
     // Whether the performance is the running one (started, not finished).
     bool performanceRunning(int id);
     // The running performance ("idvist", "pokaz") of the system (0: of any).

@@ -16,23 +16,23 @@ using namespace SqlText;
 
 // Grades and totals
 
+namespace {
+// One row per judge per performance: a repeated or corrected grade replaces
+// the judge's earlier one instead of counting twice. The judge's card, when
+// the terminal sent one, names the judge in the register (NULL when unknown).
+const char *const gradeUpsert = "ON DUPLICATE KEY UPDATE sudi_idsudi = VALUES(sudi_idsudi), "
+                                "ocenki_t = VALUES(ocenki_t), ocenki_p = VALUES(ocenki_p)";
+const char *const cardHolder = "(SELECT MIN(idsudi) FROM sudi WHERE sudi_karta = NULLIF(?, ''))";
+} // namespace
+
 int SqlRequest::storeGrade(const QJsonObject &message, const char *idKey, const char *accuracyKey,
                            const char *presentationKey)
 {
-    int judgeId = 0;
-    const QString card = message.value(QStringLiteral("sudi_karta")).toString();
-    if (!card.isEmpty()) {
-        run(QStringLiteral("SELECT idsudi FROM sudi WHERE sudi_karta = ?"), {card});
-        judgeId = firstInt("idsudi");
-    }
-    // One row per judge per performance: a repeated or corrected grade replaces
-    // the judge's earlier one instead of counting twice.
-    const QVariant judge = judgeId >= 1 ? QVariant(judgeId) : QVariant(QVariant::Int);
-    return run(QStringLiteral("INSERT INTO ocenki (vistuplenie_idvistuplenie, ocenki_nomsud, "
-                              "sudi_idsudi, ocenki_t, ocenki_p) VALUES (?, ?, ?, ?, ?) "
-                              "ON DUPLICATE KEY UPDATE sudi_idsudi = VALUES(sudi_idsudi), "
-                              "ocenki_t = VALUES(ocenki_t), ocenki_p = VALUES(ocenki_p)"),
-               {message.value(QLatin1String(idKey)).toInt(), message.value(QStringLiteral("nomersud")).toInt(), judge,
+    return run(QStringLiteral("INSERT INTO ocenki (vistuplenie_idvistuplenie, ocenki_nomsud, sudi_idsudi, ocenki_t, "
+                              "ocenki_p) VALUES (?, ?, %1, ?, ?) %2")
+                   .arg(QLatin1String(cardHolder), QLatin1String(gradeUpsert)),
+               {message.value(QLatin1String(idKey)).toInt(), message.value(QStringLiteral("nomersud")).toInt(),
+                message.value(QStringLiteral("sudi_karta")).toString(QStringLiteral("")),
                 message.value(QLatin1String(accuracyKey)).toInt(),
                 message.value(QLatin1String(presentationKey)).toInt()});
 }
@@ -40,6 +40,28 @@ int SqlRequest::storeGrade(const QJsonObject &message, const char *idKey, const 
 bool SqlRequest::ocenkiAdd(const QJsonObject &message)
 {
     return storeGrade(message, "idvistuplenie", "ocenkiT", "ocenkiP");
+}
+
+int SqlRequest::gradeFromSeat(const QJsonObject &message, int socket, int court)
+{
+    // The grade is stored only when the connection holds the judge's seat on
+    // this court and the performance is the running one: one statement, so a
+    // grade reaches its echo in two (this and the grades read back).
+    const bool ok = run(
+        QStringLiteral("INSERT INTO ocenki (vistuplenie_idvistuplenie, ocenki_nomsud, sudi_idsudi, ocenki_t, ocenki_p) "
+                       "SELECT v.idvistuplenie, d.device_sudNum, %1, ?, ? FROM vistuplenie v JOIN device d ON "
+                       "d.device_socketConn = ? AND d.device_sudNum = ? AND d.device_courtNum = ? WHERE "
+                       "v.idvistuplenie = ? AND v.vistuplenie_activno = 1 AND v.vistuplenie_zaversheno = 0 %2")
+            .arg(QLatin1String(cardHolder), QLatin1String(gradeUpsert)),
+        {message.value(QStringLiteral("sudi_karta")).toString(QStringLiteral("")),
+         message.value(QStringLiteral("ocenkiT")).toInt(), message.value(QStringLiteral("ocenkiP")).toInt(), socket,
+         message.value(QStringLiteral("nomersud")).toInt(), court,
+         message.value(QStringLiteral("idvistuplenie")).toInt()});
+    if (!ok)
+        return -1;
+    // The connection reports rows found, not only rows changed: the same grade
+    // sent again counts as stored.
+    return query.numRowsAffected() > 0 ? 1 : 0;
 }
 
 bool SqlRequest::performanceRunning(int id)

@@ -476,11 +476,18 @@ ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int descriptor, cons
 {
     const int judge = message.value(QStringLiteral("nomersud")).toInt();
     const int performance = message.value(QStringLiteral("idvistuplenie")).toInt();
-    const bool bound = sql->judgeBound(descriptor, judge, settingInt("SETTINGS_KORT"));
+    const int court = settingInt("SETTINGS_KORT");
+    // The usual case costs one statement; only a refusal looks up its cause.
+    const int stored = sql->gradeFromSeat(message, descriptor, court);
+    if (stored < 0)
+        return Stored::Later;
+    if (stored > 0) {
+        noteSeat(socket, judge);
+        return Stored::Yes;
+    }
+    const bool bound = sql->judgeBound(descriptor, judge, court);
     if (sql->lastFailed())
         return Stored::Later;
-    if (bound)
-        noteSeat(socket, judge);
     if (!bound) {
         refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from descriptor %2 refused: that connection "
                                       "is not bound to this judge number on this court")
@@ -488,6 +495,7 @@ ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int descriptor, cons
                            .arg(descriptor));
         return Stored::Refused;
     }
+    noteSeat(socket, judge);
     const bool runningNow = sql->performanceRunning(performance);
     if (sql->lastFailed())
         return Stored::Later;
@@ -498,6 +506,7 @@ ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int descriptor, cons
                            .arg(performance));
         return Stored::Refused;
     }
+    // Seated and running, yet not stored: the two changed between the statements; stored now.
     return sql->ocenkiAdd(message) ? Stored::Yes : Stored::Later;
 }
 

@@ -1,7 +1,9 @@
 #include "app/settingshelper.h"
 #include "console/mainwindow.h"
 #include "cutoff/cutofwindow.h"
+#include "db/database.h"
 #include "db/sqlrequest.h"
+#include "olympic/flagswindow.h"
 #include "screens/ekran_ocen.h"
 #include "server/servertcp.h"
 #include "tests/support/fixture.h"
@@ -31,6 +33,8 @@ private slots:
     void initTestCase();
     void competition_data();
     void competition();
+    void gradeReachesItsEchoInTwoStatements_data();
+    void gradeReachesItsEchoInTwoStatements();
 
 private:
     struct Athlete
@@ -324,6 +328,64 @@ void TestCompetition::competition()
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(tabs->tabText(1), QStringLiteral("Круг 2"));
     QVERIFY(QFile::exists(exportDir + "/Дети 8-9 _А__krug_2.csv"));
+}
+
+void TestCompetition::gradeReachesItsEchoInTwoStatements_data()
+{
+    QTest::addColumn<int>("system");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("cut-off grades") << 1 << QByteArray("start");
+    QTest::newRow("flag votes") << 3 << QByteArray("startFlags");
+}
+
+// From a grade's arrival to its echo the database is asked twice: the grade
+// stored where the seat and the running performance match, and the form's
+// grades read back. A grade sent again unchanged costs no more.
+void TestCompetition::gradeReachesItsEchoInTwoStatements()
+{
+    QFETCH(int, system);
+    QFETCH(QByteArray, start);
+    answers = fixture.reset();
+    const int judges = 3;
+    court = new TestCourt(judges, system);
+    const QScopedPointer<TestCourt> owner(court);
+    QVERIFY(court->seatJudges());
+    if (system == 1)
+        court->addAthletes("Юниоры", {"Ким"}, 1);
+    else {
+        court->flags->findChild<QLineEdit *>("catEditFlags")->setText("Юниоры");
+        court->flags->findChild<QTextEdit *>("textEditFlags")->setPlainText("Ким|Ли");
+        court->click("OKFlags");
+    }
+    court->click(start.constData());
+    for (TerminalClient *t : court->terminals)
+        QVERIFY(!t->waitForCommand(2).isEmpty()); // all ready
+    const int id = SqlRequest().deleteGradesPerfomance(system).value("idvist").toInt();
+    QVERIFY(id > 0);
+    for (int n = 1; n <= judges + 1; ++n) {
+        const int judge = n <= judges ? n : 1; // the last: judge 1's grade again, unchanged
+        TerminalClient *t = court->terminals[judge - 1];
+        const int from = t->received().size();
+        const quint64 before = statementsSent();
+        if (system == 1)
+            t->sendGrade(id, 37, 55);
+        else
+            t->sendVote(id, judge != 2);
+        const QJsonObject echo = t->waitFor(
+            [judge](const QJsonObject &m) {
+                for (const QJsonValue &g : m.value("ocenki").toArray())
+                    if (g.toObject().value("ocenki_nomsud").toInt() == judge)
+                        return true;
+                return false;
+            },
+            5000, from);
+        QVERIFY2(!echo.isEmpty(), qPrintable(QStringLiteral("judge %1").arg(judge)));
+        QVERIFY2(statementsSent() - before <= 2,
+                 qPrintable(QStringLiteral("judge %1: %2 statements").arg(judge).arg(statementsSent() - before)));
+    }
+    QSqlQuery stored(QStringLiteral("SELECT COUNT(*) FROM ocenki"));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toInt(), judges);
 }
 
 QTEST_MAIN(TestCompetition)
