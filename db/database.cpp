@@ -9,6 +9,7 @@
 
 namespace {
 std::atomic<bool> down{false};
+std::atomic<quint64> connectionGeneration{0};
 std::mutex configMutex;
 DbConfig &lastConfig()
 {
@@ -24,6 +25,7 @@ bool Database::connDataPult()
 
 bool Database::connDataPult(const DbConfig &config)
 {
+    ++connectionGeneration;
     {
         std::lock_guard<std::mutex> lock(configMutex);
         lastConfig() = config;
@@ -80,6 +82,7 @@ void Database::useFourByteText()
 
 void Database::discData()
 {
+    ++connectionGeneration;
     const QString name = db.connectionName();
     db.close();
     db = QSqlDatabase();
@@ -114,6 +117,11 @@ bool Database::lostConnection(const QSqlError &error)
     return error.type() == QSqlError::ConnectionError || codes.contains(error.nativeErrorCode());
 }
 
+quint64 Database::generation()
+{
+    return connectionGeneration;
+}
+
 DbConfig Database::currentConfig()
 {
     std::lock_guard<std::mutex> lock(configMutex);
@@ -146,4 +154,14 @@ bool execStatement(QSqlQuery &query, const QString &sql, const QVariantList &bin
     if (!ok && Database::lostConnection(query.lastError()))
         Database::setDown(true);
     return ok;
+}
+
+bool execPrepared(QSqlQuery &query, const QVariantList &binds)
+{
+    if (Database::isDown())
+        return false;
+    ++sentOnThisThread;
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, binds.at(i));
+    return query.exec();
 }

@@ -33,6 +33,9 @@ public:
     static bool lostConnection(const QSqlError &error);
     // Where the default connection was last opened.
     static DbConfig currentConfig();
+    // Changes whenever the default connection is opened or closed: a statement
+    // prepared before belongs to a connection that is gone.
+    static quint64 generation();
 
 private:
     static void useFourByteText();
@@ -43,6 +46,8 @@ private:
 // Runs one statement on `query`: prepared with positional binds when `binds` is
 // not empty, plain otherwise. Values never become part of the statement text.
 bool execStatement(QSqlQuery &query, const QString &sql, const QVariantList &binds = {});
-// Statements execStatement has sent from the calling thread: what a grade's
+// Runs `query`, prepared earlier, again with these positional binds.
+bool execPrepared(QSqlQuery &query, const QVariantList &binds);
+// Statements execStatement and execPrepared have sent from the calling thread: what a grade's
 // path costs in round trips to the server is counted with it.
 quint64 statementsSent();

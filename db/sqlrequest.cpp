@@ -54,6 +54,44 @@ bool SqlRequest::run(const QString &sql, const QVariantList &binds)
     return !failed;
 }
 
+bool SqlRequest::runPrepared(const QString &sql, const QVariantList &binds)
+{
+    // The previous statement is let go while the connection is known to work:
+    // closing it after a failure would wait for the server once more.
+    query = QSqlQuery();
+    failed = true;
+    if (Database::isDown())
+        return false;
+    auto cached = prepared.find(sql);
+    if (cached != prepared.end() && cached->generation != Database::generation()) {
+        prepared.erase(cached);
+        cached = prepared.end();
+    }
+    if (cached == prepared.end()) {
+        query = QSqlQuery(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+        if (!query.prepare(sql)) {
+            if (Database::lostConnection(query.lastError()))
+                Database::setDown(true);
+            return false;
+        }
+        cached = prepared.insert(sql, {query, Database::generation()});
+    }
+    query = cached->query;
+    failed = !execPrepared(query, binds);
+    if (!failed)
+        return true;
+    if (Database::lostConnection(query.lastError())) {
+        // Not asked again (another time-out); prepared afresh once it answers.
+        cached->generation = 0;
+        Database::setDown(true);
+        return false;
+    }
+    // A statement the server no longer knows (it restarted and the driver
+    // reconnected): prepared afresh.
+    prepared.erase(cached);
+    return run(sql, binds);
+}
+
 QString SqlRequest::lastError() const
 {
     const QString text = query.lastError().text();

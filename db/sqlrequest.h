@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -305,6 +306,9 @@ public:
 private:
     void freshQuery();
     bool run(const QString &sql, const QVariantList &binds = {});
+    // As run, for the statements of every grade: prepared once per connection,
+    // so each costs the server one round trip instead of two.
+    bool runPrepared(const QString &sql, const QVariantList &binds);
     int firstInt(const char *column);
     int insertedId();
     int storeGrade(const QJsonObject &message, const char *idKey, const char *accuracyKey, const char *presentationKey);
@@ -314,6 +318,12 @@ private:
     bool failed = false;
     Database *database = nullptr;
     QSqlQuery query;
+    struct Prepared
+    {
+        QSqlQuery query;
+        quint64 generation = 0;
+    };
+    QHash<QString, Prepared> prepared;
     // The grades of the most recent ocenkiSelect, which total() sums up.
     QJsonObject lastGrades;
 };

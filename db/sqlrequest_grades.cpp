@@ -47,7 +47,7 @@ int SqlRequest::gradeFromSeat(const QJsonObject &message, int socket, int court)
     // The grade is stored only when the connection holds the judge's seat on
     // this court and the performance is the running one: one statement, so a
     // grade reaches its echo in two (this and the grades read back).
-    const bool ok = run(
+    const bool ok = runPrepared(
         QStringLiteral("INSERT INTO ocenki (vistuplenie_idvistuplenie, ocenki_nomsud, sudi_idsudi, ocenki_t, ocenki_p) "
                        "SELECT v.idvistuplenie, d.device_sudNum, %1, ?, ? FROM vistuplenie v JOIN device d ON "
                        "d.device_socketConn = ? AND d.device_sudNum = ? AND d.device_courtNum = ? WHERE "
@@ -108,7 +108,9 @@ bool SqlRequest::prynatGrades(int id)
 QJsonObject SqlRequest::ocenkiSelect(int id)
 {
     QJsonObject result{{Protocol::command, Protocol::Out::GradesEcho}};
-    run(QStringLiteral("SELECT * FROM ocenki WHERE vistuplenie_idvistuplenie = ?"), {id});
+    runPrepared(
+        QStringLiteral("SELECT ocenki_nomsud, ocenki_t, ocenki_p FROM ocenki WHERE vistuplenie_idvistuplenie = ?"),
+        {id});
     QJsonArray grades;
     while (query.next()) {
         const int judge = query.value(QStringLiteral("ocenki_nomsud")).toInt();

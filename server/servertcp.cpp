@@ -255,12 +255,16 @@ void ServerTCP::sweep()
 void ServerTCP::SendToCLient(QJsonObject obj)
 {
     const QByteArray frame = Framing::encode(obj);
-    for (auto it = clients.cbegin(); it != clients.cend(); ++it) {
+    // A copy: a flush can find a connection gone, and its removal changes the map.
+    const QMap<int, QTcpSocket *> targets = clients;
+    for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
         const int descriptor = it.key();
         if (descriptor == timekeeperSocket || descriptor == participantsSocket || descriptor == mainJudgeSocket
             || descriptor == addJudgesSocket)
             continue;
-        write(it.value(), frame);
+        // On the wire now, not after whatever the window does with the same news.
+        if (write(it.value(), frame))
+            it.value()->flush();
     }
 }
 
