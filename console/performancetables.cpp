@@ -25,8 +25,14 @@ PerformanceTables::PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea
     active->setModel(activeModel);
     active->setItemDelegate(new QStyledItemDelegate(active));
     all->setModel(allModel);
-    for (QTableView *view : {active, all})
+    for (QTableView *view : {active, all}) {
         view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        // Columns fit a screenful of rows: measuring a thousand rows of a long
+        // day's list at every start and stop cost more than the rest of the
+        // console's work. (0, "the rows on show", means every row while the
+        // list's tab is hidden.)
+        view->horizontalHeader()->setResizeContentsPrecision(60);
+    }
     activeArea->addWidget(active);
     allArea->addWidget(all);
     // An edit of the ordering key, not a row read again after a start or stop.

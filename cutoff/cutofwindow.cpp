@@ -454,8 +454,9 @@ void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
     Q_UNUSED(all)
     tables->refresh(done.id);
     ui->btnStartTimer->setEnabled(false);
-    // Every finished athlete can be ranked and exported at once, mid-round too.
-    if (done.athleteDone)
+    // Every finished athlete can be ranked and exported at once, mid-round too:
+    // the list is read again only when a category joins it.
+    if (done.athleteDone && ui->tableCategory->findItems(done.category, Qt::MatchExactly).isEmpty())
         loadCategories();
     if (done.roundComplete)
         roundCompleted(done.category, done.round);
