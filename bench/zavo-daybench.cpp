@@ -33,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,8 +85,7 @@ struct Day
         : court(court)
         , answers(answers)
         , total(total)
-    {
-    }
+    {}
 
     // Runs what the queue holds: start, joins, marks, acceptance, as the operator does.
     bool runQueue(const Step &step)
@@ -316,7 +316,7 @@ bool sbsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, int *refereeDe
 
 // The flags day: categories of 4-12 bouts; the court judged by 3, 5 and 7 of
 // the seven judges seated, changed between categories on the settings page.
-bool flagsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, bool *threeChecked)
+bool flagsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, bool *threeChecked, int *announced)
 {
     const int sizes[] = {8, 6, 12, 4, 10, 9, 7, 11, 5};
     const int counts[] = {3, 5, 7};
@@ -337,10 +337,15 @@ bool flagsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, bool *threeC
         for (int j = 1; j <= n; ++j) {
             if (court.panel()->judgeButton(j)->property("click").toInt() == 1)
                 continue;
-            if (!TestCourt::waitUntil(
-                    [&] { return court.panel()->pendingCombo()->findText(court.terminals[j - 1]->name()) >= 0; }, 1000))
-                court.terminals[j - 1]->announceJudge();
-            if (!court.assign(court.terminals[j - 1], j))
+            TerminalClient *terminal = court.terminals[j - 1];
+            auto pending = [&] { return court.panel()->pendingCombo()->findText(terminal->name()) >= 0; };
+            if (!pending()) {
+                ++*announced;
+                terminal->announceJudge();
+                if (!TestCourt::waitUntil(pending))
+                    return false;
+            }
+            if (!court.assign(terminal, j))
                 return false;
         }
         judges = n;
@@ -357,11 +362,18 @@ bool flagsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, bool *threeC
     for (int c = 0; day.done < day.total; ++c) {
         answers.clear();
         const int n = counts[c % 3];
-        if (n != judges && !setJudges(n)) {
+        const bool change = n != judges;
+        if (change && !setJudges(n)) {
             std::fprintf(stderr, "category %d: the court could not be set to %d judges\n", c + 1, n);
             for (const ScriptedDialogs::Shown &d : answers.shown)
                 std::fprintf(stderr, "  dialog %s: %s\n", qPrintable(d.kind), qPrintable(d.text));
             return false;
+        }
+        if (change) {
+            // The secretary leaves the settings page and types the category:
+            // a second at least, in which the court settles after «Отправить»
+            // (the results page rebuilds every ranking 400 ms later).
+            QTest::qWait(1000);
         }
         const QString category = QStringLiteral("Сегодня %1").arg(c + 1);
         QStringList lines;
@@ -419,8 +431,8 @@ void printSummary(const QString &system, const Figures &f, const QString &over =
     std::printf("summary %s%s: cost ratio %.2f (<= 1.2) %s, memory %+.1f%% (within 10%%) %s, log %.0f B/perf (< 2048) "
                 "%s, start-up %.0f ms (< 1000) %s, %s-to-echo p99 end %.2f ms floor %.2f ratio %.2f (<= 2) %s "
                 "[start %.2f ms floor %.2f ratio %.2f], console's own work first %.1f ms last %.1f ms; %s\n",
-                qPrintable(system), qPrintable(over), ratio, verdict(ratio <= 1.2), memory,
-                verdict(qAbs(memory) <= 10), log, verdict(log < 2048), startUp, verdict(startUp < 1000),
+                qPrintable(system), qPrintable(over), ratio, verdict(ratio <= 1.2), memory, verdict(qAbs(memory) <= 10),
+                log, verdict(log < 2048), startUp, verdict(startUp < 1000),
                 system == QLatin1String("flags") ? "vote" : "grade", figure(f, "echo_p99_last_ms"),
                 figure(f, "floor_last_ms"), echo, verdict(echo <= 2), figure(f, "echo_p99_first_ms"),
                 figure(f, "floor_first_ms"), figure(f, "echo_ratio_first"), figure(f, "own_first_ms"),
@@ -468,9 +480,11 @@ int runDay(const QString &system, int total)
         notes = QStringLiteral("ties settled by the referee: %1, byes: %2").arg(referee).arg(byes);
     } else {
         bool three = false;
-        ran = flagsDay(court, answers, day, &three);
-        notes = three ? QStringLiteral("the courts of 3, 5 and 7 judges decided their bouts (3: judges 1-3 voting)")
-                      : QStringLiteral("no bout of the three-judge court was run");
+        int announced = 0;
+        ran = flagsDay(court, answers, day, &three, &announced);
+        notes = (three ? QStringLiteral("the courts of 3, 5 and 7 judges decided their bouts (3: judges 1-3 voting)")
+                       : QStringLiteral("no bout of the three-judge court was run"))
+                + QStringLiteral("; terminals announced again to be seated: %1").arg(announced);
     }
     const double seconds = wall.elapsed() / 1000.0;
     qInstallMessageHandler(nullptr);
@@ -534,10 +548,10 @@ int runDays(const QString &system, const QStringList &childArguments, int runs)
         }
         all << f;
     }
-    const QStringList names{"performances",     "seconds",           "startup_ms",      "cost_first_ms",
-                            "cost_last_ms",     "cost_ratio",        "own_first_ms",    "own_last_ms",
-                            "echo_p99_first_ms", "floor_first_ms",   "echo_ratio_first", "echo_p99_last_ms",
-                            "floor_last_ms",    "echo_ratio_last",   "memory_at10_kib", "memory_end_kib",
+    const QStringList names{"performances",      "seconds",           "startup_ms",       "cost_first_ms",
+                            "cost_last_ms",      "cost_ratio",        "own_first_ms",     "own_last_ms",
+                            "echo_p99_first_ms", "floor_first_ms",    "echo_ratio_first", "echo_p99_last_ms",
+                            "floor_last_ms",     "echo_ratio_last",   "memory_at10_kib",  "memory_end_kib",
                             "memory_growth_pct", "log_bytes_per_perf"};
     Figures medians;
     std::printf("over %d runs of the %s day: median (min–max)\n", runs, qPrintable(system));
@@ -599,7 +613,9 @@ int main(int argc, char *argv[])
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
     SettingsHelper().livePort(0);
     SettingsHelper().liveEnabled(true); // a free port, never the hall's 8080
-    // The log as it is by default: its size per performance is one of the figures.
+    // The log as the program keeps it (its main sets these rules): its size
+    // per performance is one of the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     if (!TestSupport::openTestDatabase()) {
         std::fprintf(stderr, "no database (run through scripts/bench.sh --day)\n");
         return 1;
