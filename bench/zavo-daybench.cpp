@@ -85,6 +85,7 @@ struct Day
         : court(court)
         , answers(answers)
         , total(total)
+        , window(qMin(100, qMax(1, total / 2)))
     {}
 
     // Runs what the queue holds: start, joins, marks, acceptance, as the operator does.
@@ -120,7 +121,7 @@ struct Day
                 work << ownMs;
             }
             const int id = step.running();
-            const bool early = done < 100, late = done >= total - 100;
+            const bool early = done < window, late = done >= total - window;
             QVector<double> *latencies = early ? &latenciesFirst : late ? &latenciesLast : nullptr;
             if (!step.mark(judges, id, latencies)) {
                 std::fprintf(stderr, "performance %d: a mark was not echoed\n", done + 1);
@@ -152,18 +153,20 @@ struct Day
             return count > 0 ? sum / count : 0;
         };
         const int n = costs.size();
-        const double firstCost = mean(costs, 0, 100), lastCost = mean(costs, n - 100, 100);
+        const int w = qMin(window, n);
+        const double firstCost = mean(costs, 0, w), lastCost = mean(costs, n - w, w);
         const double p99a = percentile(latenciesFirst, 0.99), p99b = percentile(latenciesLast, 0.99);
         const double f99a = percentile(floorsFirst, 0.99), f99b = percentile(floorsLast, 0.99);
         const long memoryAtEnd = Bench::residentKiB();
         return {{"performances", double(done)},
+                {"window", double(w)},
                 {"seconds", seconds},
                 {"startup_ms", double(startUpMs)},
                 {"cost_first_ms", firstCost},
                 {"cost_last_ms", lastCost},
                 {"cost_ratio", lastCost / firstCost},
-                {"own_first_ms", mean(work, 0, 100)},
-                {"own_last_ms", mean(work, n - 100, 100)},
+                {"own_first_ms", mean(work, 0, w)},
+                {"own_last_ms", mean(work, n - w, w)},
                 {"echo_p99_first_ms", p99a},
                 {"floor_first_ms", f99a},
                 {"echo_ratio_first", p99a / f99a},
@@ -179,6 +182,7 @@ struct Day
     TestCourt &court;
     ScriptedDialogs &answers;
     const int total;
+    const int window; // the performances at the start and at the end compared (100 on a real day)
     Floor floor;
     QVector<double> costs, work, latenciesFirst, latenciesLast, floorsFirst, floorsLast;
     long memoryAt10 = 0;
@@ -404,16 +408,18 @@ const char *verdict(bool pass)
 void printFigures(const QString &system, const Figures &f, const QString &suffix = QString())
 {
     const char *mark = system == QLatin1String("flags") ? "vote" : "grade";
-    const char *s = qPrintable(suffix);
+    const QByteArray held = suffix.toUtf8();
+    const char *s = held.constData();
+    const int w = int(figure(f, "window"));
     std::printf("start-up to listening with the history: %.0f ms%s (target < 1000)\n", figure(f, "startup_ms"), s);
-    std::printf("operator-visible cost («Принять» to the next performance with all judges ready): first 100 "
-                "%.1f ms, last 100 %.1f ms, ratio %.2f%s (target <= 1.2)\n",
-                figure(f, "cost_first_ms"), figure(f, "cost_last_ms"), figure(f, "cost_ratio"), s);
-    std::printf("  of it the console's own work: first 100 %.1f ms, last 100 %.1f ms%s\n", figure(f, "own_first_ms"),
-                figure(f, "own_last_ms"), s);
-    std::printf("%s-to-echo p99: first 100 %.3f ms (floor %.3f, ratio %.2f), last 100 %.3f ms (floor %.3f, "
+    std::printf("operator-visible cost («Принять» to the next performance with all judges ready): first %d "
+                "%.1f ms, last %d %.1f ms, ratio %.2f%s (target <= 1.2)\n",
+                w, figure(f, "cost_first_ms"), w, figure(f, "cost_last_ms"), figure(f, "cost_ratio"), s);
+    std::printf("  of it the console's own work: first %d %.1f ms, last %d %.1f ms%s\n", w, figure(f, "own_first_ms"),
+                w, figure(f, "own_last_ms"), s);
+    std::printf("%s-to-echo p99: first %d %.3f ms (floor %.3f, ratio %.2f), last %d %.3f ms (floor %.3f, "
                 "ratio %.2f)%s (target at the end <= 2)\n",
-                mark, figure(f, "echo_p99_first_ms"), figure(f, "floor_first_ms"), figure(f, "echo_ratio_first"),
+                mark, w, figure(f, "echo_p99_first_ms"), figure(f, "floor_first_ms"), figure(f, "echo_ratio_first"), w,
                 figure(f, "echo_p99_last_ms"), figure(f, "floor_last_ms"), figure(f, "echo_ratio_last"), s);
     std::printf("resident memory: %.0f KiB after 10, %.0f KiB after %.0f (%+.1f%%)%s (target within 10%%)\n",
                 figure(f, "memory_at10_kib"), figure(f, "memory_end_kib"), figure(f, "performances"),
@@ -548,11 +554,11 @@ int runDays(const QString &system, const QStringList &childArguments, int runs)
         }
         all << f;
     }
-    const QStringList names{"performances",      "seconds",           "startup_ms",       "cost_first_ms",
-                            "cost_last_ms",      "cost_ratio",        "own_first_ms",     "own_last_ms",
-                            "echo_p99_first_ms", "floor_first_ms",    "echo_ratio_first", "echo_p99_last_ms",
-                            "floor_last_ms",     "echo_ratio_last",   "memory_at10_kib",  "memory_end_kib",
-                            "memory_growth_pct", "log_bytes_per_perf"};
+    const QStringList names{
+        "performances",    "window",           "seconds",           "startup_ms",        "cost_first_ms",
+        "cost_last_ms",    "cost_ratio",       "own_first_ms",      "own_last_ms",       "echo_p99_first_ms",
+        "floor_first_ms",  "echo_ratio_first", "echo_p99_last_ms",  "floor_last_ms",     "echo_ratio_last",
+        "memory_at10_kib", "memory_end_kib",   "memory_growth_pct", "log_bytes_per_perf"};
     Figures medians;
     std::printf("over %d runs of the %s day: median (min–max)\n", runs, qPrintable(system));
     for (const QString &name : names) {
