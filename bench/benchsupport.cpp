@@ -57,8 +57,10 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
-// A grade from every judge of the running performance, each timed until its echo.
-bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies)
+namespace {
+// Each judge in turn sends (`give`) and is timed until the echo that holds its mark.
+bool markAll(const QList<TerminalClient *> &judges, QVector<double> *latencies,
+             const std::function<void(TerminalClient *, int judge)> &give)
 {
     for (int j = 0; j < judges.size(); ++j) {
         TerminalClient *t = judges[j];
@@ -66,7 +68,7 @@ bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<d
         const int judge = j + 1;
         QElapsedTimer clock;
         clock.start();
-        t->sendGrade(id, 30 + (seed + j) % 10, 50 + (seed * j) % 10);
+        give(t, judge);
         const QJsonObject echo = t->waitFor(
             [judge](const QJsonObject &m) {
                 if (m.value(Protocol::command).toInt() != Protocol::Out::GradesEcho)
@@ -84,6 +86,23 @@ bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<d
             *latencies << clock.nsecsElapsed() / 1e6;
     }
     return true;
+}
+} // namespace
+
+// A grade from every judge of the running performance, each timed until its echo.
+bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies)
+{
+    return markAll(judges, latencies, [id, seed](TerminalClient *t, int judge) {
+        const int j = judge - 1;
+        t->sendGrade(id, 30 + (seed + j) % 10, 50 + (seed * j) % 10);
+    });
+}
+
+bool voteAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies)
+{
+    return markAll(judges, latencies, [id, seed](TerminalClient *t, int judge) {
+        t->sendVote(id, (seed + judge * (seed % 3 + 1)) % 2 == 0);
+    });
 }
 
 bool allReady(const QList<TerminalClient *> &judges)

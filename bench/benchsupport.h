@@ -27,6 +27,9 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 // A grade from every judge (judge n is judges[n - 1]) of the running
 // performance, each timed until the echo that holds it.
 bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies);
+// A flag from every judge of the running bout (blue or red by `seed` and the
+// judge), each timed until the echo that holds it.
+bool voteAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies);
 // Every judge terminal heard "all ready".
 bool allReady(const QList<TerminalClient *> &judges);
 

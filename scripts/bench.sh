@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Runs the competition benchmark against a throw-away database.
 #   scripts/bench.sh [performances]    (default 300) a court without a window: grade-to-echo, memory
-#   scripts/bench.sh --day [count]     a whole day through the shown console: 20 000 earlier
-#                                      performances, then count (default 3000)
+#   scripts/bench.sh --day [--system cutoff|sbs|flags] [--runs N] [count]
+#                                      a whole day through the shown console of that system
+#                                      (default cutoff): 20 000 earlier performances, then count
+#                                      (default 3000) performances or flag bouts; one summary
+#                                      line against the targets. --runs N: N days, each in a
+#                                      fresh process on a fresh database, judged on the medians
 #   scripts/bench.sh peers [count]     server memory with peers that never read (default 50)
 #   scripts/bench.sh attack flood|slowloris [performances]
 #                                      grade-to-echo without and during a stranger's attack
