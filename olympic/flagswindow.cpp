@@ -211,7 +211,8 @@ void FlagsWindow::acceptBout()
 {
     if (run->state() != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
         return;
-    const QString bout = describeBout(run->data().sportsmen);
+    const QString sportsmen = run->data().sportsmen;
+    const QString bout = describeBout(sportsmen);
     const QStringList names = run->data().sportsmen.split(QLatin1Char('|'));
     const Bout::FlagCount count = Bout::countFlags(lastGrades);
     const Bout::Result result = Bout::decideFlags(count);
@@ -242,35 +243,54 @@ void FlagsWindow::acceptBout()
     ui->lFlagsResult->setText(bout + QStringLiteral(" — ") + text);
     emit sendDecisionFlags(QJsonObject{{"winner", winner}});
     tables->refresh(done.id);
-    loadResults();
+    appendResult(done.category, sportsmen, count);
 }
+
+namespace {
+// One decided bout as the list of results shows it.
+QString resultLine(const QString &category, const QString &sportsmen, const Bout::FlagCount &count)
+{
+    const QStringList names = sportsmen.split(QLatin1Char('|'));
+    QString decision;
+    switch (Bout::decideFlags(count)) {
+    case Bout::Result::Blue:
+        decision = QStringLiteral("победа синего, %1").arg(names.value(0));
+        break;
+    case Bout::Result::Red:
+        decision = QStringLiteral("победа красного, %1").arg(names.value(1));
+        break;
+    default:
+        decision = QStringLiteral("поровну: решение рефери");
+        break;
+    }
+    return QStringLiteral("%1: %2 — %3, %4:%5, %6")
+        .arg(category, names.value(0), names.value(1))
+        .arg(count.blue)
+        .arg(count.red)
+        .arg(decision);
+}
+} // namespace
 
 void FlagsWindow::loadResults()
 {
     QStringList lines;
     for (const QJsonValue &v : sql->flagResults()) {
         const QJsonObject r = v.toObject();
-        const Bout::FlagCount count{r.value(QStringLiteral("blue")).toInt(), r.value(QStringLiteral("red")).toInt()};
-        const QStringList names = r.value(QStringLiteral("sportsmen")).toString().split(QLatin1Char('|'));
-        QString decision;
-        switch (Bout::decideFlags(count)) {
-        case Bout::Result::Blue:
-            decision = QStringLiteral("победа синего, %1").arg(names.value(0));
-            break;
-        case Bout::Result::Red:
-            decision = QStringLiteral("победа красного, %1").arg(names.value(1));
-            break;
-        default:
-            decision = QStringLiteral("поровну: решение рефери");
-            break;
-        }
-        lines << QStringLiteral("%1: %2 — %3, %4:%5, %6")
-                     .arg(r.value(QStringLiteral("category")).toString(), names.value(0), names.value(1))
-                     .arg(count.blue)
-                     .arg(count.red)
-                     .arg(decision);
+        lines << resultLine(r.value(QStringLiteral("category")).toString(),
+                            r.value(QStringLiteral("sportsmen")).toString(),
+                            {r.value(QStringLiteral("blue")).toInt(), r.value(QStringLiteral("red")).toInt()});
     }
     ui->textEdit_2->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void FlagsWindow::appendResult(const QString &category, const QString &sportsmen, const Bout::FlagCount &count)
+{
+    // One line more, not the whole day's list read and laid out again.
+    const QString line = resultLine(category, sportsmen, count);
+    if (ui->textEdit_2->document()->isEmpty())
+        ui->textEdit_2->setPlainText(line);
+    else
+        ui->textEdit_2->append(line);
 }
 
 // ---------------------------------------------------------------------------

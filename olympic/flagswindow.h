@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settingshelper.h"
+#include "olympic/bout.h"
 
 #include <QJsonObject>
 #include <QMainWindow>
@@ -56,6 +57,7 @@ public slots:
     void slotShortcutCtrlJ();
     // The decisions of the finished bouts, from the database.
     void loadResults();
+    void appendResult(const QString &category, const QString &sportsmen, const Bout::FlagCount &count);
 
 private:
     void connectRun();

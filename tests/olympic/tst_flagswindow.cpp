@@ -189,11 +189,12 @@ void TestFlagsWindow::bout()
     QSqlQuery rang(QStringLiteral("SELECT COUNT(*) FROM rang"));
     QVERIFY(rang.next());
     QCOMPARE(rang.value(0).toInt(), 0); // a decision, not a score
+    const QString decided = QStringLiteral("Юниоры: Ким — Ли, %1, победа синего, Ким").arg(result);
+    QCOMPARE(page->findChild<QTextEdit *>("textEdit_2")->toPlainText(), decided);
 
     // The decision is kept: after a restart the list still has it.
     QVERIFY(court->restart());
-    QCOMPARE(court->flags->findChild<QTextEdit *>("textEdit_2")->toPlainText(),
-             QStringLiteral("Юниоры: Ким — Ли, %1, победа синего, Ким").arg(result));
+    QCOMPARE(court->flags->findChild<QTextEdit *>("textEdit_2")->toPlainText(), decided);
 }
 
 QJsonObject TestFlagsWindow::liveNow(const QString &path)
