@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -237,7 +238,7 @@ bool cutoffDay(TestCourt &court, ScriptedDialogs &answers, Day &day)
 // The side-by-side day: categories of 3-16 athletes (odd sizes give byes),
 // one and two forms, pairs typed into the form; after each round the ties go
 // to the referee and the next round is built from the winners, to the final.
-bool sbsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, int *refereeDecisions, int *byes)
+bool sbsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, int *refereeDecisions, int *byes, int *finals)
 {
     const int sizes[] = {8, 5, 12, 7, 16, 3, 10, 9, 6, 11, 14, 13};
     SBSOlimpicWindow *page = court.sbs;
@@ -309,10 +310,19 @@ bool sbsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, int *refereeDe
             }
             for (int r = 0; r < bouts->rowCount(); ++r)
                 *byes += bouts->item(r, 3) && bouts->item(r, 3)->text() == QStringLiteral("без соперника");
-            if (!court.button("btnNextRoundOlimp")->isEnabled())
-                break; // the final is decided
+            if (!court.button("btnNextRoundOlimp")->isEnabled()) {
+                // The final is decided.
+                *finals += page->findChild<QLabel *>(QStringLiteral("lBoutNote"))
+                               ->text()
+                               .startsWith(QStringLiteral("Категория завершена"));
+                break;
+            }
             answers.answers.enqueue(QMessageBox::Yes);
             court.click("btnNextRoundOlimp");
+            if (page->activeTable()->model()->rowCount() == 0) {
+                std::fprintf(stderr, "category %d: «Следующий круг» queued nothing\n", c + 1);
+                return false;
+            }
         }
     }
     return true;
@@ -481,9 +491,12 @@ int runDay(const QString &system, int total)
     if (kind == 1) {
         ran = cutoffDay(court, answers, day);
     } else if (kind == 2) {
-        int referee = 0, byes = 0;
-        ran = sbsDay(court, answers, day, &referee, &byes);
-        notes = QStringLiteral("ties settled by the referee: %1, byes: %2").arg(referee).arg(byes);
+        int referee = 0, byes = 0, finals = 0;
+        ran = sbsDay(court, answers, day, &referee, &byes, &finals);
+        notes = QStringLiteral("ties settled by the referee: %1, byes: %2, categories run to their final: %3")
+                    .arg(referee)
+                    .arg(byes)
+                    .arg(finals);
     } else {
         bool three = false;
         int announced = 0;
