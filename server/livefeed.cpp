@@ -12,7 +12,8 @@
 #include <QTimer>
 
 namespace {
-constexpr int roundsPerTurn = 20; // rankings built per event-loop turn at start
+constexpr int roundsPerTurn = 5; // rankings built per batch at start
+constexpr int batchPauseMs = 10;
 constexpr int queueShown = 10;
 
 // Scores the run hands over are already rounded half up from the exact ones.
@@ -85,16 +86,23 @@ void LiveFeed::listChanged()
 void LiveFeed::refreshAll()
 {
     SettingsHelper settings;
+    const int before = system;
     system = settings.courtSystem();
     judges = qBound(0, settings.ksudInt(), 7);
     court = QJsonObject{{"court", settings.kortInt()},
                         {"competition", settings.competitionString()},
                         {"system", system},
                         {"judges", judges}};
-    knownRounds.clear();
-    roundsToBuild.clear();
-    rankingsChanged.clear();
-    resetRankings = true;
+    // The rankings are read the way the system reads them: they are built
+    // again only when it changed (or at the start), not when the secretary
+    // sends the settings with another number of judges.
+    if (!builtOnce || before != system) {
+        builtOnce = true;
+        knownRounds.clear();
+        roundsToBuild.clear();
+        rankingsChanged.clear();
+        resetRankings = true;
+    }
     listChanged();
 }
 
@@ -309,15 +317,28 @@ void LiveFeed::publish()
         // Categories with their rounds; a round not seen before gets its ranking.
         QJsonArray list;
         QMap<QString, QJsonArray> rounds;
+        QList<QPair<QString, int>> present;
+        QSet<QString> presentKeys;
         for (const QJsonValue &v : sql->boutRounds()) {
             const QJsonObject r = v.toObject();
             const QString category = r.value(QStringLiteral("category")).toString();
             const int round = r.value(QStringLiteral("round")).toInt();
             rounds[category].append(round);
-            const QString key = LiveResults::rankingKey(category, round);
+            present.append(qMakePair(category, round));
+            presentKeys.insert(LiveResults::rankingKey(category, round));
+        }
+        // Rounds deleted from the lists take their rankings off the page.
+        if (!(knownRounds - presentKeys).isEmpty()) {
+            knownRounds.clear();
+            roundsToBuild.clear();
+            rankingsChanged.clear();
+            resetRankings = true;
+        }
+        for (const QPair<QString, int> &r : qAsConst(present)) {
+            const QString key = LiveResults::rankingKey(r.first, r.second);
             if (!knownRounds.contains(key)) {
                 knownRounds.insert(key);
-                roundsToBuild.append(qMakePair(category, round));
+                roundsToBuild.append(r);
             }
         }
         for (auto it = rounds.cbegin(); it != rounds.cend(); ++it)
@@ -341,6 +362,7 @@ void LiveFeed::publish()
     resetRankings = false;
     rankingsChanged.clear();
     results->publish(snapshot);
+    // The rest after a pause: the terminals and the window are served between batches.
     if (!roundsToBuild.isEmpty())
-        QTimer::singleShot(0, this, &LiveFeed::publish);
+        QTimer::singleShot(batchPauseMs, this, &LiveFeed::publish);
 }

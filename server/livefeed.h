@@ -70,6 +70,7 @@ private:
     QList<QPair<QString, int>> roundsToBuild;
     QHash<QString, QJsonObject> rankingsChanged;
     bool resetRankings = true;
+    bool builtOnce = false;
     int rankingsVersion = 0;
     // The court's settings, read when the feed is (re)started, not per snapshot.
     QJsonObject court;

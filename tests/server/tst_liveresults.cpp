@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -40,6 +41,7 @@ private slots:
     void stopsWithStreamsOpen();
     void portHeldByAnotherCopy();
     void boutWinnersGoOn();
+    void deletedRoundsLeaveThePage();
     void slowRequestIsCut();
     void oneAddressHoldsFew();
     void unreadStreamIsDropped();
@@ -58,6 +60,7 @@ private:
     QUrl url(const QString &path) const;
 
     TestSupport::Fixture fixture;
+    ScriptedDialogs *answers = nullptr;
     QNetworkAccessManager network;
     TestCourt *court = nullptr;
 };
@@ -70,7 +73,7 @@ void TestLiveResults::initTestCase()
 
 void TestLiveResults::init()
 {
-    fixture.reset();
+    answers = fixture.reset();
     court = new TestCourt(3);
     QVERIFY(court->core->liveResults()->isListening());
 }
@@ -262,6 +265,18 @@ QTcpSocket *TestLiveResults::connectFrom(const QString &from)
 
 // A request that trickles in, one header line every second, is closed when
 // its time is up however busy it looks; the page answers others meanwhile.
+// The secretary clears the queue: its rounds' rankings are no longer served.
+void TestLiveResults::deletedRoundsLeaveThePage()
+{
+    court->addAthletes(QStringLiteral("Дети"), {QStringLiteral("Ким"), QStringLiteral("Ли")}, 1);
+    const QString ranking = "/api/ranking?category=" + QUrl::toPercentEncoding(QStringLiteral("Дети")) + "&round=1";
+    QTRY_COMPARE(get(ranking).status, 200);
+    answers->answers.enqueue(QMessageBox::Yes);
+    court->click("delPerfomance");
+    QTRY_COMPARE(get("/api/categories").json().value("categories").toArray().size(), 0);
+    QTRY_COMPARE(get(ranking).status, 404);
+}
+
 void TestLiveResults::slowRequestIsCut()
 {
     QTcpSocket *slow = connectFrom(QStringLiteral("127.0.0.2"));
