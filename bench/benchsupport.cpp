@@ -122,11 +122,12 @@ Floor::Floor()
     client.waitForConnected(5000);
     Bench::waitUntil([&] { return listener.hasPendingConnections(); });
     peer = listener.nextPendingConnection();
-    QObject::connect(peer, &QTcpSocket::readyRead, [this] { peer->write(peer->readAll()); });
 }
 
 double Floor::sampleMs()
 {
+    // A reconnection (the settings sent again) loses a temporary table.
+    QSqlQuery(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS bench_floor (a INT, b INT)"));
     QElapsedTimer clock;
     clock.start();
     QSqlQuery insert;
@@ -139,13 +140,17 @@ double Floor::sampleMs()
     select.addBindValue(counter);
     select.exec();
     select.next();
+    // The round trip without the event loop: whatever the window has pending
+    // (a repaint, the results page) is not part of the floor.
     client.write("{\"command\":3}");
     client.flush();
     QByteArray echo;
-    while (echo.size() < 13) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        echo += client.readAll();
+    while (peer->bytesAvailable() < 13 && peer->waitForReadyRead(1000)) {
     }
+    peer->write(peer->readAll());
+    peer->flush();
+    while (echo.size() < 13 && (client.bytesAvailable() > 0 || client.waitForReadyRead(1000)))
+        echo += client.readAll();
     return clock.nsecsElapsed() / 1e6;
 }
 

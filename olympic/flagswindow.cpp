@@ -159,7 +159,7 @@ void FlagsWindow::applyRunState()
 void FlagsWindow::resetVotes()
 {
     for (QLabel *tile : qAsConst(votes))
-        tile->setStyleSheet(QString::fromLatin1(waitingTile));
+        ScreenHelpers::restyle(tile, QString::fromLatin1(waitingTile));
     ui->lFlagsBlue->setText(QStringLiteral("0"));
     ui->lFlagsRed->setText(QStringLiteral("0"));
     lastGrades = {};
@@ -171,14 +171,16 @@ void FlagsWindow::showVotes(const QJsonObject &grades)
     const Bout::FlagCount count = Bout::countFlags(grades);
     ui->lFlagsBlue->setText(QString::number(count.blue));
     ui->lFlagsRed->setText(QString::number(count.red));
-    for (QLabel *tile : qAsConst(votes))
-        tile->setStyleSheet(QString::fromLatin1(waitingTile));
+    QMap<int, bool> blue; // judge -> a blue flag
     for (const QJsonValue &v : grades.value(Payload::ocenki).toArray()) {
         const QJsonObject vote = v.toObject();
-        if (QLabel *tile = voteTile(vote.value(Payload::ocenkiNomsud).toInt()))
-            tile->setStyleSheet(vote.value(Payload::ocenkiT).toInt() == 1
-                                    ? QStringLiteral("background-color: blue; color: white;")
-                                    : QStringLiteral("background-color: red; color: white;"));
+        blue.insert(vote.value(Payload::ocenkiNomsud).toInt(), vote.value(Payload::ocenkiT).toInt() == 1);
+    }
+    for (int n = 1; n <= votes.size(); ++n) {
+        const auto vote = blue.constFind(n);
+        ScreenHelpers::restyle(voteTile(n), vote == blue.cend() ? QString::fromLatin1(waitingTile)
+                                            : *vote ? QStringLiteral("background-color: blue; color: white;")
+                                                    : QStringLiteral("background-color: red; color: white;"));
     }
     emit sendOcenFlags(Bout::flagsPayload(grades));
 }

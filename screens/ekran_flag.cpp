@@ -150,9 +150,9 @@ void ekran_flag::recieveOcenFlag(QJsonObject totalObj)
         if (!t)
             continue;
         if (vote.value(QStringLiteral("ocenki_t")).toInt() == 1)
-            t->setStyleSheet(QStringLiteral("background-color: blue;"));
+            ScreenHelpers::restyle(t, QStringLiteral("background-color: blue;"));
         if (vote.value(QStringLiteral("ocenki_p")).toInt() == 1)
-            t->setStyleSheet(QStringLiteral("background-color: red;"));
+            ScreenHelpers::restyle(t, QStringLiteral("background-color: red;"));
     }
     ui->totalBlue->setText(QString::number(totalObj.value(QStringLiteral("totalBlue")).toInt()));
     ui->totalRed->setText(QString::number(totalObj.value(QStringLiteral("totalRed")).toInt()));

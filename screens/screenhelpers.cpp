@@ -79,6 +79,12 @@ void plainTextLabels(QWidget *root)
         label->setTextFormat(Qt::PlainText);
 }
 
+void restyle(QWidget *widget, const QString &sheet)
+{
+    if (widget && widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 } // namespace ScreenHelpers
 
 MonitorFollower::MonitorFollower(QWidget *screen)

@@ -30,6 +30,10 @@ void setStrikeOut(QWidget *widget, bool on);
 // "<img src=x>Борис" is a name, never markup.
 void plainTextLabels(QWidget *root);
 
+// Gives `widget` the style sheet unless it has it already: setting one, even
+// the same, restyles the widget, which a vote at a time cannot afford.
+void restyle(QWidget *widget, const QString &sheet);
+
 } // namespace ScreenHelpers
 
 // Keeps an audience screen on its monitor: the second monitor when there is

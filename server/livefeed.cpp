@@ -12,7 +12,7 @@
 #include <QTimer>
 
 namespace {
-constexpr int roundsPerTurn = 5; // rankings built per batch at start
+constexpr int roundsPerTurn = 1; // rankings built per batch at start
 constexpr int batchPauseMs = 10;
 constexpr int queueShown = 10;
 
