@@ -224,14 +224,19 @@ LiveClients::LiveClients(quint16 port, int count)
             QObject::connect(socket, &QTcpSocket::readyRead, socket,
                              [this, socket] { bytes += socket->readAll().size(); });
             // As a browser's event source does: a refused or dropped stream is tried again.
-            QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket, port] {
+            // Phones of a hall have addresses of their own: ten to an address
+            // here, within what the page lets one address hold.
+            const QHostAddress from(QStringLiteral("127.0.1.%1").arg(1 + i / 10));
+            auto open = [socket, port, from] {
+                socket->bind(from);
+                socket->connectToHost(QHostAddress::LocalHost, port);
+            };
+            QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket, open] {
                 socket->abort();
-                QTimer::singleShot(200, socket,
-                                   [socket, port] { socket->connectToHost(QHostAddress::LocalHost, port); });
+                QTimer::singleShot(200, socket, open);
             });
             // Phones arrive one after another, not in one instant.
-            QTimer::singleShot(10 * i, socket,
-                               [socket, port] { socket->connectToHost(QHostAddress::LocalHost, port); });
+            QTimer::singleShot(10 * i, socket, open);
         }
     });
     QObject::connect(&thread, &QThread::finished, owner, &QObject::deleteLater);
