@@ -58,49 +58,109 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 }
 
 namespace {
-// Each judge in turn sends (`give`) and is timed until the echo that holds its mark.
-bool markAll(const QList<TerminalClient *> &judges, QVector<double> *latencies,
+// The judges' terminals while they mark: a thread of their own, as devices of
+// their own would have, so an echo is timed when it reaches the terminal and
+// not when the window has finished what the grade changed.
+QThread &judgeThread()
+{
+    struct Owned
+    {
+        Owned() { thread.start(); }
+        ~Owned()
+        {
+            thread.quit();
+            thread.wait();
+        }
+        QThread thread;
+    };
+    static Owned owned;
+    return owned.thread;
+}
+
+// Each judge in turn sends (`give`) and is timed until the echo that holds its
+// mark. A judge marks once the court has taken in the mark before, as the
+// next judge's press comes seconds later on a real court; the time the court
+// took for it (after its echo) goes to `settle`.
+bool markAll(const QList<TerminalClient *> &judges, QVector<double> *latencies, QVector<double> *settle,
              const std::function<void(TerminalClient *, int judge)> &give)
 {
-    for (int j = 0; j < judges.size(); ++j) {
-        TerminalClient *t = judges[j];
-        const int from = t->received().size();
-        const int judge = j + 1;
-        QElapsedTimer clock;
-        clock.start();
-        give(t, judge);
-        const QJsonObject echo = t->waitFor(
-            [judge](const QJsonObject &m) {
-                if (m.value(Protocol::command).toInt() != Protocol::Out::GradesEcho)
+    QThread *const home = QThread::currentThread();
+    for (TerminalClient *t : judges)
+        t->moveToThread(&judgeThread());
+    std::atomic<int> outcome{-1};
+    QVector<double> echoes, settled;
+    QObject worker;
+    worker.moveToThread(&judgeThread());
+    QMetaObject::invokeMethod(&worker, [&] {
+        bool ok = true;
+        QElapsedTimer since;
+        for (int j = 0; j < judges.size() && ok; ++j) {
+            // The court has done what the news before asked of it: the layouts
+            // one change sets off, each posting the next, and the repaint at
+            // their end. A real judge presses seconds later.
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    for (int pass = 0; pass < 10; ++pass)
+                        QCoreApplication::sendPostedEvents();
+                },
+                Qt::BlockingQueuedConnection);
+            if (j > 0)
+                settled << since.nsecsElapsed() / 1e6;
+            TerminalClient *t = judges[j];
+            const int from = t->received().size();
+            const int judge = j + 1;
+            QElapsedTimer clock;
+            clock.start();
+            give(t, judge);
+            const QJsonObject echo = t->waitFor(
+                [judge](const QJsonObject &m) {
+                    if (m.value(Protocol::command).toInt() != Protocol::Out::GradesEcho)
+                        return false;
+                    for (const QJsonValue &g : m.value(QStringLiteral("ocenki")).toArray()) {
+                        if (g.toObject().value(QStringLiteral("ocenki_nomsud")).toInt() == judge)
+                            return true;
+                    }
                     return false;
-                for (const QJsonValue &g : m.value(QStringLiteral("ocenki")).toArray()) {
-                    if (g.toObject().value(QStringLiteral("ocenki_nomsud")).toInt() == judge)
-                        return true;
-                }
-                return false;
-            },
-            5000, from);
-        if (echo.isEmpty())
-            return false;
-        if (latencies)
-            *latencies << clock.nsecsElapsed() / 1e6;
+                },
+                5000, from);
+            echoes << clock.nsecsElapsed() / 1e6;
+            since.start();
+            ok = !echo.isEmpty();
+        }
+        for (TerminalClient *t : judges)
+            t->moveToThread(home);
+        worker.moveToThread(home);
+        outcome = ok ? 1 : 0;
+    });
+    if (!waitUntil([&] { return outcome.load() >= 0; }, 60000)) {
+        std::fprintf(stderr, "the judges' thread did not finish marking\n");
+        std::abort(); // the terminals cannot be taken back from a thread still using them
     }
+    if (outcome.load() != 1)
+        return false;
+    if (latencies)
+        *latencies << echoes;
+    if (settle)
+        *settle << settled;
     return true;
 }
 } // namespace
 
 // A grade from every judge of the running performance, each timed until its echo.
-bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies)
+bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies,
+              QVector<double> *settle)
 {
-    return markAll(judges, latencies, [id, seed](TerminalClient *t, int judge) {
+    return markAll(judges, latencies, settle, [id, seed](TerminalClient *t, int judge) {
         const int j = judge - 1;
         t->sendGrade(id, 30 + (seed + j) % 10, 50 + (seed * j) % 10);
     });
 }
 
-bool voteAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies)
+bool voteAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies,
+             QVector<double> *settle)
 {
-    return markAll(judges, latencies, [id, seed](TerminalClient *t, int judge) {
+    return markAll(judges, latencies, settle, [id, seed](TerminalClient *t, int judge) {
         t->sendVote(id, (seed + judge * (seed % 3 + 1)) % 2 == 0);
     });
 }

@@ -25,11 +25,15 @@ long residentKiB();
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
 // A grade from every judge (judge n is judges[n - 1]) of the running
-// performance, each timed until the echo that holds it.
-bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies);
+// performance, each timed until the echo that holds it; the judges read on a
+// thread of their own. `settle`: how long the court went on with each mark
+// after its echo, before it could take the next.
+bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies,
+              QVector<double> *settle = nullptr);
 // A flag from every judge of the running bout (blue or red by `seed` and the
 // judge), each timed until the echo that holds it.
-bool voteAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies);
+bool voteAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies,
+             QVector<double> *settle = nullptr);
 // Every judge terminal heard "all ready".
 bool allReady(const QList<TerminalClient *> &judges);
 

@@ -77,8 +77,9 @@ struct Day
         const char *accept;
         std::function<QTableView *()> queue;
         std::function<QList<TerminalClient *>()> judges; // those marking, judge n at n - 1
-        // Every judge marks the running performance `id`; latencies appended when given.
-        std::function<bool(const QList<TerminalClient *> &, int id, QVector<double> *)> mark;
+        // Every judge marks the running performance `id`; latencies, and the
+        // console's time with each mark after its echo, appended when given.
+        std::function<bool(const QList<TerminalClient *> &, int id, QVector<double> *, QVector<double> *)> mark;
         std::function<int()> running;
     };
 
@@ -124,7 +125,8 @@ struct Day
             const int id = step.running();
             const bool early = done < window, late = done >= total - window;
             QVector<double> *latencies = early ? &latenciesFirst : late ? &latenciesLast : nullptr;
-            if (!step.mark(judges, id, latencies)) {
+            QVector<double> *settle = early ? &settleFirst : late ? &settleLast : nullptr;
+            if (!step.mark(judges, id, latencies, settle)) {
                 std::fprintf(stderr, "performance %d: a mark was not echoed\n", done + 1);
                 return false;
             }
@@ -168,12 +170,17 @@ struct Day
                 {"cost_ratio", lastCost / firstCost},
                 {"own_first_ms", mean(work, 0, w)},
                 {"own_last_ms", mean(work, n - w, w)},
+                {"echo_p50_first_ms", percentile(latenciesFirst, 0.5)},
+                {"echo_p50_last_ms", percentile(latenciesLast, 0.5)},
+                {"floor_p50_last_ms", percentile(floorsLast, 0.5)},
                 {"echo_p99_first_ms", p99a},
                 {"floor_first_ms", f99a},
                 {"echo_ratio_first", p99a / f99a},
                 {"echo_p99_last_ms", p99b},
                 {"floor_last_ms", f99b},
                 {"echo_ratio_last", p99b / f99b},
+                {"mark_work_first_ms", mean(settleFirst, 0, settleFirst.size())},
+                {"mark_work_last_ms", mean(settleLast, 0, settleLast.size())},
                 {"memory_at10_kib", double(memoryAt10)},
                 {"memory_end_kib", double(memoryAtEnd)},
                 {"memory_growth_pct", 100.0 * (memoryAtEnd - memoryAt10) / memoryAt10},
@@ -185,7 +192,7 @@ struct Day
     const int total;
     const int window; // the performances at the start and at the end compared (100 on a real day)
     Floor floor;
-    QVector<double> costs, work, latenciesFirst, latenciesLast, floorsFirst, floorsLast;
+    QVector<double> costs, work, latenciesFirst, latenciesLast, floorsFirst, floorsLast, settleFirst, settleLast;
     long memoryAt10 = 0;
     int done = 0;
     const char *pendingAccept = nullptr;
@@ -201,9 +208,8 @@ bool cutoffDay(TestCourt &court, ScriptedDialogs &answers, Day &day)
                          "prinat",
                          [&] { return court.console->activeTable(); },
                          [&] { return court.terminals; },
-                         [&](const QList<TerminalClient *> &judges, int id, QVector<double> *latencies) {
-                             return gradeAll(judges, id, day.done, latencies);
-                         },
+                         [&](const QList<TerminalClient *> &judges, int id, QVector<double> *latencies,
+                             QVector<double> *settle) { return gradeAll(judges, id, day.done, latencies, settle); },
                          [&] { return court.console->performance().idvist; }};
     auto showRanking = [&](const QString &category) {
         const QList<QTableWidgetItem *> found = categories->findItems(category, Qt::MatchExactly);
@@ -254,9 +260,8 @@ bool sbsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, int *refereeDe
                          "prinat_2",
                          [&] { return page->activeTable(); },
                          [&] { return court.terminals; },
-                         [&](const QList<TerminalClient *> &judges, int id, QVector<double> *latencies) {
-                             return gradeAll(judges, id, seedOf(), latencies);
-                         },
+                         [&](const QList<TerminalClient *> &judges, int id, QVector<double> *latencies,
+                             QVector<double> *settle) { return gradeAll(judges, id, seedOf(), latencies, settle); },
                          [&] { return page->performanceRun()->data().idvist; }};
     auto settleTies = [&] {
         for (int guard = 0; guard < 100; ++guard) {
@@ -369,9 +374,8 @@ bool flagsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, bool *threeC
                          "prinatFlags",
                          [&] { return court.flags->activeTable(); },
                          [&] { return court.terminals.mid(0, judges); },
-                         [&](const QList<TerminalClient *> &voters, int id, QVector<double> *latencies) {
-                             return voteAll(voters, id, day.done, latencies);
-                         },
+                         [&](const QList<TerminalClient *> &voters, int id, QVector<double> *latencies,
+                             QVector<double> *settle) { return voteAll(voters, id, day.done, latencies, settle); },
                          [&] { return court.flags->performanceRun()->data().idvist; }};
     for (int c = 0; day.done < day.total; ++c) {
         answers.clear();
@@ -431,6 +435,11 @@ void printFigures(const QString &system, const Figures &f, const QString &suffix
                 "ratio %.2f)%s (target at the end <= 2)\n",
                 mark, w, figure(f, "echo_p99_first_ms"), figure(f, "floor_first_ms"), figure(f, "echo_ratio_first"), w,
                 figure(f, "echo_p99_last_ms"), figure(f, "floor_last_ms"), figure(f, "echo_ratio_last"), s);
+    std::printf("  p50: first %d %.3f ms, last %d %.3f ms (floor %.3f)%s\n", w, figure(f, "echo_p50_first_ms"), w,
+                figure(f, "echo_p50_last_ms"), figure(f, "floor_p50_last_ms"), s);
+    std::printf("  the console's work with each %s after its echo, before it takes the next: first %d %.2f ms, last "
+                "%d %.2f ms (mean)%s\n",
+                mark, w, figure(f, "mark_work_first_ms"), w, figure(f, "mark_work_last_ms"), s);
     std::printf("resident memory: %.0f KiB after 10, %.0f KiB after %.0f (%+.1f%%)%s (target within 10%%)\n",
                 figure(f, "memory_at10_kib"), figure(f, "memory_end_kib"), figure(f, "performances"),
                 figure(f, "memory_growth_pct"), s);
@@ -567,11 +576,30 @@ int runDays(const QString &system, const QStringList &childArguments, int runs)
         }
         all << f;
     }
-    const QStringList names{
-        "performances",    "window",           "seconds",           "startup_ms",        "cost_first_ms",
-        "cost_last_ms",    "cost_ratio",       "own_first_ms",      "own_last_ms",       "echo_p99_first_ms",
-        "floor_first_ms",  "echo_ratio_first", "echo_p99_last_ms",  "floor_last_ms",     "echo_ratio_last",
-        "memory_at10_kib", "memory_end_kib",   "memory_growth_pct", "log_bytes_per_perf"};
+    const QStringList names{"performances",
+                            "window",
+                            "seconds",
+                            "startup_ms",
+                            "cost_first_ms",
+                            "cost_last_ms",
+                            "cost_ratio",
+                            "own_first_ms",
+                            "own_last_ms",
+                            "echo_p99_first_ms",
+                            "floor_first_ms",
+                            "echo_ratio_first",
+                            "echo_p99_last_ms",
+                            "floor_last_ms",
+                            "echo_ratio_last",
+                            "memory_at10_kib",
+                            "memory_end_kib",
+                            "memory_growth_pct",
+                            "log_bytes_per_perf",
+                            "mark_work_first_ms",
+                            "mark_work_last_ms",
+                            "echo_p50_first_ms",
+                            "echo_p50_last_ms",
+                            "floor_p50_last_ms"};
     Figures medians;
     std::printf("over %d runs of the %s day: median (min–max)\n", runs, qPrintable(system));
     for (const QString &name : names) {
@@ -600,6 +628,7 @@ int usage()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+
     QStringList arguments = app.arguments().mid(1);
     QString system = QStringLiteral("cutoff");
     int total = 3000, runs = 0;

@@ -62,12 +62,18 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     for (int n = 1; n <= judges; ++n) {
         auto *tile = new QLabel(QString::number(n));
         tile->setAlignment(Qt::AlignCenter);
-        tile->setMinimumSize(60, 40);
+        // A vote restyles its tile: a fixed size keeps that from laying out
+        // (and repainting) the whole console at every flag.
+        tile->setFixedSize(60, 40);
         ui->hFlagsVotes->addWidget(tile);
         votes << tile;
     }
     ui->hFlagsVotes->addStretch();
     resetVotes();
+    for (QLabel *count : {ui->lFlagsBlue, ui->lFlagsRed}) {
+        count->setText(QStringLiteral("0"));
+        count->setFixedSize(count->sizeHint()); // one digit, whatever the count
+    }
     registry = JudgesRegistry::onConsoleTab(
         court, flagBouts, ui->tabFlags, ui->judges,
         {ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges, ui->addNFC}, ui->roundJudges, this);

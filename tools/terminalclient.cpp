@@ -15,6 +15,7 @@
 TerminalClient::TerminalClient(const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(name)
+    , m_socket(this) // moves with the terminal to another thread
 {
     connect(&m_socket, &QTcpSocket::readyRead, this, &TerminalClient::onReadyRead);
     connect(&m_socket, &QTcpSocket::disconnected, this, &TerminalClient::disconnected);

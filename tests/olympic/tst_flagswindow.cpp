@@ -137,6 +137,20 @@ void TestFlagsWindow::bout_data()
                               << "3:2";
 }
 
+namespace {
+// Counts the layout requests that reach a widget.
+struct LayoutRequests : QObject
+{
+    explicit LayoutRequests(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+    int count = 0;
+};
+} // namespace
+
 void TestFlagsWindow::bout()
 {
     QFETCH(int, judges);
@@ -168,9 +182,20 @@ void TestFlagsWindow::bout()
     QCOMPARE(page->voteTile(2)->styleSheet(), QStringLiteral("background-color: red; color: white;"));
     QCOMPARE(screen->tile(2)->styleSheet(), QStringLiteral("background-color: red;"));
 
-    // A judge changes its mind: the later flag replaces the earlier one.
+    // A judge changes its mind: the later flag replaces the earlier one. Its
+    // tile and the counts change alone: nothing in the console is laid out
+    // again, which would repaint the whole window at every flag.
+    court->window->show(); // laid out as the secretary sees it
+    QVERIFY(QTest::qWaitForWindowExposed(court->window));
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::sendPostedEvents();
+    LayoutRequests relayouts(page);
     court->terminals[1]->sendVote(id, true);
     QTRY_COMPARE(text("lFlagsBlue"), QString::number(firstBlue + 1));
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::sendPostedEvents();
+    QCOMPARE(page->voteTile(2)->styleSheet(), QStringLiteral("background-color: blue; color: white;"));
+    QCOMPARE(relayouts.count, 0);
     if (judges == 3) {
         court->terminals[2]->sendVote(id, true);
         QTRY_COMPARE(text("lFlagsBlue"), QStringLiteral("3"));
