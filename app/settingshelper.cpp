@@ -105,6 +105,16 @@ QString SettingsHelper::directoryString() const
 {
     return read(QStringLiteral("SETTING_DIRECTORY")).toString();
 }
+
+void SettingsHelper::archiveDirectory(const QString &value)
+{
+    write(QStringLiteral("SETTING_ARCHIVE_DIRECTORY"), value);
+}
+
+QString SettingsHelper::archiveDirectoryString() const
+{
+    return read(QStringLiteral("SETTING_ARCHIVE_DIRECTORY")).toString();
+}
 void SettingsHelper::competition(const QString &value)
 {
     write(QStringLiteral("SETTING_COMPETITION"), value);

@@ -34,6 +34,9 @@ public:
     QString urlString() const;
     void directory(const QString &value);
     QString directoryString() const;
+    // The folder of the day's archive copies; empty while not chosen.
+    void archiveDirectory(const QString &value);
+    QString archiveDirectoryString() const;
     void title(const QString &value);
     QString titleString() const;
     void competition(const QString &value);

@@ -9,18 +9,22 @@
 #include "olympic/flagswindow.h"
 #include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_ocen.h"
+#include "screens/screenhelpers.h"
 #include "server/court.h"
 #include "server/liveresults.h"
 #include "server/protocol.h"
 #include "server/servertcp.h"
 #include "ui_mainwindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDir>
 #include <QNetworkInterface>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QTime>
 
 namespace {
 // The one version, from the build.
@@ -80,6 +84,16 @@ MainWindow::MainWindow(Court *court, QWidget *parent)
             shown->setCardTerminal(socket);
     });
 
+    // The day's archive: on demand into the folder chosen here; the court
+    // also copies before «Очистить» and every half hour of competition.
+    showArchive(QString());
+    connect(ui->btnArchive, &QPushButton::clicked, this, &MainWindow::archiveDay);
+    connect(ui->btnArchiveFolder, &QPushButton::clicked, this, &MainWindow::chooseArchiveFolder);
+    connect(court, &Court::archiveWritten, this, [this](const DayArchive::Result &result) {
+        showArchive(result.ok ? QStringLiteral("последняя копия %1").arg(QTime::currentTime().toString("HH:mm:ss"))
+                              : QStringLiteral("копия не записана: ") + result.error);
+    });
+
     // A court another copy of the program serves is not mounted here.
     if (settingsHelper.ksudInt() != 0 && openCourt())
         loadWidget();
@@ -111,7 +125,7 @@ void MainWindow::showDatabaseState(bool answering, int waitingGrades)
     if (answering)
         markGreen(ui->btnMySQL);
     else
-        ui->btnMySQL->setStyleSheet(QStringLiteral("border-radius: 10px; background-color: red"));
+        ScreenHelpers::restyle(ui->btnMySQL, QStringLiteral("border-radius: 10px; background-color: red"));
 }
 
 void MainWindow::showLiveAddress()
@@ -157,7 +171,39 @@ bool MainWindow::openCourt()
 
 void MainWindow::markGreen(QPushButton *button)
 {
-    button->setStyleSheet(QStringLiteral("border-radius: 10px; background-color: green"));
+    // Confirmed every few seconds: restyled only when it changes, since a
+    // restyle lays out and repaints the whole window.
+    ScreenHelpers::restyle(button, QStringLiteral("border-radius: 10px; background-color: green"));
+}
+
+void MainWindow::showArchive(const QString &last)
+{
+    ui->lArchive->setText(QStringLiteral("Папка архива: %1%2")
+                              .arg(QDir::toNativeSeparators(theCourt->archiveFolder()),
+                                   last.isEmpty() ? QString() : QStringLiteral("; ") + last));
+}
+
+void MainWindow::archiveDay()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DayArchive::Result copy = theCourt->archiveNow(DayArchive::Kind::OnDemand);
+    QApplication::restoreOverrideCursor();
+    if (copy.ok)
+        dialogs().information(this, tr("Архив дня"),
+                              tr("Копия базы записана:\n%1\nКонтрольная сумма SHA-256:\n%2")
+                                  .arg(QDir::toNativeSeparators(copy.path), copy.checksum));
+    else
+        dialogs().warning(this, tr("Архив дня"), copy.error);
+}
+
+void MainWindow::chooseArchiveFolder()
+{
+    const QString folder = dialogs().getExistingDirectory(this, tr("Папка архива дня"), theCourt->archiveFolder(),
+                                                          QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+    settingsHelper.archiveDirectory(folder);
+    showArchive(QString());
 }
 
 // ---------------------------------------------------------------------------

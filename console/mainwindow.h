@@ -50,6 +50,9 @@ signals:
 public slots:
     void onIpAddressesChanged(const QString &wifiIp, const QString &ethernetIp);
     void showDatabaseState(bool answering, int waitingGrades);
+    // «Архив дня»: a copy of the court's database now, and the folder it goes to.
+    void archiveDay();
+    void chooseArchiveFolder();
     void updateWindowTitle();
     void addBase();
     void proverka();
@@ -65,6 +68,8 @@ protected:
 
 private:
     void setTitleFrom(const QString &addresses);
+    // The archive folder and what became of the last copy.
+    void showArchive(const QString &last);
     void setWorkPage(int index, QWidget *page);
     void dropConsole();
     void mount(int page, QMainWindow *console);

@@ -3,7 +3,9 @@
 #include "console/operatordialogs.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
+#include "server/court.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -110,12 +112,30 @@ QString PerformanceTables::keptPanelsNote()
                              .arg(panels);
 }
 
+bool PerformanceTables::copiedBeforeClearing(QWidget *parent)
+{
+    if (!archiveCourt)
+        return true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DayArchive::Result copy = archiveCourt->archiveNow(DayArchive::Kind::BeforeClearing);
+    QApplication::restoreOverrideCursor();
+    if (copy.ok)
+        return true;
+    dialogs().warning(parent, QStringLiteral("Архив дня"),
+                      QStringLiteral("Выступления не удалены: копия базы перед очисткой не записана.\n%1\n"
+                                     "Выберите другую папку архива на странице настроек и повторите.")
+                          .arg(copy.error));
+    return false;
+}
+
 bool PerformanceTables::deleteAllConfirmed(QWidget *parent)
 {
     if (!dialogs().confirm(parent, QStringLiteral("Подтверждение"),
                            QStringLiteral("Удалить все выступления всех категорий (%1)? Это нельзя отменить.")
                                    .arg(allModel->rowCount())
                                + keptPanelsNote()))
+        return false;
+    if (!copiedBeforeClearing(parent))
         return false;
     SqlRequest().delAllPerfomance(ownSystem);
     reload();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 
+class Court;
 class MyTableModel;
 class QBoxLayout;
 class QTableView;
@@ -36,8 +37,15 @@ public:
     int selectedAny(QWidget *parent) const;
     // Opens the selected row's place in the queue for editing.
     void editSelectedOrder();
-    // Every performance of every category of the system goes, after a «Да»; true then.
+    // Every performance of every category of the system goes, after a «Да»
+    // and a copy of the database into the court's archive; true then. Nothing
+    // goes when the copy cannot be written.
     bool deleteAllConfirmed(QWidget *parent);
+    // A copy of the database goes to the court's archive before clearing;
+    // false (and said to the operator) when it cannot be written.
+    bool copiedBeforeClearing(QWidget *parent);
+    // The court whose archive takes the copy before clearing.
+    void setCourt(Court *court) { archiveCourt = court; }
     // What the question before clearing says of the judges panels, which stay.
     static QString keptPanelsNote();
 
@@ -59,4 +67,5 @@ private:
     MyTableModel *allModel;
     QTableView *active;
     QTableView *all;
+    Court *archiveCourt = nullptr;
 };

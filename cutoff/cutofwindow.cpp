@@ -46,6 +46,7 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     sql = new SqlRequest;
     run = court->performanceRun();
     tables = new PerformanceTables(ui->lineVitupTable, ui->vTableWidgetEnd, performanceColumns, cutOffSystem, this);
+    tables->setCourt(court);
     activeView = tables->activeView();
     allView = tables->allView();
     // The results page follows the lists.

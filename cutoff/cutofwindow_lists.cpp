@@ -118,7 +118,8 @@ void CutOfWindow::deleteAllPerformances()
                            QStringLiteral("Удалить все выступления всех категорий (%1), вместе с очередью и "
                                           "ходом кругов? Это нельзя отменить.")
                                    .arg(total)
-                               + PerformanceTables::keptPanelsNote()))
+                               + PerformanceTables::keptPanelsNote())
+        || !tables->copiedBeforeClearing(this))
         return;
     sql->delAllPerfomance(1);
     loadPerfomance(activeView, allView);

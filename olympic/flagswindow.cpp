@@ -48,6 +48,7 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     sql = new SqlRequest;
     run = court->performanceRun();
     tables = new PerformanceTables(ui->vTableFlags, ui->vTableWidgetEndFlags, performanceColumns, flagBouts, this);
+    tables->setCourt(court);
     activeView = tables->activeView();
     allView = tables->allView();
     // The results page follows the lists.

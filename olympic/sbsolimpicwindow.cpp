@@ -59,6 +59,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     sql = new SqlRequest;
     run = court->performanceRun();
     tables = new PerformanceTables(ui->vTableOlimpic, ui->vTableOlimpicEnd, performanceColumns, sideBySide, this);
+    tables->setCourt(court);
     activeView = tables->activeView();
     allView = tables->allView();
     // The results page follows the lists.

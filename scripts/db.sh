@@ -2,6 +2,12 @@
 # A private MariaDB instance for the court server.
 #
 #   scripts/db.sh start|stop|status|schema|pause|resume
+#   scripts/db.sh restore FILE [--replace]
+#
+# restore brings a day's archive copy (written by the program's «Архив дня»)
+# back into this instance: the copy must match the SHA-256 beside it
+# (FILE.sha256), and a database that already holds performances is only
+# replaced with --replace.
 #
 # It keeps everything in its own folder ($ZAVO_DB_DATADIR, default
 # ~/.local/share/ZAVO/mariadb): data, socket, pid file and error log. It listens
@@ -139,8 +145,47 @@ stop() {
     return 1
 }
 
+restore() {
+    local file="${1:-}" replace="${2:-}"
+    if [ -z "$file" ] || { [ -n "$replace" ] && [ "$replace" != --replace ]; }; then
+        echo "usage: $0 restore FILE [--replace]" >&2
+        return 2
+    fi
+    [ -f "$file" ] || { echo "database: no such file: $file" >&2; return 1; }
+    if [ ! -f "$file.sha256" ]; then
+        echo "database: no checksum beside the copy ($file.sha256): not restored" >&2
+        return 1
+    fi
+    local expected actual
+    expected="$(awk 'NR == 1 { print $1 }' "$file.sha256")"
+    actual="$(sha256sum "$file" | awk '{ print $1 }')"
+    if [ -z "$expected" ] || [ "$expected" != "$actual" ]; then
+        echo "database: $file does not match its checksum: not restored" >&2
+        return 1
+    fi
+    if ! head -c 4096 "$file" | grep -q "CREATE DATABASE.*\`zovazi\`"; then
+        echo "database: $file is not a copy of the court's database: not restored" >&2
+        return 1
+    fi
+    server_pid >/dev/null || start >/dev/null
+    local held
+    held="$(client -N -e "SELECT COUNT(*) FROM zovazi.vistuplenie" 2>/dev/null || echo 0)"
+    if [ "${held:-0}" != 0 ] && [ "$replace" != --replace ]; then
+        echo "database: this server already holds $held performances; add --replace to overwrite them" >&2
+        return 1
+    fi
+    client <"$file"
+    # A copy from an older program gets today's tables and columns.
+    apply_schema
+    echo "database: restored $file ($(client -N -e "SELECT COUNT(*) FROM zovazi.vistuplenie") performances)"
+}
+
 case "${1:-}" in
 start) start ;;
+restore)
+    shift
+    restore "$@"
+    ;;
 stop) stop ;;
 status)
     if pid="$(server_pid)"; then
@@ -158,7 +203,7 @@ pause | resume)
     kill "-$([ "$1" = pause ] && echo STOP || echo CONT)" "$pid"
     ;;
 *)
-    echo "usage: $0 start|stop|status|schema|pause|resume" >&2
+    echo "usage: $0 start|stop|status|schema|pause|resume|restore FILE [--replace]" >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 
 #include "app/ipmonitor.h"
 #include "cutoff/performancerun.h"
+#include "db/database.h"
 #include "db/sqlrequest.h"
 #include "server/judgeseats.h"
 #include "server/livefeed.h"
@@ -10,6 +11,7 @@
 #include "server/servertcp.h"
 
 #include <QDebug>
+#include <QTimer>
 
 Court::Court(quint16 terminalPort, QObject *parent)
     : QObject(parent)
@@ -18,10 +20,22 @@ Court::Court(quint16 terminalPort, QObject *parent)
     , ipMonitor(new IpMonitor(this))
     , live(new LiveResults(this))
     , feed(new LiveFeed(live, this))
+    , archive(new DayArchive(this))
+    , archiveTimer(new QTimer(this))
 {
     sql->connectDB();
     connect(ipMonitor, &IpMonitor::ipAddressesChanged, this, &Court::liveAddressChanged);
     wireServer();
+    connect(archiveTimer, &QTimer::timeout, this, &Court::periodicArchive);
+    connect(archive, &DayArchive::finished, this, [this](const DayArchive::Result &result) {
+        if (result.ok)
+            qInfo().noquote() << QStringLiteral("Court: regular copy of the database written: %1").arg(result.path);
+        else
+            qWarning().noquote()
+                << QStringLiteral("Court: regular copy of the database not written: %1").arg(result.error);
+        emit archiveWritten(result);
+    });
+    archiveTimer->start(archiveIntervalMs);
 }
 
 Court::~Court()
@@ -33,6 +47,38 @@ Court::~Court()
     delete server;
     // The database connection is the process's, not the court's: it stays.
     delete sql;
+}
+
+QString Court::archiveFolder() const
+{
+    const QString chosen = settings.archiveDirectoryString();
+    return chosen.isEmpty() ? DayArchive::defaultFolder() : chosen;
+}
+
+DayArchive::Result Court::archiveNow(DayArchive::Kind kind)
+{
+    const DayArchive::Result result
+        = DayArchive::write(archiveFolder(), settings.kortInt(), kind, Database::currentConfig());
+    if (result.ok)
+        qInfo().noquote() << QStringLiteral("Court: copy of the database written: %1").arg(result.path);
+    else
+        qWarning().noquote() << QStringLiteral("Court: copy of the database not written: %1").arg(result.error);
+    emit archiveWritten(result);
+    return result;
+}
+
+void Court::setArchiveInterval(int ms)
+{
+    archiveTimer->start(ms);
+}
+
+void Court::periodicArchive()
+{
+    // A court that ran nothing since the last copy has nothing new to keep.
+    if (!performedSinceCopy || archive->isRunning() || !sql->isConnected())
+        return;
+    performedSinceCopy = false;
+    archive->start(archiveFolder(), settings.kortInt(), DayArchive::Kind::Periodic, Database::currentConfig());
 }
 
 bool Court::databaseConnected() const
@@ -287,6 +333,8 @@ void Court::wireRun()
     connect(run, &Run::gradesEcho, server, &ServerTCP::SendToCLient);
     connect(run, &Run::stopMessage, server, &ServerTCP::SendToCLient);
     connect(run, &Run::cancelMessage, server, &ServerTCP::SendToCLient);
+    // What was accepted since the last regular copy goes into the next one.
+    connect(run, &Run::accepted, this, [this] { performedSinceCopy = true; });
     // A terminal seated while every judge is already ready grades at once.
     connect(run, &Run::joinedAllReady, this, [this](const QJsonObject &join) {
         server->SendToDevice(join);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settingshelper.h"
+#include "db/dayarchive.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -13,6 +14,7 @@ class LiveFeed;
 class LiveResults;
 class ServerTCP;
 class SqlRequest;
+class QTimer;
 
 namespace ZAVO {
 class PerformanceRun;
@@ -88,6 +90,15 @@ public:
     // A message for one terminal (its "socket").
     void sendToTerminal(const QJsonObject &message);
 
+    // The day's archive: a copy of the database into the archive folder of the
+    // settings, written now (the terminals are served meanwhile), and a regular
+    // copy every `archiveIntervalMs` while performances are run, of which the
+    // last few are kept.
+    DayArchive::Result archiveNow(DayArchive::Kind kind);
+    QString archiveFolder() const;
+    static constexpr int archiveIntervalMs = 30 * 60 * 1000;
+    void setArchiveInterval(int ms);
+
 signals:
     void configured();
     // Readiness of judges for the running performance, before the run counts it.
@@ -100,8 +111,11 @@ signals:
     void cardRead(const QJsonObject &message);
     void participantsDisplayConnected();
     void liveAddressChanged();
+    void archiveWritten(const DayArchive::Result &result);
 
 private:
+    void periodicArchive();
+
     void wireServer();
     void wireRun();
     int deviceSocket(int idDevice);
@@ -119,4 +133,7 @@ private:
     int participantsSocket = 0;
     int mainJudgeSocket = 0;
     int cardSocket = 0;
+    DayArchive *archive;
+    QTimer *archiveTimer;
+    bool performedSinceCopy = false;
 };

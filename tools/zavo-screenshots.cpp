@@ -875,6 +875,21 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
         if (!window.grab().save(folder + QStringLiteral("/settings-page.png")))
             return 1;
+        // «Архив дня»: the copy written, and what the secretary is told.
+        ScriptedDialogs silent;
+        SettingsHelper().archiveDirectory(store.path() + QStringLiteral("/Архив"));
+        SettingsHelper().kort(3);
+        window.findChild<QPushButton *>(QStringLiteral("btnArchive"))->click();
+        if (silent.shown.isEmpty() || silent.shown.last().kind != QLatin1String("information"))
+            return 1;
+        QApplication::processEvents();
+        if (!window.grab().save(folder + QStringLiteral("/archive-settings.png")))
+            return 1;
+        QMessageBox told(QMessageBox::Information, silent.shown.last().title, silent.shown.last().text);
+        told.show();
+        QApplication::processEvents();
+        if (!told.grab().save(folder + QStringLiteral("/archive-copy.png")))
+            return 1;
     }
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder) || !shootImportSummary(folder)
         || !shootProtocols(folder) || !shootBoutProtocol(folder) || !shootSideBySide(folder) || !shootHapkido(folder)

@@ -19,6 +19,8 @@ ScriptedDialogs *Fixture::reset()
     QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
     // The results page takes a free port, never the hall's 8080.
     SettingsHelper().livePort(0);
+    // The day's archive copies (before «Очистить») stay in the private store.
+    SettingsHelper().archiveDirectory(store->path() + QStringLiteral("/archive"));
     openTestDatabase();
     emptyTables();
     script.reset();
