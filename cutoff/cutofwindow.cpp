@@ -2,6 +2,7 @@
 
 #include "console/athletestatusdialog.h"
 #include "console/deductiondialog.h"
+#include "console/drawdialog.h"
 
 #include "console/countdown.h"
 #include "console/gradegrid.h"
@@ -78,6 +79,11 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     connect(ui->phum1, &QRadioButton::clicked, this, &CutOfWindow::clickCBPhumseFirst);
     connect(ui->phum2, &QRadioButton::clicked, this, &CutOfWindow::clickCBPhumseSecond);
     connect(ui->OK, &QPushButton::clicked, this, &CutOfWindow::addPerformances);
+    connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
+        DrawDialog draw(1, this);
+        connect(&draw, &DrawDialog::drawn, tables, &PerformanceTables::reload);
+        dialogs().exec(draw);
+    });
     connect(ui->delPerfomance, &QPushButton::clicked, this, &CutOfWindow::deleteAllPerformances);
     connect(ui->btnLoadCSV, &QPushButton::clicked, this, &CutOfWindow::chooseCsvFile);
     connect(ui->upd, &QPushButton::clicked, this, [this] { loadPerfomance(activeView, allView); });

@@ -116,6 +116,8 @@ QString headerHtml(const Round &round, const QString &title)
                 .arg(sat);
     if (!round.panel.isEmpty())
         html += panelHtml(round);
+    if (!round.draw.isEmpty())
+        html += QStringLiteral("<p>%1</p>").arg(escaped(round.draw));
     return html;
 }
 
@@ -293,6 +295,7 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
                                     judge.value(QStringLiteral("name")).toString());
     }
     result.panel = sql.roundPanel(category, round);
+    result.draw = SqlRequest::drawLine(sql.roundDraw(category, round));
     for (const QJsonValue &value : sql.protocolRows(category, round)) {
         const QJsonObject row = value.toObject();
         Protocol::Athlete athlete;

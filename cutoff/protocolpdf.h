@@ -32,6 +32,8 @@ struct Round
     QList<Protocol::GradedForm> forms; // every form graded in the round
     // The corrections made after acceptance (as SqlRequest::correctionsOf gives them).
     QJsonArray corrections;
+    // The round's draw by lot, as one line; empty when none was made.
+    QString draw;
 };
 
 // The corrections of a round as the protocol lists them under its table; empty when none.

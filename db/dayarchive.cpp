@@ -103,13 +103,15 @@ bool DayArchive::start(const QString &chosenFolder, int courtNumber, Kind why, c
     }
     finalPath = QDir(folder).filePath(fileName(court, kind, QDateTime::currentDateTime()));
     for (int n = 2; QFile::exists(finalPath); ++n)
-        finalPath = QDir(folder).filePath(fileName(court, kind, QDateTime::currentDateTime()))
+        finalPath = QDir(folder)
+                        .filePath(fileName(court, kind, QDateTime::currentDateTime()))
                         .replace(QLatin1String(".sql"), QStringLiteral("-%1.sql").arg(n));
     partPath = finalPath + QStringLiteral(".part");
     {
         QFile probe(partPath);
         if (!probe.open(QIODevice::WriteOnly)) {
-            emit finished(fail(QStringLiteral("В папку архива нельзя записать: %1 (%2)").arg(folder, probe.errorString())));
+            emit finished(
+                fail(QStringLiteral("В папку архива нельзя записать: %1 (%2)").arg(folder, probe.errorString())));
             return true;
         }
     }
@@ -135,14 +137,13 @@ bool DayArchive::start(const QString &chosenFolder, int courtNumber, Kind why, c
 
     process = new QProcess(this);
     process->setProgram(tool);
-    process->setArguments({QStringLiteral("--defaults-file=") + options->fileName(),
-                           QStringLiteral("--host=") + config.host, QStringLiteral("--port=%1").arg(config.port),
-                           QStringLiteral("--user=") + config.user,
-                           // One consistent moment of the day without stopping the court.
-                           QStringLiteral("--single-transaction"), QStringLiteral("--routines"),
-                           QStringLiteral("--triggers"), QStringLiteral("--hex-blob"),
-                           QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--databases"),
-                           config.databaseName, QStringLiteral("--result-file=") + partPath});
+    process->setArguments(
+        {QStringLiteral("--defaults-file=") + options->fileName(), QStringLiteral("--host=") + config.host,
+         QStringLiteral("--port=%1").arg(config.port), QStringLiteral("--user=") + config.user,
+         // One consistent moment of the day without stopping the court.
+         QStringLiteral("--single-transaction"), QStringLiteral("--routines"), QStringLiteral("--triggers"),
+         QStringLiteral("--hex-blob"), QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--databases"),
+         config.databaseName, QStringLiteral("--result-file=") + partPath});
     process->setStandardOutputFile(QProcess::nullDevice());
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             [this](int code, QProcess::ExitStatus status) { done(code, status != QProcess::NormalExit); });
@@ -191,8 +192,7 @@ void DayArchive::done(int exitCode, bool crashed)
     emit finished(result);
 }
 
-DayArchive::Result DayArchive::write(const QString &folder, int court, Kind kind, const DbConfig &config,
-                                     int timeoutMs)
+DayArchive::Result DayArchive::write(const QString &folder, int court, Kind kind, const DbConfig &config, int timeoutMs)
 {
     // The event loop goes on meanwhile: the terminals are served while the copy is written.
     DayArchive archive;
@@ -217,8 +217,8 @@ DayArchive::Result DayArchive::write(const QString &folder, int court, Kind kind
 void DayArchive::prune(const QString &folder, int court, int keep)
 {
     QDir dir(folder);
-    const QStringList copies
-        = dir.entryList({QStringLiteral("zavo-court%1-*-auto*.sql").arg(court)}, QDir::Files, QDir::Name | QDir::Reversed);
+    const QStringList copies = dir.entryList({QStringLiteral("zavo-court%1-*-auto*.sql").arg(court)}, QDir::Files,
+                                             QDir::Name | QDir::Reversed);
     for (int i = keep; i < copies.size(); ++i) {
         dir.remove(copies.at(i));
         dir.remove(copies.at(i) + QStringLiteral(".sha256"));

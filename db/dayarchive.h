@@ -41,8 +41,7 @@ public:
     bool start(const QString &folder, int court, Kind kind, const DbConfig &config);
     bool isRunning() const;
     // Writes a copy and waits for it (at most `timeoutMs`).
-    static Result write(const QString &folder, int court, Kind kind, const DbConfig &config,
-                        int timeoutMs = 300000);
+    static Result write(const QString &folder, int court, Kind kind, const DbConfig &config, int timeoutMs = 300000);
 
     // "zavo-court3-2026-12-13-143005.sql", "-auto" before ".sql" for a regular copy.
     static QString fileName(int court, Kind kind, const QDateTime &when);

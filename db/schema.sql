@@ -234,3 +234,25 @@ CREATE TABLE IF NOT EXISTS error_phumse (
     error VARCHAR(255) NOT NULL DEFAULT '',
     error_time DATETIME NULL DEFAULT NULL
 ) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- The draw by lot of a category round («Жеребьёвка»): when, the seed that
+-- gives the same draw again, the age division whose list the poomsae came
+-- from, the running order drawn (one entry per line) and the poomsae drawn.
+CREATE TABLE IF NOT EXISTS round_draw (
+    draw_category VARCHAR(255) NOT NULL,
+    draw_round INT NOT NULL,
+    draw_at DATETIME NOT NULL,
+    draw_seed BIGINT NOT NULL,
+    draw_division VARCHAR(100) NOT NULL DEFAULT '',
+    draw_order TEXT NOT NULL,
+    draw_forms VARCHAR(255) NOT NULL DEFAULT '',
+    PRIMARY KEY (draw_category, draw_round)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- The designated poomsae of each age division, kept by the secretary for the
+-- draw: catalogue ids, comma-separated.
+CREATE TABLE IF NOT EXISTS draw_forms (
+    draw_division VARCHAR(100) NOT NULL,
+    draw_formIds VARCHAR(255) NOT NULL DEFAULT '',
+    PRIMARY KEY (draw_division)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;

@@ -113,6 +113,7 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
                                            judge.value(QStringLiteral("name")).toString());
     }
     result.header.panel = sql.roundPanel(category, round);
+    result.header.draw = SqlRequest::drawLine(sql.roundDraw(category, round));
     QMap<int, QJsonObject> results; // start number -> its result row
     for (const QJsonValue &value : sql.protocolRows(category, round))
         results.insert(value.toObject().value(QStringLiteral("nomer")).toInt(), value.toObject());

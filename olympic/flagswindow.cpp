@@ -1,5 +1,6 @@
 #include "olympic/flagswindow.h"
 
+#include "console/drawdialog.h"
 #include "console/judgepanel.h"
 #include "console/judgesregistry.h"
 #include "console/operatordialogs.h"
@@ -88,6 +89,11 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     connect(ui->phum1Flags, &QRadioButton::clicked, ui->comboBoxSecondFlags, &QWidget::hide);
     connect(ui->phum2Flags, &QRadioButton::clicked, ui->comboBoxSecondFlags, &QWidget::show);
     connect(ui->OKFlags, &QPushButton::clicked, this, &FlagsWindow::addBouts);
+    connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
+        DrawDialog draw(3, this);
+        connect(&draw, &DrawDialog::drawn, tables, &PerformanceTables::reload);
+        dialogs().exec(draw);
+    });
     connect(ui->delPerfomanceFlags, &QPushButton::clicked, this, &FlagsWindow::deleteAll);
     connect(ui->delFlags, &QPushButton::clicked, this, &FlagsWindow::deleteSelected);
     connect(ui->updateFlags, &QPushButton::clicked, tables, &PerformanceTables::reload);

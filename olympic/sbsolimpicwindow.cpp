@@ -2,6 +2,7 @@
 
 #include "console/athletestatusdialog.h"
 #include "console/deductiondialog.h"
+#include "console/drawdialog.h"
 
 #include "console/countdown.h"
 #include "console/gradegrid.h"
@@ -95,6 +96,14 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SBSOlimpicWindow::rememberForms);
     connect(ui->OK, &QPushButton::clicked, this, &SBSOlimpicWindow::addPairs);
     connect(ui->loadCSV, &QPushButton::clicked, this, &SBSOlimpicWindow::chooseCsvFile);
+    connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
+        DrawDialog draw(2, this);
+        connect(&draw, &DrawDialog::drawn, this, [this](const QString &category, int round) {
+            tables->reload();
+            showRound(category, round);
+        });
+        dialogs().exec(draw);
+    });
     connect(ui->delAll, &QPushButton::clicked, this, &SBSOlimpicWindow::deleteAll);
     connect(ui->update_2, &QPushButton::clicked, tables, &PerformanceTables::reload);
     connect(ui->upd1, &QPushButton::clicked, tables, &PerformanceTables::reload);

@@ -31,8 +31,10 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
@@ -199,6 +201,39 @@ bool shootConsole(const QString &folder)
 
 // The «Категория» tab after a round, with a result opened for correction:
 // judge 2 pressed 3.4 for 3.9, the reason typed, the chief referee picked.
+// «Жеребьёвка» of a cut-off round: the order and the poomsae drawn from the
+// division's list, with the seed that gives the same draw again.
+bool shootDraw(const QString &folder)
+{
+    ScriptedDialogs silent;
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper().livePort(0);
+    for (const char *table : {"vistuplenie", "device", "ocenki", "rang", "round_draw", "draw_forms"})
+        QSqlQuery(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    TestCourt court(5);
+    court.addAthletes(QStringLiteral("Юниоры 15-17 лет"),
+                      {QStringLiteral("Иванова Анна"), QStringLiteral("Пак Мин Джи"), QStringLiteral("Соколова Дарья"),
+                       QStringLiteral("О'Нил Кейт"), QStringLiteral("Ли Со Ён"), QStringLiteral("Морозова Вера")},
+                      2, 4, 8);
+    bool shot = false;
+    silent.dialogRuns.enqueue([&](QDialog &dialog) {
+        dialog.resize(720, 600);
+        dialog.show();
+        dialog.findChild<QLineEdit *>(QStringLiteral("editSeed"))->setText(QStringLiteral("583104"));
+        dialog.findChild<QGroupBox *>(QStringLiteral("groupDrawForms"))->setChecked(true);
+        dialog.findChild<QComboBox *>(QStringLiteral("comboDivision"))->setEditText(QStringLiteral("Юниоры"));
+        auto *forms = dialog.findChild<QListWidget *>(QStringLiteral("listDrawForms"));
+        for (int i = 3; i <= 11; ++i)
+            forms->item(i)->setCheckState(Qt::Checked);
+        dialog.findChild<QPushButton *>(QStringLiteral("btnDrawNow"))->click();
+        QApplication::processEvents();
+        shot = dialog.grab().save(folder + QStringLiteral("/draw.png"));
+        return int(QDialog::Accepted);
+    });
+    court.click("btnDraw");
+    return shot;
+}
+
 bool shootCorrection(const QString &folder)
 {
     ScriptedDialogs silent;
@@ -894,7 +929,7 @@ int main(int argc, char *argv[])
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder) || !shootImportSummary(folder)
         || !shootProtocols(folder) || !shootBoutProtocol(folder) || !shootSideBySide(folder) || !shootHapkido(folder)
         || !shootFlags(folder) || !shootLivePage(folder) || !shootRestoredConsole(folder)
-        || !shootChampionshipDay(folder) || !shootCorrection(folder))
+        || !shootChampionshipDay(folder) || !shootCorrection(folder) || !shootDraw(folder))
         return 1;
     return 0;
 }

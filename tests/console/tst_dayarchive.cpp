@@ -88,7 +88,8 @@ void TestDayArchive::copyOnDemandAndBeforeClearing()
     const QStringList copies = folder.entryList({"zavo-court1-*.sql"}, QDir::Files);
     QCOMPARE(copies.size(), 1);
     const QString path = folder.filePath(copies.first());
-    QVERIFY2(answers->shown.last().text.contains(QDir::toNativeSeparators(path)), qPrintable(answers->shown.last().text));
+    QVERIFY2(answers->shown.last().text.contains(QDir::toNativeSeparators(path)),
+             qPrintable(answers->shown.last().text));
     QVERIFY(DayArchive::verify(path));
     QFile dump(path);
     QVERIFY(dump.open(QIODevice::ReadOnly));
@@ -201,7 +202,7 @@ void TestDayArchive::restoredOntoAnotherServer()
         port = probe.serverPort();
     }
     const QString script = qEnvironmentVariableIsSet("ZAVO_DB_CTL") ? qEnvironmentVariable("ZAVO_DB_CTL")
-                                                                     : QStringLiteral(ZAVO_SOURCE_DIR "/scripts/db.sh");
+                                                                    : QStringLiteral(ZAVO_SOURCE_DIR "/scripts/db.sh");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZAVO_DB_DATADIR", other.filePath("db"));
     env.insert("ZAVO_DB_PORT", QString::number(port));

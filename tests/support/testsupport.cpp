@@ -45,7 +45,7 @@ void emptyTables()
 {
     QSqlQuery query;
     for (const char *table : {"vistuplenie", "settings", "device", "sudi", "sudgotov", "ocenki", "rang", "error_phumse",
-                              "deduction", "correction", "brigada"})
+                              "deduction", "correction", "brigada", "round_draw", "draw_forms"})
         query.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
 }
 
