@@ -34,9 +34,9 @@ QString entryOf(const Group &group, int system)
         if (row.pokaz != 1)
             continue;
         // A flag bout's row reads "blue|red|forms".
-        names << (system == 3 ? row.athlete.section(QLatin1Char('|'), 0, 1).replace(QLatin1Char('|'),
-                                                                                 QStringLiteral(" — "))
-                              : row.athlete);
+        names << (system == 3
+                      ? row.athlete.section(QLatin1Char('|'), 0, 1).replace(QLatin1Char('|'), QStringLiteral(" — "))
+                      : row.athlete);
     }
     return names.join(QStringLiteral(" — "));
 }

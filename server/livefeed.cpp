@@ -77,10 +77,22 @@ void LiveFeed::schedule()
         timer->start();
 }
 
+void LiveFeed::soon()
+{
+    if (soonPending)
+        return;
+    soonPending = true;
+    QTimer::singleShot(0, this, [this] {
+        soonPending = false;
+        timer->stop(); // whatever waited goes out with it
+        publish();
+    });
+}
+
 void LiveFeed::listChanged()
 {
     queueDirty = categoriesDirty = true;
-    schedule();
+    soon();
 }
 
 void LiveFeed::refreshAll()
@@ -122,7 +134,7 @@ void LiveFeed::started(const QJsonObject &performance)
                     run->data().formDeductions.value(run->data().pokaz) > 0 ? run->deductionReasons() : QStringList())
                     : QString();
     queueDirty = true; // the head of the queue left it
-    schedule();
+    soon();
 }
 
 void LiveFeed::gradesRead(const QJsonObject &read)
@@ -156,7 +168,7 @@ void LiveFeed::accepted(const QJsonObject &totals)
         ++rankingsVersion;
     }
     queueDirty = true;
-    schedule();
+    soon();
 }
 
 void LiveFeed::rankingChanged(const QString &category, int round)
@@ -164,7 +176,7 @@ void LiveFeed::rankingChanged(const QString &category, int round)
     rankingsChanged.insert(LiveResults::rankingKey(category, round), buildRanking(category, round));
     ++rankingsVersion;
     queueDirty = categoriesDirty = true;
-    schedule();
+    soon();
 }
 
 void LiveFeed::athleteStatusChanged(const QJsonObject &change)
@@ -184,7 +196,7 @@ void LiveFeed::athleteStatusChanged(const QJsonObject &change)
     rankingsChanged.insert(LiveResults::rankingKey(category, round), buildRanking(category, round));
     ++rankingsVersion;
     queueDirty = true;
-    schedule();
+    soon();
 }
 
 void LiveFeed::finished(const QJsonObject &decision)
@@ -198,7 +210,7 @@ void LiveFeed::finished(const QJsonObject &decision)
                        {"flags", QJsonObject{{"blue", decision.value(QStringLiteral("blue"))},
                                              {"red", decision.value(QStringLiteral("red"))}}}};
     queueDirty = true;
-    schedule();
+    soon();
 }
 
 QJsonObject LiveFeed::buildRanking(const QString &category, int round)

@@ -43,6 +43,11 @@ public slots:
 
 private:
     void schedule();
+    // The secretary's changes (a start, an acceptance, the lists) go out on
+    // the secretary's turn, right after it, not 400 ms later when the judges
+    // may be marking: reading the queue and the rounds is then never in the
+    // way of a grade's echo.
+    void soon();
     QString athleteText(const QString &sportsmen) const;
     void publish();
     QJsonObject buildNow();
@@ -71,6 +76,7 @@ private:
     QHash<QString, QJsonObject> rankingsChanged;
     bool resetRankings = true;
     bool builtOnce = false;
+    bool soonPending = false;
     int rankingsVersion = 0;
     // The court's settings, read when the feed is (re)started, not per snapshot.
     QJsonObject court;
