@@ -13,6 +13,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -239,9 +240,30 @@ public:
     std::mutex mutex;
     std::map<std::string, int> perAddress;
 
+    // Every open connection ends now: a reader waiting for a request (up to
+    // its deadline) or for output gives up at once, so a stop never waits.
+    int connections()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return int(open.size());
+    }
+
+    void shutdownAll()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (socket_t sock : open)
+            ::shutdown(sock, SHUT_RDWR);
+    }
+
 private:
+    std::set<socket_t> open; // not yet closed: removed before the close, under the mutex
+
     bool process_and_close_socket(socket_t sock) override
     {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open.insert(sock);
+        }
         std::string ip;
         int port = 0;
         GuardedStream stream(sock, LiveResults::requestMs, LiveResults::writeMs, LiveResults::stallMs);
@@ -261,6 +283,10 @@ private:
             std::lock_guard<std::mutex> lock(mutex);
             if (--perAddress[ip] == 0)
                 perAddress.erase(ip);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open.erase(sock);
         }
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
@@ -503,6 +529,7 @@ void LiveResults::stop()
     while (!shared->server.is_running() && !shared->listenEnded)
         std::this_thread::yield();
     shared->server.stop();
+    shared->server.shutdownAll();
     shared->thread.join();
     shared->port = 0;
 }
@@ -520,6 +547,11 @@ quint16 LiveResults::port() const
 int LiveResults::openStreams() const
 {
     return shared->streams.load();
+}
+
+int LiveResults::openConnections() const
+{
+    return shared->server.connections();
 }
 
 quint64 LiveResults::version() const

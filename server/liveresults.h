@@ -39,6 +39,8 @@ public:
     quint16 port() const;
     QString address() const { return listenAddress; }
     int openStreams() const;
+    // Connections open now, streams and requests alike.
+    int openConnections() const;
     quint64 version() const;
 
     // What the page shows: "now", "queue" and "categories" replaced whole;

@@ -205,6 +205,12 @@ void TestLiveResults::stopsWithStreamsOpen()
     for (int i = 0; i < 5; ++i)
         streams << network.get(QNetworkRequest(url("/events")));
     QTRY_COMPARE(court->core->liveResults()->openStreams(), 5);
+    // And a connection whose request has not come yet: the page would wait
+    // for it until its deadline.
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, court->core->liveResults()->port());
+    QVERIFY(silent.waitForConnected(5000));
+    QTRY_COMPARE(court->core->liveResults()->openConnections(), 6);
     QElapsedTimer clock;
     clock.start();
     court->core->liveResults()->stop();
