@@ -115,6 +115,36 @@ QString SettingsHelper::archiveDirectoryString() const
 {
     return read(QStringLiteral("SETTING_ARCHIVE_DIRECTORY")).toString();
 }
+void SettingsHelper::medalCounts(const QString &value)
+{
+    write(QStringLiteral("SETTING_MEDAL_COUNTS"), value);
+}
+
+QString SettingsHelper::medalCountsString() const
+{
+    return read(QStringLiteral("SETTING_MEDAL_COUNTS")).toString();
+}
+
+void SettingsHelper::medalPoints(const QString &value)
+{
+    write(QStringLiteral("SETTING_MEDAL_POINTS"), value);
+}
+
+QString SettingsHelper::medalPointsString() const
+{
+    return read(QStringLiteral("SETTING_MEDAL_POINTS")).toString();
+}
+
+void SettingsHelper::medalsByPoints(bool value)
+{
+    write(QStringLiteral("SETTING_MEDALS_BY_POINTS"), value);
+}
+
+bool SettingsHelper::medalsByPointsBool() const
+{
+    return read(QStringLiteral("SETTING_MEDALS_BY_POINTS")).toBool();
+}
+
 void SettingsHelper::competition(const QString &value)
 {
     write(QStringLiteral("SETTING_COMPETITION"), value);

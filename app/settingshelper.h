@@ -37,6 +37,15 @@ public:
     // The folder of the day's archive copies; empty while not chosen.
     void archiveDirectory(const QString &value);
     QString archiveDirectoryString() const;
+    // Medals per finished category ("gold/silver/bronze", default "1/1/2"),
+    // the points of each for the clubs' standings (default "3/2/1"), and
+    // whether the clubs are ordered by points rather than by medals.
+    void medalCounts(const QString &value);
+    QString medalCountsString() const;
+    void medalPoints(const QString &value);
+    QString medalPointsString() const;
+    void medalsByPoints(bool value);
+    bool medalsByPointsBool() const;
     void title(const QString &value);
     QString titleString() const;
     void competition(const QString &value);

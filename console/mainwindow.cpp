@@ -6,11 +6,14 @@
 #include "console/operatordialogs.h"
 #include "cutoff/cutofwindow.h"
 #include "cutoff/performancerun.h"
+#include "cutoff/protocolpdf.h"
+#include "db/sqlrequest.h"
 #include "olympic/flagswindow.h"
 #include "olympic/sbsolimpicwindow.h"
 #include "screens/ekran_ocen.h"
 #include "screens/screenhelpers.h"
 #include "server/court.h"
+#include "server/livefeed.h"
 #include "server/liveresults.h"
 #include "server/protocol.h"
 #include "server/servertcp.h"
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QNetworkInterface>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QShortcut>
 #include <QStyle>
 #include <QTime>
@@ -93,6 +97,19 @@ MainWindow::MainWindow(Court *court, QWidget *parent)
         showArchive(result.ok ? QStringLiteral("последняя копия %1").arg(QTime::currentTime().toString("HH:mm:ss"))
                               : QStringLiteral("копия не записана: ") + result.error);
     });
+
+    // Medals of the finished categories and the clubs' standings, by the
+    // competition's rule, kept in the settings as the secretary types it.
+    ui->editMedalCounts->setText(settingsHelper.medalCountsString());
+    ui->editMedalPoints->setText(settingsHelper.medalPointsString());
+    ui->chMedalsByPoints->setChecked(settingsHelper.medalsByPointsBool());
+    connect(ui->editMedalCounts, &QLineEdit::editingFinished, this, [this] { storeMedalRule(ui->editMedalCounts); });
+    connect(ui->editMedalPoints, &QLineEdit::editingFinished, this, [this] { storeMedalRule(ui->editMedalPoints); });
+    connect(ui->chMedalsByPoints, &QCheckBox::toggled, this, [this](bool on) {
+        settingsHelper.medalsByPoints(on);
+        theCourt->liveFeed()->medalRuleChanged();
+    });
+    connect(ui->btnMedals, &QPushButton::clicked, this, &MainWindow::writeMedals);
 
     // A court another copy of the program serves is not mounted here.
     if (settingsHelper.ksudInt() != 0 && openCourt())
@@ -194,6 +211,66 @@ void MainWindow::archiveDay()
                                   .arg(QDir::toNativeSeparators(copy.path), copy.checksum));
     else
         dialogs().warning(this, tr("Архив дня"), copy.error);
+}
+
+void MainWindow::storeMedalRule(QLineEdit *edit)
+{
+    const QString text = edit->text().simplified().remove(QLatin1Char(' '));
+    const bool counts = edit == ui->editMedalCounts;
+    // Empty is the default; anything else must read as three numbers.
+    if (!text.isEmpty()) {
+        const Medals::Rule rule
+            = counts ? Medals::Rule::fromText(text, QString(), false) : Medals::Rule::fromText(QString(), text, false);
+        if ((counts ? rule.countsText() : rule.pointsText()) != text) {
+            dialogs().warning(this, tr("Медали"),
+                              tr("«%1»: нужны три числа через «/» — золото/серебро/бронза, например %2.")
+                                  .arg(edit->text(), counts ? QStringLiteral("1/1/2") : QStringLiteral("3/2/1")));
+            edit->setText(counts ? settingsHelper.medalCountsString() : settingsHelper.medalPointsString());
+            return;
+        }
+    }
+    if (counts)
+        settingsHelper.medalCounts(text);
+    else
+        settingsHelper.medalPoints(text);
+    edit->setText(text);
+    theCourt->liveFeed()->medalRuleChanged();
+}
+
+void MainWindow::writeMedals()
+{
+    QString folder = settingsHelper.directoryString();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder
+            = dialogs().getExistingDirectory(this, tr("Папка протоколов"), QDir::homePath(), QFileDialog::ShowDirsOnly);
+        if (folder.isEmpty())
+            return;
+    }
+    const Medals::Rule rule = Medals::Rule::fromText(
+        settingsHelper.medalCountsString(), settingsHelper.medalPointsString(), settingsHelper.medalsByPointsBool());
+    SqlRequest sql;
+    const QList<Medals::Category> categories = sql.finishedCategories(rule);
+    const QDate today = QDate::currentDate();
+    const QString pdf = ProtocolPdf::medalsPath(folder, today, QStringLiteral(".pdf"));
+    const QString csv = ProtocolPdf::medalsPath(folder, today, QStringLiteral(".csv"));
+    QSaveFile csvFile(csv);
+    const QByteArray csvBytes = Medals::csvText(categories, rule).toUtf8();
+    const bool csvOk
+        = csvFile.open(QIODevice::WriteOnly) && csvFile.write(csvBytes) == csvBytes.size() && csvFile.commit();
+    const bool pdfOk
+        = ProtocolPdf::writeMedals(pdf, settingsHelper.competitionString(), settingsHelper.kortInt(), categories, rule);
+    if (!csvOk || !pdfOk) {
+        ui->lMedals->setText(tr("не записано: проверьте папку"));
+        dialogs().warning(
+            this, tr("Медали"),
+            tr("Не удалось записать %1 в папку\n%2").arg(!pdfOk ? pdf : csv, QDir::toNativeSeparators(folder)));
+        return;
+    }
+    ui->lMedals->setText(tr("категорий: %1, %2").arg(categories.size()).arg(QTime::currentTime().toString("HH:mm")));
+    dialogs().information(this, tr("Медали"),
+                          tr("Завершённых категорий: %1.\nЗаписано:\n%2\n%3")
+                              .arg(categories.size())
+                              .arg(QDir::toNativeSeparators(pdf), QDir::toNativeSeparators(csv)));
 }
 
 void MainWindow::chooseArchiveFolder()

@@ -12,6 +12,7 @@ class IpMonitor;
 class JudgesRegistry;
 class QAbstractButton;
 class QCloseEvent;
+class QLineEdit;
 class QPushButton;
 class QShortcut;
 class QVBoxLayout;
@@ -53,6 +54,8 @@ public slots:
     // «Архив дня»: a copy of the court's database now, and the folder it goes to.
     void archiveDay();
     void chooseArchiveFolder();
+    // The medal list and the clubs' standings (PDF and CSV) into the protocols' folder.
+    void writeMedals();
     void updateWindowTitle();
     void addBase();
     void proverka();
@@ -70,6 +73,8 @@ private:
     void setTitleFrom(const QString &addresses);
     // The archive folder and what became of the last copy.
     void showArchive(const QString &last);
+    // A medal count or points typed on the settings page: stored when it reads as three numbers.
+    void storeMedalRule(QLineEdit *edit);
     void setWorkPage(int index, QWidget *page);
     void dropConsole();
     void mount(int page, QMainWindow *console);

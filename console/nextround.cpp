@@ -13,16 +13,24 @@
 
 namespace NextRound {
 
-QStringList names(SqlRequest &sql, int count, const QString &category, int round)
+QList<AthleteDetails> athletes(SqlRequest &sql, int count, const QString &category, int round)
 {
-    QStringList list = sql.nextKrug(count, category, round);
+    QList<AthleteDetails> list = sql.nextRoundAthletes(count, category, round);
     if (count <= 8)
         std::reverse(list.begin(), list.end());
     return list;
 }
 
+QStringList names(SqlRequest &sql, int count, const QString &category, int round)
+{
+    QStringList list;
+    for (const AthleteDetails &a : athletes(sql, count, category, round))
+        list << a.name;
+    return list;
+}
+
 int run(QWidget *parent, int proposed, const QString &category, int round, QTextEdit *names, QLineEdit *categoryEdit,
-        QPushButton *add)
+        QPushButton *add, QList<AthleteDetails> *details)
 {
     Dialog dialog(parent);
     dialog.countPerfomanceKrug(proposed);
@@ -30,7 +38,13 @@ int run(QWidget *parent, int proposed, const QString &category, int round, QText
     if (result == QDialog::Accepted) {
         const int count = dialog.countKrugNext();
         SqlRequest sql;
-        names->setPlainText(NextRound::names(sql, count, category, round).join(QLatin1Char('\n')));
+        const QList<AthleteDetails> next = athletes(sql, count, category, round);
+        QStringList list;
+        for (const AthleteDetails &a : next)
+            list << a.name;
+        names->setPlainText(list.join(QLatin1Char('\n')));
+        if (details)
+            *details = next;
         categoryEdit->setText(category);
         add->setEnabled(true);
     } else if (result == QDialog::Rejected) {

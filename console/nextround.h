@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cutoff/athlete.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,13 +16,16 @@ namespace NextRound {
 // The list of the next round: the best `count` of `category`'s round `round`,
 // for 8 or fewer the lowest-placed first, otherwise in the order they performed.
 QStringList names(SqlRequest &sql, int count, const QString &category, int round);
+// The same, with the details of their entries.
+QList<AthleteDetails> athletes(SqlRequest &sql, int count, const QString &category, int round);
 
 // Asks how many athletes go on to the next round (preset with `proposed`).
 // Accepted: `names` receives the best of `category`'s round `round` (for 8
 // or fewer the lowest-placed first, otherwise in the order they performed),
-// `categoryEdit` the category. Accepted or rejected, `add` is enabled.
+// `categoryEdit` the category, `details` (when given) their entries' details.
+// Accepted or rejected, `add` is enabled.
 // Returns the dialog's result.
 int run(QWidget *parent, int proposed, const QString &category, int round, QTextEdit *names, QLineEdit *categoryEdit,
-        QPushButton *add);
+        QPushButton *add, QList<AthleteDetails> *details = nullptr);
 
 } // namespace NextRound

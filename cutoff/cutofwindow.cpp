@@ -25,7 +25,7 @@
 #include <QStatusBar>
 
 namespace {
-const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9};
+const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9, 13};
 constexpr int cutOffSystem = 1;
 
 void showScore(QLineEdit *box, int thousandths)

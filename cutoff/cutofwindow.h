@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settingshelper.h"
+#include "cutoff/athlete.h"
 #include "cutoff/performancedata.h"
 #include "cutoff/rankingtabs.h"
 
@@ -134,6 +135,9 @@ private:
     // The round the typed list belongs to, kept apart from the running
     // performance's round so adding a list never re-files a running athlete.
     int entryRound = 1;
+    // The details of the athletes on the entry tab (from a file or the round
+    // before), matched to its lines by name when the list is added.
+    QList<AthleteDetails> listed;
     int autoAction = 0;
     int advanceCount = 0;
     int lastRound = 0;

@@ -64,6 +64,7 @@ void CutOfWindow::processCSVFile(QString path)
         ui->comboBoxSecond->setCurrentIndex(ok ? second - 1 : -1);
     }
     ui->perfomanceText->setPlainText(csv.names);
+    listed = csv.athletes;
     QString summary = QStringLiteral("Прочитано спортсменов: %1.").arg(csv.count);
     if (!csv.notes.isEmpty())
         summary += QStringLiteral("\n\n") + csv.notes.join(QLatin1Char('\n'));
@@ -81,7 +82,8 @@ void CutOfWindow::addPerformances()
                         {"cat", ui->catEdit->text()},
                         {"kolPhumse", formCount},
                         {"phum1", ui->comboBoxFirst->currentIndex()},
-                        {"system", 1}};
+                        {"system", 1},
+                        {"athletes", AthleteDetails::toJson(listed)}};
     if (formCount == 2)
         request.insert(QStringLiteral("phum2"), ui->comboBoxSecond->currentIndex());
     if (ui->catEdit->text().trimmed().isEmpty() || request.value("str").toString().isEmpty()) {
@@ -106,6 +108,7 @@ void CutOfWindow::addPerformances()
         return;
     }
     ui->perfomanceText->clear();
+    listed.clear();
     ui->chTestPerfomance->setChecked(false);
     loadPerfomance(activeView, allView);
     dialogs().information(this, tr("Добавление"), tr("Выступление(я) добавлены!"));

@@ -76,7 +76,8 @@ void CutOfWindow::on_tableCategory_itemClicked(QTableWidgetItem *item)
 
 void CutOfWindow::showDialog()
 {
-    if (NextRound::run(this, advanceCount, selectedCategory, lastRound, ui->perfomanceText, ui->catEdit, ui->OK)
+    if (NextRound::run(this, advanceCount, selectedCategory, lastRound, ui->perfomanceText, ui->catEdit, ui->OK,
+                       &listed)
         == QDialog::Accepted) {
         entryRound = lastRound;
         // The list waits on the entry tab for a check and «Добавить выступление».

@@ -34,6 +34,7 @@ struct Athlete
     int place = 0;
     int nomer = 0;
     QString name;
+    QString details; // club, region, year of birth, sex, registration number, as listed
     QList<Form> forms;
     int total = 0;       // exact, units of Scoring
     int sumpres = 0;     // exact, units of Scoring, as ranked

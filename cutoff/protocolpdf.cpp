@@ -277,6 +277,60 @@ QString consistencyPath(const QString &folder, const QString &category, int roun
     return path + QStringLiteral("_sudi.pdf");
 }
 
+QString medalsPath(const QString &folder, const QDate &day, const QString &suffix)
+{
+    return folder + QStringLiteral("/medali_") + day.toString(Qt::ISODate) + suffix;
+}
+
+bool writeMedals(const QString &path, const QString &competition, int court, const QList<Medals::Category> &categories,
+                 const Medals::Rule &rule)
+{
+    QString html = QLatin1String(style);
+    html += QStringLiteral("<h2>%1</h2>")
+                .arg(escaped(competition.isEmpty() ? QStringLiteral("Соревнования") : competition));
+    html += QStringLiteral("<p><b>Медали и командный зачёт.</b> Корт %1. Завершённых категорий: %2. "
+                           "Медалей в категории (золото/серебро/бронза): %3. Составлено %4.</p>")
+                .arg(court)
+                .arg(categories.size())
+                .arg(rule.countsText(), QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    if (categories.isEmpty())
+        html += QStringLiteral("<p>Ни одна категория ещё не завершена.</p>");
+    for (const Medals::Category &c : categories) {
+        html += QStringLiteral("<h3>%1</h3><table width=\"100%\"><tr><th>Медаль</th><th>Место</th><th>Спортсмен</th>"
+                               "<th>Клуб, регион, год, рег. №</th></tr>")
+                    .arg(escaped(c.name));
+        for (const Medals::Winner &w : c.winners) {
+            html += QStringLiteral("<tr><td>%1</td><td align=\"center\">%2</td><td><b>%3</b></td><td>%4</td></tr>")
+                        .arg(Medals::medalName(w.medal))
+                        .arg(w.place)
+                        .arg(escaped(w.athlete.name), escaped(w.athlete.detailsText()));
+        }
+        html += QStringLiteral("</table>");
+    }
+    const QList<Medals::Club> clubs = Medals::standings(categories, rule);
+    html += QStringLiteral("<h3>Командный зачёт (%1)</h3>")
+                .arg(rule.byPoints ? QStringLiteral("по очкам: золото %1, серебро %2, бронза %3")
+                                         .arg(rule.goldPoints)
+                                         .arg(rule.silverPoints)
+                                         .arg(rule.bronzePoints)
+                                   : QStringLiteral("по медалям: золото, затем серебро, затем бронза"));
+    html += QStringLiteral("<table width=\"100%\"><tr><th>Место</th><th>Клуб</th><th>Золото</th><th>Серебро</th>"
+                           "<th>Бронза</th>%1</tr>")
+                .arg(rule.byPoints ? QStringLiteral("<th>Очки</th>") : QString());
+    for (const Medals::Club &club : clubs) {
+        html += QStringLiteral("<tr><td align=\"center\">%1</td><td>%2</td><td align=\"center\">%3</td>"
+                               "<td align=\"center\">%4</td><td align=\"center\">%5</td>%6</tr>")
+                    .arg(club.place)
+                    .arg(escaped(club.club))
+                    .arg(club.gold)
+                    .arg(club.silver)
+                    .arg(club.bronze)
+                    .arg(rule.byPoints ? QStringLiteral("<td align=\"center\">%1</td>").arg(club.points) : QString());
+    }
+    html += QStringLiteral("</table>") + signaturesHtml();
+    return printHtml(html, QStringLiteral("Медали и командный зачёт"), path, false);
+}
+
 QString dayPath(const QString &folder, const QDate &day)
 {
     return folder + QStringLiteral("/sudi_") + day.toString(Qt::ISODate) + QStringLiteral(".pdf");
@@ -301,6 +355,7 @@ Round collect(SqlRequest &sql, const QString &category, int round, int judges)
         Protocol::Athlete athlete;
         athlete.nomer = row.value(QStringLiteral("nomer")).toInt();
         athlete.name = row.value(QStringLiteral("athlete")).toString();
+        athlete.details = row.value(QStringLiteral("details")).toString();
         athlete.total = row.value(QStringLiteral("totExact")).toInt();
         athlete.sumpres = row.value(QStringLiteral("sumpresExact")).toInt();
         athlete.sumobsh = row.value(QStringLiteral("sumobsh")).toInt();
@@ -367,7 +422,10 @@ bool writeResults(const QString &path, const Round &round)
         html += QStringLiteral("<tr><td align=\"center\"><b>%1</b></td><td align=\"center\">%2</td><td>%3</td>")
                     .arg(a.status.isEmpty() ? QString::number(a.place) : escaped(a.status))
                     .arg(a.nomer)
-                    .arg(escaped(a.name));
+                    .arg(escaped(a.name)
+                         + (a.details.isEmpty()
+                                ? QString()
+                                : QStringLiteral("<br/><span class=\"small\">%1</span>").arg(escaped(a.details))));
         for (int f = 0; f < formCount; ++f) {
             if (f >= a.forms.size()) {
                 html += QStringLiteral("<td></td><td></td>");

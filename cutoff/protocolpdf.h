@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cutoff/medals.h"
 #include "cutoff/protocol.h"
 
 #include <QDate>
@@ -62,6 +63,11 @@ bool printHtml(const QString &html, const QString &title, const QString &path, b
 // <folder>/<category>_krug_<n>.pdf and <folder>/<category>_krug_<n>_sudi.pdf.
 QString resultsPath(const QString &folder, const QString &category, int round);
 QString consistencyPath(const QString &folder, const QString &category, int round);
+// <folder>/medali_<yyyy-MM-dd><suffix> (".pdf", ".csv"): the medals of the day.
+QString medalsPath(const QString &folder, const QDate &day, const QString &suffix);
+// The medal list of the finished categories and the clubs' standings.
+bool writeMedals(const QString &path, const QString &competition, int court, const QList<Medals::Category> &categories,
+                 const Medals::Rule &rule);
 // <folder>/sudi_<yyyy-MM-dd>.pdf: the judges over a whole day.
 QString dayPath(const QString &folder, const QDate &day);
 // Every form graded and accepted on `day` (flag bouts are votes, not grades).

@@ -60,9 +60,26 @@ QTableWidget *RankingTabs::buildTable(const QString &category, int round)
     const QJsonValue ranking = sql->selectRange(category, round).value(QStringLiteral("rang"));
     if (!ranking.isArray())
         return nullptr;
-    static const QStringList headers{"Место", "Спортсмен", "Оценки", "Презентация", "Сумма общая", "Оценка"};
+    static const QStringList scoreHeaders{"Место", "Спортсмен", "Оценки", "Презентация", "Сумма общая", "Оценка"};
+    // Lists with the athletes' details show them (and write them to the
+    // ranking file) after the scores; a list of names keeps today's columns.
+    // Only the details the list gave have a column.
+    static const QStringList detailHeaders{"Рег. №", "Клуб", "Регион", "Год рождения", "Пол"};
+    static const QStringList detailKeys{"reg", "club", "region", "birthYear", "sex"};
     const QJsonArray entries = ranking.toArray();
-    auto *rankTable = new QTableWidget(entries.size(), 6);
+    QList<int> details;
+    for (int k = 0; k < detailKeys.size(); ++k) {
+        for (const QJsonValue &v : entries) {
+            if (v.toObject().contains(detailKeys.at(k))) {
+                details << k;
+                break;
+            }
+        }
+    }
+    QStringList headers = scoreHeaders;
+    for (int k : qAsConst(details))
+        headers << detailHeaders.at(k);
+    auto *rankTable = new QTableWidget(entries.size(), headers.size());
     rankTable->setHorizontalHeaderLabels(headers);
     rankTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     rankTable->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -79,7 +96,7 @@ QTableWidget *RankingTabs::buildTable(const QString &category, int round)
         QString athlete = e.value("rang_athlethe").toString();
         if (!e.value("statusReason").toString().isEmpty())
             athlete += QStringLiteral("\n") + e.value("statusReason").toString();
-        const QStringList cells{
+        QStringList cells{
             status.isEmpty() ? QString::number(e.value("place").toInt(r + 1)) : status,
             athlete,
             scored ? gradesCell(e.value("rang_idperfomance").toInt(), e.value("rang_idperfomance_pred").toInt())
@@ -87,7 +104,11 @@ QTableWidget *RankingTabs::buildTable(const QString &category, int round)
             scored ? e.value("rang_sumpres").toString() : QString(),
             scored ? e.value("rang_sumobsh").toString() : QString(),
             total};
-        for (int c = 0; c < 6; ++c) {
+        for (int k : qAsConst(details)) {
+            const QJsonValue value = e.value(detailKeys.at(k));
+            cells << (value.isDouble() ? QString::number(value.toInt()) : value.toString());
+        }
+        for (int c = 0; c < cells.size(); ++c) {
             auto *cell = new QTableWidgetItem(cells.at(c));
             cell->setTextAlignment(Qt::AlignCenter);
             cell->setData(Qt::UserRole, e.value("rang_idperfomance").toInt());

@@ -256,3 +256,12 @@ CREATE TABLE IF NOT EXISTS draw_forms (
     draw_formIds VARCHAR(255) NOT NULL DEFAULT '',
     PRIMARY KEY (draw_division)
 ) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_bin;
+
+-- The athlete as the entry list gave them, on each of their performance rows:
+-- registration number (an athlete's identity when present), region, year of
+-- birth (0: not given), sex ('М', 'Ж' or ''), club.
+ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_reg VARCHAR(64) NOT NULL DEFAULT '';
+ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_region VARCHAR(255) NOT NULL DEFAULT '';
+ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_birthYear INT NOT NULL DEFAULT 0;
+ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_sex VARCHAR(8) NOT NULL DEFAULT '';
+ALTER TABLE vistuplenie ADD COLUMN IF NOT EXISTS vistuplenie_club VARCHAR(255) NOT NULL DEFAULT '';

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cutoff/athlete.h"
+#include "cutoff/medals.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
@@ -94,6 +97,8 @@ public:
     QJsonObject startVistup(int system, int id = 0);
     // The start message of one performance, whatever its state; empty when it is gone.
     QJsonObject performancePayload(int id, int system);
+    // Who performs performance `id`, with the details of their entry.
+    AthleteDetails athleteOf(int id);
     // The system's performance marked running and not finished (it survives a
     // restart); 0: none.
     int runningPerformance(int system);
@@ -184,6 +189,15 @@ public:
     int systemOfCategory(const QString &category);
     QJsonObject krugCategory(const QString &category);
     QStringList nextKrug(int count, const QString &category, int round);
+    // The same athletes with the details of their entries.
+    QList<AthleteDetails> nextRoundAthletes(int count, const QString &category, int round);
+    // Medals: the categories with results, in the order they began; a
+    // category's athletes from first to last once it is finished (nothing
+    // waits and no round follows; `finished` false and empty otherwise); the
+    // medals of every finished category.
+    QStringList medalCategories();
+    QList<Medals::Placed> categoryStanding(const QString &category, bool *finished);
+    QList<Medals::Category> finishedCategories(const Medals::Rule &rule);
     int countKrugCategory(const QString &category);
     // For the signed protocol: the round's ranking rows in ranking order with
     // the stored integers ("id", "pred", "tot" and "sumpres" in thousandths,
@@ -337,7 +351,7 @@ private:
     int firstInt(const char *column);
     int insertedId();
     int storeGrade(const QJsonObject &message, const char *idKey, const char *accuracyKey, const char *presentationKey);
-    bool insertPerformance(const QVariantList &values);
+    bool insertPerformance(const QVariantList &values, const AthleteDetails &details = {});
 
     bool connected = false;
     bool failed = false;

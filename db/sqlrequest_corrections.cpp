@@ -192,11 +192,34 @@ bool SqlRequest::rebuildRound(const QString &category, int round, const QStringL
         places << query.value(0).toInt();
     if (failed || places.isEmpty() || places.size() != names.size())
         return false;
+    // Each athlete keeps the details of their entry in the round they came from.
+    run(QStringLiteral("SELECT vistuplenie_sportsmen, ") + detailColumns
+            + QStringLiteral(" FROM vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? AND "
+                             "vistuplenie_pokaz = 1 AND vistuplenie_rematchOf = 0 ORDER BY vistuplenie_nomer, "
+                             "idvistuplenie"),
+        {category, round - 1});
+    QList<AthleteDetails> before;
+    while (query.next()) {
+        AthleteDetails a;
+        a.name = query.value(0).toString();
+        a.reg = query.value(1).toString();
+        a.region = query.value(2).toString();
+        a.birthYear = query.value(3).toInt();
+        a.sex = query.value(4).toString();
+        a.club = query.value(5).toString();
+        before << a;
+    }
+    if (failed)
+        return false;
+    const QList<AthleteDetails> athletes = matchLines(names, before);
     Transaction transaction;
     for (int i = 0; i < places.size(); ++i) {
-        if (!run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_sportsmen = ? WHERE vistuplenie_kategoria = ? "
-                                "AND vistuplenie_krugNomer = ? AND vistuplenie_nomer = ?"),
-                 {names.at(i), category, round, places.at(i)}))
+        if (!run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_sportsmen = ?, vistuplenie_reg = ?, "
+                                "vistuplenie_region = ?, vistuplenie_birthYear = ?, vistuplenie_sex = ?, "
+                                "vistuplenie_club = ? WHERE vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? "
+                                "AND vistuplenie_nomer = ?"),
+                 QVariantList{names.at(i)} + athletes.at(i).columnValues()
+                     + QVariantList{category, round, places.at(i)}))
             return false;
     }
     return transaction.commit();

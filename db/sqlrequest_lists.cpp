@@ -15,9 +15,9 @@ using namespace SqlText;
 
 // Performance list builders
 
-bool SqlRequest::insertPerformance(const QVariantList &values)
+bool SqlRequest::insertPerformance(const QVariantList &values, const AthleteDetails &details)
 {
-    if (run(rowInsert, values))
+    if (run(rowInsert, values + details.columnValues()))
         return true;
     qWarning() << "SqlRequest: performance row not stored:" << query.lastError().text();
     return false;
@@ -40,29 +40,41 @@ bool SqlRequest::phumseServer(const QJsonObject &list)
 
     Transaction transaction;
     const QStringList lines = list.value(QStringLiteral("str")).toString().split(QLatin1Char('\n'));
+    // The details the list came with (a file, the round before), line by line.
+    const QList<AthleteDetails> athletes
+        = matchLines(lines, AthleteDetails::listFromJson(list.value(QStringLiteral("athletes")).toArray()));
     // A list sent again adds nobody twice, yet two athletes of one name are
-    // two: a name is added as many more times as the list has it beyond the
-    // athletes of that name already in the round.
+    // two: an athlete (by registration number, else by name) is added as many
+    // more times as the list has them beyond those already in the round.
     QHash<QString, int> already, seen;
-    for (const QString &line : lines) {
-        if (line.trimmed().isEmpty() || already.contains(line))
+    for (int i = 0; i < lines.size(); ++i) {
+        const AthleteDetails &a = athletes.at(i);
+        if (lines.at(i).trimmed().isEmpty() || already.contains(a.key()))
             continue;
-        run(QStringLiteral("SELECT COUNT(*) AS athletes FROM vistuplenie WHERE vistuplenie_sportsmen = ? AND "
-                           "vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? AND vistuplenie_pokaz = 1 AND "
-                           "vistuplenie_rematchOf = 0"),
-            {line, category, round});
-        already.insert(line, firstInt("athletes"));
+        if (a.reg.isEmpty())
+            run(QStringLiteral("SELECT COUNT(*) AS athletes FROM vistuplenie WHERE vistuplenie_sportsmen = ? AND "
+                               "vistuplenie_reg = '' AND vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? AND "
+                               "vistuplenie_pokaz = 1 AND vistuplenie_rematchOf = 0"),
+                {lines.at(i), category, round});
+        else
+            run(QStringLiteral("SELECT COUNT(*) AS athletes FROM vistuplenie WHERE vistuplenie_reg = ? AND "
+                               "vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? AND vistuplenie_pokaz = 1 AND "
+                               "vistuplenie_rematchOf = 0"),
+                {a.reg, category, round});
+        already.insert(a.key(), firstInt("athletes"));
     }
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         if (line.trimmed().isEmpty())
             continue;
-        if (++seen[line] <= already.value(line))
+        const AthleteDetails &a = athletes.at(i);
+        if (++seen[a.key()] <= already.value(a.key()))
             continue;
         int firstFormId = 0;
         for (int j = 0; j < forms; ++j) {
             if (!insertPerformance(
-                    {i + 1, j + 1, 0, 0, line, formIds[j], category, j == 0 ? 0 : firstFormId, round, forms, system}))
+                    {i + 1, j + 1, 0, 0, line, formIds[j], category, j == 0 ? 0 : firstFormId, round, forms, system},
+                    a))
                 return false;
             firstFormId = insertedId();
         }
@@ -188,7 +200,7 @@ bool SqlRequest::flagsServer(const QJsonObject &list)
         qDebug() << "addChelVist = " << rowInsert;
         // Each bout is one performance of one form: its form number is 1.
         const bool ok
-            = run(rowInsert, {i + 1, 1, 0, 0, lines.at(i) + forms, 17, category, 0, 1, 1, listSystem(list, 3)});
+            = insertPerformance({i + 1, 1, 0, 0, lines.at(i) + forms, 17, category, 0, 1, 1, listSystem(list, 3)});
         if (!ok) {
             qWarning() << "SqlRequest::flagsServer: bout not stored:" << query.lastError().text();
             return false;

@@ -285,19 +285,30 @@ QJsonArray SqlRequest::upcoming(int limit, int system)
 {
     const bool own = ownQueue(system);
     run(QStringLiteral("select idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_count, "
-                       "vistuplenie_sportsmen, vistuplenie_kategoria, vistuplenie_krugNomer from vistuplenie "
-                       "where vistuplenie_activno=0 and vistuplenie_zaversheno=0 ")
+                       "vistuplenie_sportsmen, vistuplenie_kategoria, vistuplenie_krugNomer, ")
+            + detailColumns
+            + QStringLiteral(" from vistuplenie where vistuplenie_activno=0 and vistuplenie_zaversheno=0 ")
             + (own ? QStringLiteral("and vistuplenie_system = ? ") : QString())
             + QStringLiteral("order by vistuplenie_sort, idvistuplenie limit ?"),
         own ? QVariantList{system, limit} : QVariantList{limit});
     QJsonArray next;
-    while (query.next())
-        next.append(QJsonObject{{"id", query.value(0).toInt()},
-                                {"nomer", query.value(1).toInt()},
-                                {"form", query.value(2).toInt()},
-                                {"forms", query.value(3).toInt()},
-                                {"athlete", query.value(4).toString()},
-                                {"category", query.value(5).toString()},
-                                {"round", query.value(6).toInt()}});
+    while (query.next()) {
+        QJsonObject entry{{"id", query.value(0).toInt()},         {"nomer", query.value(1).toInt()},
+                          {"form", query.value(2).toInt()},       {"forms", query.value(3).toInt()},
+                          {"athlete", query.value(4).toString()}, {"category", query.value(5).toString()},
+                          {"round", query.value(6).toInt()}};
+        const QString details = detailsFrom(query, QString()).detailsText();
+        if (!details.isEmpty())
+            entry.insert(QStringLiteral("details"), details);
+        next.append(entry);
+    }
     return next;
+}
+
+AthleteDetails SqlRequest::athleteOf(int id)
+{
+    run(QStringLiteral("SELECT vistuplenie_sportsmen, ") + detailColumns
+            + QStringLiteral(" FROM vistuplenie WHERE idvistuplenie = ?"),
+        {id});
+    return query.next() ? detailsFrom(query, query.value(0).toString()) : AthleteDetails();
 }

@@ -97,8 +97,10 @@ bool SqlRequest::acceptPerformance(int id, const QMap<QString, QString> &ranking
 
 QJsonObject SqlRequest::selectRange(const QString &category, int round)
 {
-    run(QStringLiteral("SELECT *, ") + placeColumn
-            + QStringLiteral(" FROM rang WHERE rang_category = ? AND rang_tekKrug = ? order by ") + rankingOrder,
+    run(QStringLiteral("SELECT rang.*, ") + detailColumns + QStringLiteral(", ") + placeColumn
+            + QStringLiteral(" FROM rang LEFT JOIN vistuplenie ON idvistuplenie = vistuplenie_idvistuplenie WHERE "
+                             "rang_category = ? AND rang_tekKrug = ? order by ")
+            + rankingOrder,
         {category, round});
     QJsonArray rows;
     while (query.next()) {
@@ -113,6 +115,7 @@ QJsonObject SqlRequest::selectRange(const QString &category, int round)
         if (pred != 0)
             row.insert(QStringLiteral("rang_idperfomance_pred"), pred);
         addPlaceAndStatus(query, row);
+        addDetails(row, detailsFrom(query, QString()));
         rows.append(row);
     }
     return {{"rang", rows}};
@@ -192,24 +195,31 @@ QJsonObject SqlRequest::krugCategory(const QString &category)
     return {{"kort", rounds}};
 }
 
-QStringList SqlRequest::nextKrug(int count, const QString &category, int round)
+QList<AthleteDetails> SqlRequest::nextRoundAthletes(int count, const QString &category, int round)
 {
     if (count < 1)
         return {};
-    run(QStringLiteral("SELECT * FROM rang WHERE rang_category = ? AND rang_tekKrug = ? AND rang_status = '' "
-                       "order by ")
+    run(QStringLiteral("SELECT vistuplenie_idvistuplenie, rang_athlethe, ") + detailColumns
+            + QStringLiteral(" FROM rang LEFT JOIN vistuplenie ON idvistuplenie = vistuplenie_idvistuplenie WHERE "
+                             "rang_category = ? AND rang_tekKrug = ? AND rang_status = '' order by ")
             + rankingOrder + QStringLiteral(" limit ?"),
         {category, round, count});
-    QVector<QPair<int, QString>> best;
+    QVector<QPair<int, AthleteDetails>> best;
     while (query.next()) {
-        best.append({query.value(QStringLiteral("vistuplenie_idvistuplenie")).toInt(),
-                     query.value(QStringLiteral("rang_athlethe")).toString()});
+        AthleteDetails a;
+        a.name = query.value(1).toString();
+        a.reg = query.value(2).toString();
+        a.region = query.value(3).toString();
+        a.birthYear = query.value(4).toInt();
+        a.sex = query.value(5).toString();
+        a.club = query.value(6).toString();
+        best.append({query.value(0).toInt(), a});
     }
-    QStringList names;
+    QList<AthleteDetails> athletes;
     if (count <= 8) {
         for (const auto &entry : best)
-            names << entry.second;
-        return names;
+            athletes << entry.second;
+        return athletes;
     }
     // Larger rounds keep the order in which the athletes performed.
     std::stable_sort(best.begin(), best.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -218,10 +228,18 @@ QStringList SqlRequest::nextKrug(int count, const QString &category, int round)
     for (const auto &entry : best) {
         if (!first && entry.first == previous)
             continue;
-        names << entry.second;
+        athletes << entry.second;
         previous = entry.first;
         first = false;
     }
+    return athletes;
+}
+
+QStringList SqlRequest::nextKrug(int count, const QString &category, int round)
+{
+    QStringList names;
+    for (const AthleteDetails &a : nextRoundAthletes(count, category, round))
+        names << a.name;
     return names;
 }
 
@@ -239,7 +257,9 @@ QJsonArray SqlRequest::protocolRows(const QString &category, int round)
     run(QStringLiteral("SELECT vistuplenie_idvistuplenie, rang_vistplenie_pred, rang_tot, rang_sumpres, "
                        "rang_sumobsh, rang_athlethe_nomer, rang_athlethe, rang_totExact, rang_sumpresExact, "
                        "rang_status, rang_statusReason, rang_scored, rang_rematch, ")
-            + placeColumn + QStringLiteral(" FROM rang WHERE rang_category = ? AND rang_tekKrug = ? ORDER BY ")
+            + detailColumns + QStringLiteral(", ") + placeColumn
+            + QStringLiteral(" FROM rang LEFT JOIN vistuplenie ON idvistuplenie = vistuplenie_idvistuplenie WHERE "
+                             "rang_category = ? AND rang_tekKrug = ? ORDER BY ")
             + rankingOrder,
         {category, round});
     QJsonArray rows;
@@ -256,6 +276,7 @@ QJsonArray SqlRequest::protocolRows(const QString &category, int round)
                         {"nomer", query.value(5).toInt()},
                         {"athlete", query.value(6).toString()}};
         addPlaceAndStatus(query, row);
+        addDetails(row, detailsFrom(query, QString()));
         rows.append(row);
     }
     return rows;

@@ -182,9 +182,11 @@ bool SqlRequest::addRematch(const QList<int> &rankingIds, int form)
                                query.value(4)};
         if (!insertPerformance(row))
             return false;
+        const int rematch = insertedId();
         if (!run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_rematchOf = ?, vistuplenie_sort = ? WHERE "
                                 "idvistuplenie = ?"),
-                 {id, sort, insertedId()}))
+                 {id, sort, rematch})
+            || !run(copyDetails, {id, rematch}))
             return false;
     }
     return transaction.commit();

@@ -65,6 +65,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     allView = tables->allView();
     // The results page follows the lists.
     connect(tables, &PerformanceTables::reloaded, court, &Court::listsChanged);
+    connect(tables, &PerformanceTables::reloaded, this, [this] { roundsStale = true; });
     loadOlimpic();
     registry = JudgesRegistry::onConsoleTab(
         court, sideBySide, ui->tabWidget, ui->judges,

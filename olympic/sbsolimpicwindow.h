@@ -129,4 +129,7 @@ private:
     // Each corner's form scores summed over the bout so far, thousandths.
     int cornerSum[2] = {0, 0};
     QString shownBout; // category/round/bout on the corners
+    // The rounds offered on the «Пары» tab are read again only after the
+    // lists changed: a round ending does not make a new one.
+    bool roundsStale = true;
 };

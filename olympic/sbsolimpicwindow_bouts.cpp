@@ -74,15 +74,25 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
 {
     // The rounds on offer, with the one asked for selected (or the first).
     ui->boutRound->blockSignals(true);
-    ui->boutRound->clear();
-    int selected = 0;
-    for (const QJsonValue &v : sql->boutRounds(2)) {
-        const QJsonObject r = v.toObject();
-        const QString c = r.value(QStringLiteral("category")).toString();
-        const int n = r.value(QStringLiteral("round")).toInt();
-        if (c == category && n == round)
-            selected = ui->boutRound->count();
-        ui->boutRound->addItem(QStringLiteral("%1 — круг %2").arg(c).arg(n), QVariant::fromValue(r));
+    int selected = -1;
+    for (int i = 0; i < ui->boutRound->count() && selected < 0 && !roundsStale; ++i) {
+        const QJsonObject r = ui->boutRound->itemData(i).toJsonObject();
+        if (r.value(QStringLiteral("category")).toString() == category
+            && r.value(QStringLiteral("round")).toInt() == round)
+            selected = i;
+    }
+    if (selected < 0) {
+        roundsStale = false;
+        selected = 0;
+        ui->boutRound->clear();
+        for (const QJsonValue &v : sql->boutRounds(2)) {
+            const QJsonObject r = v.toObject();
+            const QString c = r.value(QStringLiteral("category")).toString();
+            const int n = r.value(QStringLiteral("round")).toInt();
+            if (c == category && n == round)
+                selected = ui->boutRound->count();
+            ui->boutRound->addItem(QStringLiteral("%1 — круг %2").arg(c).arg(n), QVariant::fromValue(r));
+        }
     }
     ui->boutRound->setCurrentIndex(ui->boutRound->count() ? selected : -1);
     ui->boutRound->blockSignals(false);

@@ -105,6 +105,9 @@ void LiveFeed::refreshAll()
                         {"competition", settings.competitionString()},
                         {"system", system},
                         {"judges", judges}};
+    medalRule = Medals::Rule::fromText(settings.medalCountsString(), settings.medalPointsString(),
+                                       settings.medalsByPointsBool());
+    medalsChanged = true;
     // The rankings are read the way the system reads them: they are built
     // again only when it changed (or at the start), not when the secretary
     // sends the settings with another number of judges.
@@ -114,8 +117,46 @@ void LiveFeed::refreshAll()
         roundsToBuild.clear();
         rankingsChanged.clear();
         resetRankings = true;
+        standings.clear();
+        finishedOrder.clear();
     }
     listChanged();
+}
+
+void LiveFeed::medalRuleChanged()
+{
+    SettingsHelper settings;
+    medalRule = Medals::Rule::fromText(settings.medalCountsString(), settings.medalPointsString(),
+                                       settings.medalsByPointsBool());
+    medalsChanged = true;
+    ++rankingsVersion;
+    soon();
+}
+
+void LiveFeed::checkMedals()
+{
+    for (const QString &category : qAsConst(medalsToCheck)) {
+        bool finished = false;
+        const QList<Medals::Placed> standing = sql->categoryStanding(category, &finished);
+        if (finished) {
+            if (!finishedOrder.contains(category))
+                finishedOrder << category;
+            standings.insert(category, standing);
+            medalsChanged = true;
+        } else if (standings.remove(category) > 0) {
+            finishedOrder.removeAll(category);
+            medalsChanged = true;
+        }
+    }
+    medalsToCheck.clear();
+}
+
+QJsonObject LiveFeed::medalsDocument() const
+{
+    QList<Medals::Category> categories;
+    for (const QString &category : finishedOrder)
+        categories << Medals::Category{category, Medals::award(standings.value(category), medalRule)};
+    return Medals::toJson(categories, medalRule);
 }
 
 void LiveFeed::deducted(int count)
@@ -128,6 +169,8 @@ void LiveFeed::deducted(int count)
 void LiveFeed::started(const QJsonObject &performance)
 {
     running = performance;
+    // The details stay off the terminals' start message: read here, once per start.
+    runningDetails = sql->athleteOf(performance.value(Payload::idvist).toInt()).detailsText();
     grades = QJsonObject();
     deduction = run ? Payload::deductionCaption(
                     run->data().formDeductions.value(run->data().pokaz),
@@ -156,6 +199,8 @@ void LiveFeed::accepted(const QJsonObject &totals)
                        {"form", form},
                        {"forms", forms},
                        {"score", score(totals.value(Payload::tempCalc).toInt())}};
+    if (!runningDetails.isEmpty())
+        last.insert(QStringLiteral("details"), runningDetails);
     if (!deduction.isEmpty())
         last.insert(QStringLiteral("deduction"), deduction);
     if (form == 2 && totals.contains(Payload::total))
@@ -215,6 +260,7 @@ void LiveFeed::finished(const QJsonObject &decision)
 
 QJsonObject LiveFeed::buildRanking(const QString &category, int round)
 {
+    medalsToCheck.insert(category);
     const QJsonArray rows = sql->protocolRows(category, round);
     const bool cutOff = system == 1;
     int ranked = 0;
@@ -256,6 +302,8 @@ QJsonObject LiveFeed::buildRanking(const QString &category, int round)
             row.insert(QStringLiteral("reason"), r.value(QStringLiteral("statusReason")));
         if (r.contains(QStringLiteral("rematch")))
             row.insert(QStringLiteral("rematch"), r.value(QStringLiteral("rematch")));
+        if (r.contains(QStringLiteral("details")))
+            row.insert(QStringLiteral("details"), r.value(QStringLiteral("details")));
         out.append(row);
     }
     return {{"category", category}, {"round", round}, {"rows", out}, {"advancing", advance}};
@@ -305,6 +353,8 @@ QJsonObject LiveFeed::buildNow()
         r.insert(QStringLiteral("score"), score(p.formScore.value(p.pokaz)));
     if (!deduction.isEmpty())
         r.insert(QStringLiteral("deduction"), deduction);
+    if (!runningDetails.isEmpty())
+        r.insert(QStringLiteral("details"), runningDetails);
     now.insert(QStringLiteral("running"), r);
     return now;
 }
@@ -345,6 +395,9 @@ void LiveFeed::publish()
             roundsToBuild.clear();
             rankingsChanged.clear();
             resetRankings = true;
+            standings.clear();
+            finishedOrder.clear();
+            medalsChanged = true;
         }
         for (const QPair<QString, int> &r : qAsConst(present)) {
             const QString key = LiveResults::rankingKey(r.first, r.second);
@@ -364,7 +417,27 @@ void LiveFeed::publish()
     }
     if (!rankingsChanged.isEmpty())
         ++rankingsVersion;
+    // Categories still to be read at the start are looked at once their rounds are.
+    if (!medalsToCheck.isEmpty()) {
+        if (roundsToBuild.isEmpty()) {
+            checkMedals();
+        } else {
+            QSet<QString> waiting;
+            for (const QPair<QString, int> &r : qAsConst(roundsToBuild))
+                waiting.insert(r.first);
+            const QSet<QString> later = medalsToCheck & waiting;
+            medalsToCheck -= later;
+            checkMedals();
+            medalsToCheck = later;
+        }
+    }
     LiveResults::Snapshot snapshot;
+    if (medalsChanged) {
+        medalsChanged = false;
+        snapshot.medals = medalsDocument();
+        snapshot.medalsChanged = true;
+        ++rankingsVersion;
+    }
     snapshot.now = buildNow();
     snapshot.queue = queue;
     snapshot.categories = categories;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "cutoff/medals.h"
 #include "server/liveresults.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -40,6 +42,8 @@ public slots:
     // A round's ranking changed without an acceptance (a result corrected);
     // its next round may have been made again.
     void rankingChanged(const QString &category, int round);
+    // The competition's medal rule was changed in the settings.
+    void medalRuleChanged();
 
 private:
     void schedule();
@@ -52,6 +56,10 @@ private:
     void publish();
     QJsonObject buildNow();
     QJsonObject buildRanking(const QString &category, int round);
+    // The medals of the categories whose rankings changed: a category that
+    // finished gets its standing, one that opened again loses it.
+    void checkMedals();
+    QJsonObject medalsDocument() const;
     void started(const QJsonObject &performance);
     void gradesRead(const QJsonObject &grades);
     void accepted(const QJsonObject &totals);
@@ -69,6 +77,7 @@ private:
     QJsonObject grades;          // its grades read last
     QJsonObject last;            // the performance accepted last
     QString deduction;           // the running form's deductions, as the screen says them
+    QString runningDetails;      // the running athlete's club, region, year…, as listed
     bool queueDirty = true;      // the queue's head moved
     bool categoriesDirty = true; // lists were added or deleted
     QSet<QString> knownRounds;
@@ -78,6 +87,11 @@ private:
     bool builtOnce = false;
     bool soonPending = false;
     int rankingsVersion = 0;
+    QSet<QString> medalsToCheck;
+    QMap<QString, QList<Medals::Placed>> standings; // finished categories, in the order they finished
+    QStringList finishedOrder;
+    bool medalsChanged = true;
+    Medals::Rule medalRule;
     // The court's settings, read when the feed is (re)started, not per snapshot.
     QJsonObject court;
     int system = 0;

@@ -329,6 +329,7 @@ struct LiveResults::Shared
         std::string now = "{}";
         std::string queue = "{}";
         std::string categories = "{}";
+        std::string medals = "{\"categories\":[],\"clubs\":[]}";
         std::string event = "{}";
         // Shared between versions: a grade does not copy the rankings.
         std::shared_ptr<const std::map<std::string, std::shared_ptr<const std::string>>> rankings
@@ -397,6 +398,7 @@ LiveResults::LiveResults(QObject *parent)
     server.Get("/api/now", json(&Shared::Documents::now));
     server.Get("/api/queue", json(&Shared::Documents::queue));
     server.Get("/api/categories", json(&Shared::Documents::categories));
+    server.Get("/api/medals", json(&Shared::Documents::medals));
     server.Get("/api/ranking", [s](const httplib::Request &req, httplib::Response &res) {
         const std::string category = req.get_param_value("category");
         const std::string roundText = req.get_param_value("round");
@@ -569,12 +571,24 @@ void LiveResults::publish(const Snapshot &snapshot)
     auto documents = std::make_shared<Shared::Documents>();
     documents->now = toJson(snapshot.now);
     documents->queue = toJson(snapshot.queue);
-    documents->categories = toJson(snapshot.categories);
+    // The categories and the medals are written out only when they changed:
+    // on a long day they are the largest documents.
+    const bool categoriesChanged = snapshot.categories != publishedCategories;
+    if (categoriesChanged) {
+        documents->categories = toJson(snapshot.categories);
+        publishedCategories = snapshot.categories;
+    }
+    if (snapshot.medalsChanged)
+        documents->medals = toJson(snapshot.medals);
     std::map<std::string, std::shared_ptr<const std::string>> changed;
     for (auto it = snapshot.rankings.cbegin(); it != snapshot.rankings.cend(); ++it)
         changed[it.key().toStdString()] = std::make_shared<const std::string>(toJson(it.value()));
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
+        if (!categoriesChanged)
+            documents->categories = shared->documents->categories;
+        if (!snapshot.medalsChanged)
+            documents->medals = shared->documents->medals;
         if (snapshot.allRankings) {
             documents->rankings
                 = std::make_shared<const std::map<std::string, std::shared_ptr<const std::string>>>(std::move(changed));

@@ -54,6 +54,9 @@ public:
         QHash<QString, QJsonObject> rankings;
         bool allRankings = false;
         bool queueChanged = true; // the event carries the queue only when it changed
+        // The medals of the finished categories and the clubs' standings, when they changed.
+        QJsonObject medals;
+        bool medalsChanged = false;
     };
     // From the event-loop thread; every open stream hears of the new version.
     void publish(const Snapshot &snapshot);
@@ -63,4 +66,5 @@ private:
     struct Shared;
     std::shared_ptr<Shared> shared;
     QString listenAddress;
+    QJsonObject publishedCategories; // what /api/categories holds, to write it out only when it changes
 };

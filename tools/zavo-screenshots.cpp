@@ -887,6 +887,88 @@ bool shootChampionshipDay(const QString &folder)
 
 } // namespace
 
+// A championship's entry list with its details, two categories run to their
+// end: the queue with the details, the medal list to sign, and the medals and
+// the clubs' standings on the results page.
+bool shootMedals(const QString &folder)
+{
+    ScriptedDialogs silent;
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper().livePort(0);
+    SettingsHelper().liveEnabled(true);
+    SettingsHelper().kort(2);
+    SettingsHelper().competition(QStringLiteral("Первенство области по тхэквондо (пхумсэ)"));
+    for (const char *table : {"vistuplenie", "device", "rang", "ocenki", "sudgotov", "round_draw"})
+        QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    QTemporaryDir work;
+    SettingsHelper().directory(work.path());
+    TestCourt court(3);
+    if (!court.seatJudges())
+        return false;
+    const QList<QPair<QString, QStringList>> lists{
+        {QStringLiteral("Девочки 12-13 лет"),
+         {"R-0117;Ким Анна;2012;Ж;Москва;Сокол", "R-0342;Ким Анна;2013;Ж;Казань;Тигр",
+          "R-0288;Соколова Дарья;2012;Ж;Тула;Барс", "R-0415;Пак Мин Джи;2013;Ж;Москва;Сокол"}},
+        {QStringLiteral("Мальчики 12-13 лет"),
+         {"R-0121;Ли Артём;2012;М;Казань;Тигр", "R-0190;Морозов Илья;2013;М;Москва;Сокол",
+          "R-0233;Ахмедов Тимур;2012;М;Тула;Барс", "R-0376;Чен Макс;2012;М;Казань;Тигр"}}};
+    const QList<QPair<int, int>> plan{{38, 55}, {40, 58}, {36, 54}, {37, 57}};
+    for (const auto &list : lists) {
+        QString text = list.first + QStringLiteral(";;\nРег. номер;ФИО;Год рождения;Пол;Регион;Клуб;Пхумсэ\n");
+        for (const QString &row : list.second)
+            text += row + QStringLiteral(";8\n");
+        const QString path = work.filePath(QStringLiteral("list.csv"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        file.write(text.toUtf8());
+        file.close();
+        court.console->processCSVFile(path);
+        court.click("OK");
+    }
+    court.console->findChild<QTabWidget *>(QStringLiteral("tabSystem"))->setCurrentIndex(0);
+    court.window->resize(1760, 740);
+    QApplication::processEvents();
+    if (!court.window->grab().save(folder + QStringLiteral("/athlete-details.png")))
+        return false;
+    for (int p = 0; p < 8; ++p) {
+        for (TerminalClient *t : court.terminals)
+            t->setGradePlan(TestCourt::fixed(plan[(p * 3 + p / 4) % 4].first, plan[(p * 3 + p / 4) % 4].second));
+        court.click("start");
+        if (!TestCourt::waitUntil([&] { return court.button("prinat")->isEnabled(); }))
+            return false;
+        court.click("prinat");
+    }
+    court.window->findChild<QPushButton *>(QStringLiteral("btnMedals"))->click();
+    const QString pdf = ProtocolPdf::medalsPath(work.path(), QDate::currentDate(), QStringLiteral(".pdf"));
+    if (QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                           QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), pdf,
+                           folder + QStringLiteral("/medals")})
+        != 0)
+        return false;
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (browser.isEmpty())
+        return true;
+    QTest::qWait(600); // the snapshot goes out
+    QProcess chromium;
+    chromium.start(browser,
+                   {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                    QStringLiteral("--hide-scrollbars"), QStringLiteral("--window-size=390,2400"),
+                    QStringLiteral("--timeout=10000"), QStringLiteral("--virtual-time-budget=4000"),
+                    QStringLiteral("--screenshot=") + folder + "/live-medals-full.png",
+                    QStringLiteral("http://127.0.0.1:%1/").arg(court.core->liveResults()->port())});
+    if (!chromium.waitForFinished(60000))
+        return false;
+    // The medals and the standings: the lower part of the page.
+    const QImage page(folder + "/live-medals-full.png");
+    QFile::remove(folder + "/live-medals-full.png");
+    if (page.isNull())
+        return false;
+    const QImage lower = page.copy(0, page.height() * 9 / 40, page.width(), page.height() * 17 / 40);
+    return lower.save(folder + QStringLiteral("/live-medals.png"));
+}
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -929,7 +1011,7 @@ int main(int argc, char *argv[])
     if (!shootScoreScreen(folder) || !shootRankingPage(folder) || !shootConsole(folder) || !shootImportSummary(folder)
         || !shootProtocols(folder) || !shootBoutProtocol(folder) || !shootSideBySide(folder) || !shootHapkido(folder)
         || !shootFlags(folder) || !shootLivePage(folder) || !shootRestoredConsole(folder)
-        || !shootChampionshipDay(folder) || !shootCorrection(folder) || !shootDraw(folder))
+        || !shootChampionshipDay(folder) || !shootCorrection(folder) || !shootDraw(folder) || !shootMedals(folder))
         return 1;
     return 0;
 }

@@ -266,7 +266,8 @@ void TestCompetition::competition()
     QCOMPARE(tabs->tabText(0), QStringLiteral("Круг 1"));
     auto *table = qobject_cast<QTableWidget *>(tabs->widget(0));
     QCOMPARE(table->rowCount(), 10);
-    QString fileText = "\" Место\" ;\" Спортсмен\" ;\" Оценки\" ;\" Презентация\" ;\" Сумма общая\" ;\" Оценка\" \n";
+    QString fileText
+        = "\" Место\" ;\" Спортсмен\" ;\" Оценки\" ;\" Презентация\" ;\" Сумма общая\" ;\" Оценка\" ;\" Клуб\" \n";
     for (int r = 0; r < 10; ++r) {
         const Expected &e = expected[r];
         QString cell;
@@ -274,8 +275,9 @@ void TestCompetition::competition()
             if (a.name == e.name)
                 cell = gradesCell(a);
         }
-        const QStringList row{QString::number(r + 1), e.name, cell, e.presentation, e.overall, e.total};
-        for (int c = 0; c < 6; ++c)
+        // The club the list gave follows the scores.
+        const QStringList row{QString::number(r + 1), e.name, cell, e.presentation, e.overall, e.total, "Сокол"};
+        for (int c = 0; c < row.size(); ++c)
             QCOMPARE(table->item(r, c)->text(), row[c]);
         QStringList quoted;
         for (const QString &text : row)

@@ -5,6 +5,7 @@
 #include "cutoff/cutofwindow.h"
 #include "cutoff/performancerun.h"
 #include "cutoff/protocolpdf.h"
+#include "cutoff/rankingexport.h"
 #include "db/database.h"
 #include "db/mytablemodel.h"
 #include "db/sqlrequest.h"
@@ -85,6 +86,7 @@ private slots:
     void fullTieOnTheCutIsRematched();
     void hapkidoDay();
     void seatingMovesNothing();
+    void athleteDetailsAndMedals();
 
 private:
     // Gives every judge terminal the same grade plan.
@@ -1422,6 +1424,100 @@ void TestCutOfWindow::seatingMovesNothing()
     QTRY_VERIFY(court->console->judgeButton(3)->text().contains(QStringLiteral("pult3")));
     QApplication::processEvents();
     QCOMPARE(where(), before);
+}
+
+// A championship's list names its columns in its own order: the details go
+// with each athlete to the queue, the ranking and its file, the protocol and
+// the page; two athletes of one name stay two; once the category is over its
+// medals and the clubs' standings are on the page and, on a click, in a PDF
+// and a CSV file.
+void TestCutOfWindow::athleteDetailsAndMedals()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is missing (scripts/deps.sh installs poppler-utils)");
+    SettingsHelper().directory(files.path());
+    open(3);
+    QVERIFY(court->seatJudges(TestCourt::fixed(40, 50)));
+    const QString path = files.filePath("championship.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Девочки 12-13;;\nРег. номер;ФИО;Год рождения;Пол;Регион;Клуб;Пхумсэ\n"
+               "R-1;Ким Анна;2013;ж;Москва;Сокол;3\nR-2;Ким Анна;12.05.2012;Ж;Казань;Тигр;\n"
+               "R-3;Ли Мин;2013;Ж;Москва;Сокол;\nR-4;Пак Юна;2012;Ж;Тула;Барс;\n");
+    file.close();
+    court->console->processCSVFile(path);
+    QCOMPARE(answers->shown.last().text, QStringLiteral("Прочитано спортсменов: 4."));
+    QCOMPARE(text("perfomanceText"), QStringLiteral("Ким Анна\nКим Анна\nЛи Мин\nПак Юна"));
+    court->click("OK");
+    QCOMPARE(count("SELECT COUNT(DISTINCT vistuplenie_reg) FROM vistuplenie WHERE vistuplenie_reg <> ''"), 4);
+    QTableView *queue = court->console->activeTable();
+    const int last = queue->model()->columnCount() - 1;
+    QCOMPARE(queue->model()->headerData(last, Qt::Horizontal).toString(), QStringLiteral("Клуб, регион, год"));
+    QCOMPARE(queue->model()->index(1, last).data().toString(),
+             QStringLiteral("Тигр, Казань, 2012 г. р., Ж, рег. № R-2"));
+
+    // R-2 9.4, R-4 9.2, R-1 9.0, R-3 8.6: the round of four is the category's last.
+    for (const QPair<int, int> &g : QList<QPair<int, int>>{{40, 50}, {42, 52}, {38, 48}, {41, 51}}) {
+        grade(g.first, g.second);
+        QVERIFY(perform());
+    }
+    SqlRequest sql;
+    QStringList ranked;
+    for (const QJsonValue &v : sql.selectRange("Девочки 12-13", 1).value("rang").toArray())
+        ranked << QStringLiteral("%1 %2 %3")
+                      .arg(v.toObject().value("place").toInt())
+                      .arg(v.toObject().value("rang_athlethe").toString(), v.toObject().value("reg").toString());
+    QCOMPARE(ranked, (QStringList{"1 Ким Анна R-2", "2 Пак Юна R-4", "3 Ким Анна R-1", "4 Ли Мин R-3"}));
+    QCOMPARE(sql.nextRoundAthletes(1, "Девочки 12-13", 1).value(0).club, QStringLiteral("Тигр"));
+
+    // The ranking on the category tab, and its file, with the details after the scores.
+    showCategory("Девочки 12-13");
+    auto *table = qobject_cast<QTableWidget *>(court->console->rankingTabs()->currentWidget());
+    QVERIFY(table);
+    QCOMPARE(table->horizontalHeaderItem(7)->text(), QStringLiteral("Клуб"));
+    QCOMPARE(table->item(0, 7)->text(), QStringLiteral("Тигр"));
+    QFile csv(rankingCsvPath(files.path(), "Девочки 12-13", 1));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QString csvText = QString::fromUtf8(csv.readAll());
+    QVERIFY2(csvText.contains(QStringLiteral("\" R-2\" ;\" Тигр\" ;\" Казань\" ;\" 2012\" ;\" Ж\"")),
+             qPrintable(csvText));
+    const QString protocol = protocolText("Девочки 12-13", 1);
+    QVERIFY2(protocol.contains(QStringLiteral("Тигр, Казань, 2012 г. р., Ж, рег. № R-2")), qPrintable(protocol));
+
+    QJsonArray page;
+    QTRY_COMPARE((page = api("/api/ranking?category=" + QUrl::toPercentEncoding("Девочки 12-13") + "&round=1")
+                             .value("rows")
+                             .toArray())
+                     .size(),
+                 4);
+    QCOMPARE(page.at(2).toObject().value("details").toString(),
+             QStringLiteral("Сокол, Москва, 2013 г. р., Ж, рег. № R-1"));
+    QJsonObject medals;
+    QTRY_COMPARE((medals = api("/api/medals")).value("categories").toArray().size(), 1);
+    QStringList awarded;
+    for (const QJsonValue &v : medals.value("categories").toArray().at(0).toObject().value("medals").toArray())
+        awarded << v.toObject().value("medal").toString() + " " + v.toObject().value("reg").toString();
+    QCOMPARE(awarded, (QStringList{"gold R-2", "silver R-4", "bronze R-1", "bronze R-3"}));
+    QStringList clubs;
+    for (const QJsonValue &v : medals.value("clubs").toArray())
+        clubs << v.toObject().value("club").toString();
+    QCOMPARE(clubs, (QStringList{"Тигр", "Барс", "Сокол"}));
+
+    // The medal list to sign and its file, from the settings page.
+    court->window->findChild<QPushButton *>("btnMedals")->click();
+    QCOMPARE(answers->shown.last().kind, QStringLiteral("information"));
+    const QString pdf = ProtocolPdf::medalsPath(files.path(), QDate::currentDate(), ".pdf");
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    const QString medalText = QString::fromUtf8(process.readAllStandardOutput()).simplified();
+    QVERIFY2(medalText.contains(QStringLiteral("Золото 1 Ким Анна"))
+                 && medalText.contains(QStringLiteral("Сокол 0 0 2")),
+             qPrintable(medalText));
+    QFile medalCsv(ProtocolPdf::medalsPath(files.path(), QDate::currentDate(), ".csv"));
+    QVERIFY(medalCsv.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(medalCsv.readAll())
+                .contains(QStringLiteral("\" Девочки 12-13\" ;\" Бронза\" ;\" 4\" ;\" Ли Мин\" ;")));
 }
 
 QTEST_MAIN(TestCutOfWindow)

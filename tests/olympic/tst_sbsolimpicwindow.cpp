@@ -375,6 +375,18 @@ void TestSbsOlimpicWindow::competition()
     court->click("btnNextRoundOlimp");
     QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 3"), 2);
     QCOMPARE(boutRow(0).mid(0, 4), (QStringList{"1", "Пак", "—", "Морозова"}));
+
+    // The final decides the medals: its winner and its loser, then the
+    // semi-finals' losers share the bronze; the first round's losers have none.
+    QVERIFY(runPerformance("Пак", 38, 55));
+    QVERIFY(runPerformance("Морозова", 37, 55));
+    SqlRequest sql;
+    const QList<Medals::Category> medals = sql.finishedCategories(Medals::Rule());
+    QCOMPARE(medals.size(), 1);
+    QStringList awarded;
+    for (const Medals::Winner &w : medals.first().winners)
+        awarded << QStringLiteral("%1 %2 %3").arg(Medals::medalName(w.medal)).arg(w.place).arg(w.athlete.name);
+    QCOMPARE(awarded, (QStringList{"Золото 1 Пак", "Серебро 2 Морозова", "Бронза 3 Ким", "Бронза 3 Смирнова"}));
 }
 
 // The round's protocol is written when its last bout ends and again when the
