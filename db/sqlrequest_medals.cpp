@@ -52,6 +52,21 @@ QList<Medals::Placed> SqlRequest::categoryStanding(const QString &category, bool
         {category});
     if (!query.next() || query.value(0).toInt() > 0)
         return {};
+    // Whether the last round is a final, before its rounds are read: most
+    // categories looked at are not over.
+    if (system == 1) {
+        run(QStringLiteral("SELECT COUNT(*) FROM rang WHERE rang_category = ? AND rang_tekKrug = ? AND "
+                           "rang_status = ''"),
+            {category, last});
+        if (!query.next() || Scoring::advanceCount(last, query.value(0).toInt()) > 0)
+            return {};
+    } else {
+        run(QStringLiteral("SELECT MAX(vistuplenie_nomer) FROM vistuplenie WHERE vistuplenie_kategoria = ? AND "
+                           "vistuplenie_krugNomer = ?"),
+            {category, last});
+        if (!query.next() || query.value(0).toInt() > 2)
+            return {};
+    }
 
     // Each round's athletes in its ranking order, with their details.
     QList<QList<Entry>> rounds;
