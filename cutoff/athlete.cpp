@@ -78,7 +78,8 @@ QVariantList AthleteDetails::columnValues() const
 {
     // Kept to the columns' widths: a stray cell of a spreadsheet must not refuse
     // a whole list. An absent detail is stored empty, never NULL.
-    auto cell = [](const QString &text, int width) { return text.isNull() ? QString(QLatin1String("")) : text.left(width); };
+    auto cell
+        = [](const QString &text, int width) { return text.isNull() ? QString(QLatin1String("")) : text.left(width); };
     return {cell(reg, 64), cell(region, 255), birthYear, cell(sex, 8), cell(club, 255)};
 }
 

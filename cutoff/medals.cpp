@@ -42,7 +42,9 @@ QList<int> threeNumbers(const QString &text, bool *ok)
 
 QString medalKey(Medal medal)
 {
-    return medal == Gold ? QStringLiteral("gold") : medal == Silver ? QStringLiteral("silver") : QStringLiteral("bronze");
+    return medal == Gold     ? QStringLiteral("gold")
+           : medal == Silver ? QStringLiteral("silver")
+                             : QStringLiteral("bronze");
 }
 
 } // namespace
@@ -89,8 +91,7 @@ QList<Winner> award(const QList<Placed> &standing, const Rule &rule)
     QList<Winner> winners;
     for (int i = 0; i < standing.size(); ++i) {
         const Placed &p = standing.at(i);
-        if (i > 0 && !winners.isEmpty() && p.place == standing.at(i - 1).place
-            && winners.last().place == p.place) {
+        if (i > 0 && !winners.isEmpty() && p.place == standing.at(i - 1).place && winners.last().place == p.place) {
             winners << Winner{winners.last().medal, p.place, p.athlete};
             continue;
         }
@@ -177,17 +178,22 @@ QString csvText(const QList<Category> &categories, const Rule &rule)
     for (const Category &c : categories) {
         for (const Winner &w : c.winners) {
             const AthleteDetails &a = w.athlete;
-            rows << QStringList{c.name,   medalName(w.medal), QString::number(w.place),
-                                a.name,   a.reg,              a.club,
-                                a.region, a.birthYear > 0 ? QString::number(a.birthYear) : QString(),
+            rows << QStringList{c.name,
+                                medalName(w.medal),
+                                QString::number(w.place),
+                                a.name,
+                                a.reg,
+                                a.club,
+                                a.region,
+                                a.birthYear > 0 ? QString::number(a.birthYear) : QString(),
                                 a.sex};
         }
     }
     rows << QStringList();
     rows << QStringList{"Место", "Клуб", "Золото", "Серебро", "Бронза", "Очки"};
     for (const Club &club : standings(categories, rule))
-        rows << QStringList{QString::number(club.place), club.club,
-                            QString::number(club.gold),  QString::number(club.silver),
+        rows << QStringList{QString::number(club.place),  club.club,
+                            QString::number(club.gold),   QString::number(club.silver),
                             QString::number(club.bronze), QString::number(club.points)};
     return rankingCsvText(rows);
 }

@@ -25,7 +25,8 @@ struct Entry
 QStringList SqlRequest::medalCategories()
 {
     // Categories with results, in the order their first result was accepted.
-    run(QStringLiteral("SELECT rang_category FROM rang GROUP BY rang_category ORDER BY MIN(vistuplenie_idvistuplenie)"));
+    run(QStringLiteral(
+        "SELECT rang_category FROM rang GROUP BY rang_category ORDER BY MIN(vistuplenie_idvistuplenie)"));
     QStringList names;
     while (query.next())
         names << query.value(0).toString();
@@ -47,8 +48,9 @@ QList<Medals::Placed> SqlRequest::categoryStanding(const QString &category, bool
     // Nothing waits, and no round follows the last (a rematch still to come keeps it open).
     if (waiting > 0 || system != query.value(3).toInt() || (system != 1 && system != 2))
         return {};
-    run(QStringLiteral("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_rematchOf <> 0 "
-                       "AND vistuplenie_zaversheno = 0"),
+    run(QStringLiteral(
+            "SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_kategoria = ? AND vistuplenie_rematchOf <> 0 "
+            "AND vistuplenie_zaversheno = 0"),
         {category});
     if (!query.next() || query.value(0).toInt() > 0)
         return {};
@@ -123,9 +125,10 @@ QList<Medals::Placed> SqlRequest::categoryStanding(const QString &category, bool
         const Bout::Result result = Bout::decide(Bout::corner(bout, "blue"), Bout::corner(bout, "red"));
         if (result != Bout::Result::Blue && result != Bout::Result::Red)
             return {};
-        const int winner
-            = bout.value(result == Bout::Result::Blue ? QStringLiteral("blue") : QStringLiteral("red")).toObject().value(
-                QStringLiteral("nomer")).toInt();
+        const int winner = bout.value(result == Bout::Result::Blue ? QStringLiteral("blue") : QStringLiteral("red"))
+                               .toObject()
+                               .value(QStringLiteral("nomer"))
+                               .toInt();
         QList<Entry> ordered;
         for (const Entry &e : lastEntries)
             (e.nomer == winner ? ordered.prepend(e) : ordered.append(e));

@@ -36,8 +36,8 @@ void TestAthletes::csvColumns_data()
     QTest::newRow("today's file: name, club, forms by position")
         << "Дети;;\nномер;фио;клуб;пхумсе\n1;Ким;Сокол;3\n2;Ли;Тигр;\n"
         << QStringList{"Ким|||0||Сокол", "Ли|||0||Тигр"} << "3";
-    QTest::newRow("a header without names read by position")
-        << "Дети;;\nx;y;z;w\n1;Ким;Сокол;2,5\n" << QStringList{"Ким|||0||Сокол"} << "2,5";
+    QTest::newRow("a header without names read by position") << "Дети;;\nx;y;z;w\n1;Ким;Сокол;2,5\n"
+                                                             << QStringList{"Ким|||0||Сокол"} << "2,5";
     QTest::newRow("named columns in their own order")
         << "Дети;;\nРег. номер;Пол;ФИО;Год рождения;Регион;Клуб;Пхумсэ\n"
            "R-1;ж;Ким Анна;12.05.2013;Москва;Сокол;4\nR-2;М;Ли Мин;2012;Тула;Тигр;\n"
@@ -64,7 +64,8 @@ void TestAthletes::csvColumns()
 void TestAthletes::csvNotes()
 {
     const AthleteCsv csv = AthleteCsv::parse(
-        QStringLiteral("Дети;;\nРег;ФИО;Год;Пол;Клуб\nR-1;Ким;в прошлом году;?;Сокол\nR-1;Пак;2012;Ж;Тигр\n;Ли;2012;;\n")
+        QStringLiteral(
+            "Дети;;\nРег;ФИО;Год;Пол;Клуб\nR-1;Ким;в прошлом году;?;Сокол\nR-1;Пак;2012;Ж;Тигр\n;Ли;2012;;\n")
             .split('\n'));
     QCOMPARE(csv.names, QStringLiteral("Ким\nЛи"));
     QCOMPARE(csv.notes, (QStringList{"строка 3: год рождения «в прошлом году» не прочитан (Ким)",
@@ -96,13 +97,20 @@ void TestAthletes::award_data()
     QTest::addColumn<QString>("rule");
     QTest::addColumn<QString>("medals");
 
-    QTest::newRow("default: one, one, two") << QList<int>{1, 2, 3, 4, 5} << "1/1/2" << "GSBB";
-    QTest::newRow("side by side: two share third") << QList<int>{1, 2, 3, 3, 5, 5} << "1/1/2" << "GSBB";
-    QTest::newRow("a tie for gold shares it") << QList<int>{1, 1, 3, 4} << "1/1/2" << "GGBB";
-    QTest::newRow("a shared last bronze is bronze for both") << QList<int>{1, 2, 3, 3, 3} << "1/1/1" << "GSBBB";
-    QTest::newRow("one bronze") << QList<int>{1, 2, 3, 4} << "1/1/1" << "GSB";
-    QTest::newRow("fewer athletes than medals") << QList<int>{1, 2} << "1/1/2" << "GS";
-    QTest::newRow("an unreadable rule is the default") << QList<int>{1, 2, 3, 4, 5} << "1/x/2" << "GSBB";
+    QTest::newRow("default: one, one, two") << QList<int>{1, 2, 3, 4, 5} << "1/1/2"
+                                            << "GSBB";
+    QTest::newRow("side by side: two share third") << QList<int>{1, 2, 3, 3, 5, 5} << "1/1/2"
+                                                   << "GSBB";
+    QTest::newRow("a tie for gold shares it") << QList<int>{1, 1, 3, 4} << "1/1/2"
+                                              << "GGBB";
+    QTest::newRow("a shared last bronze is bronze for both") << QList<int>{1, 2, 3, 3, 3} << "1/1/1"
+                                                             << "GSBBB";
+    QTest::newRow("one bronze") << QList<int>{1, 2, 3, 4} << "1/1/1"
+                                << "GSB";
+    QTest::newRow("fewer athletes than medals") << QList<int>{1, 2} << "1/1/2"
+                                                << "GS";
+    QTest::newRow("an unreadable rule is the default") << QList<int>{1, 2, 3, 4, 5} << "1/x/2"
+                                                       << "GSBB";
 }
 
 void TestAthletes::award()
@@ -127,8 +135,9 @@ void TestAthletes::clubsStandings()
     // Сокол: 1 gold 0 silver 3 bronze (6 points); Тигр: 0/3/0 (6); Барс: 1/0/0 (3); an athlete without a club.
     const QList<Medals::Category> categories{
         {"A", {winner(Medals::Gold, "Сокол"), winner(Medals::Silver, "Тигр"), winner(Medals::Bronze, "Сокол")}},
-        {"B", {winner(Medals::Gold, "Барс"), winner(Medals::Silver, "Тигр"), winner(Medals::Bronze, "Сокол"),
-               winner(Medals::Bronze, "")}},
+        {"B",
+         {winner(Medals::Gold, "Барс"), winner(Medals::Silver, "Тигр"), winner(Medals::Bronze, "Сокол"),
+          winner(Medals::Bronze, "")}},
         {"C", {winner(Medals::Silver, "Тигр"), winner(Medals::Bronze, "Сокол")}}};
     auto order = [&](const Medals::Rule &rule) {
         QStringList list;
