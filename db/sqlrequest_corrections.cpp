@@ -199,16 +199,8 @@ bool SqlRequest::rebuildRound(const QString &category, int round, const QStringL
                              "idvistuplenie"),
         {category, round - 1});
     QList<AthleteDetails> before;
-    while (query.next()) {
-        AthleteDetails a;
-        a.name = query.value(0).toString();
-        a.reg = query.value(1).toString();
-        a.region = query.value(2).toString();
-        a.birthYear = query.value(3).toInt();
-        a.sex = query.value(4).toString();
-        a.club = query.value(5).toString();
-        before << a;
-    }
+    while (query.next())
+        before << detailsFrom(query, query.value(0).toString());
     if (failed)
         return false;
     const QList<AthleteDetails> athletes = matchLines(names, before);

@@ -205,16 +205,8 @@ QList<AthleteDetails> SqlRequest::nextRoundAthletes(int count, const QString &ca
             + rankingOrder + QStringLiteral(" limit ?"),
         {category, round, count});
     QVector<QPair<int, AthleteDetails>> best;
-    while (query.next()) {
-        AthleteDetails a;
-        a.name = query.value(1).toString();
-        a.reg = query.value(2).toString();
-        a.region = query.value(3).toString();
-        a.birthYear = query.value(4).toInt();
-        a.sex = query.value(5).toString();
-        a.club = query.value(6).toString();
-        best.append({query.value(0).toInt(), a});
-    }
+    while (query.next())
+        best.append({query.value(0).toInt(), detailsFrom(query, query.value(1).toString())});
     QList<AthleteDetails> athletes;
     if (count <= 8) {
         for (const auto &entry : best)
