@@ -145,6 +145,11 @@ bool SettingsHelper::medalsByPointsBool() const
     return read(QStringLiteral("SETTING_MEDALS_BY_POINTS")).toBool();
 }
 
+Medals::Rule SettingsHelper::medalRule() const
+{
+    return Medals::Rule::fromText(medalCountsString(), medalPointsString(), medalsByPointsBool());
+}
+
 void SettingsHelper::competition(const QString &value)
 {
     write(QStringLiteral("SETTING_COMPETITION"), value);

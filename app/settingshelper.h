@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cutoff/medals.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QVariant>
@@ -46,6 +48,8 @@ public:
     QString medalPointsString() const;
     void medalsByPoints(bool value);
     bool medalsByPointsBool() const;
+    // The three together, as the medals are counted by.
+    Medals::Rule medalRule() const;
     void title(const QString &value);
     QString titleString() const;
     void competition(const QString &value);

@@ -246,8 +246,7 @@ void MainWindow::writeMedals()
         if (folder.isEmpty())
             return;
     }
-    const Medals::Rule rule = Medals::Rule::fromText(
-        settingsHelper.medalCountsString(), settingsHelper.medalPointsString(), settingsHelper.medalsByPointsBool());
+    const Medals::Rule rule = settingsHelper.medalRule();
     SqlRequest sql;
     const QList<Medals::Category> categories = sql.finishedCategories(rule);
     const QDate today = QDate::currentDate();

@@ -23,10 +23,7 @@ QList<AthleteDetails> athletes(SqlRequest &sql, int count, const QString &catego
 
 QStringList names(SqlRequest &sql, int count, const QString &category, int round)
 {
-    QStringList list;
-    for (const AthleteDetails &a : athletes(sql, count, category, round))
-        list << a.name;
-    return list;
+    return AthleteDetails::names(athletes(sql, count, category, round));
 }
 
 int run(QWidget *parent, int proposed, const QString &category, int round, QTextEdit *names, QLineEdit *categoryEdit,
@@ -39,10 +36,7 @@ int run(QWidget *parent, int proposed, const QString &category, int round, QText
         const int count = dialog.countKrugNext();
         SqlRequest sql;
         const QList<AthleteDetails> next = athletes(sql, count, category, round);
-        QStringList list;
-        for (const AthleteDetails &a : next)
-            list << a.name;
-        names->setPlainText(list.join(QLatin1Char('\n')));
+        names->setPlainText(AthleteDetails::names(next).join(QLatin1Char('\n')));
         if (details)
             *details = next;
         categoryEdit->setText(category);

@@ -74,6 +74,14 @@ QList<AthleteDetails> AthleteDetails::listFromJson(const QJsonArray &array)
     return list;
 }
 
+QStringList AthleteDetails::names(const QList<AthleteDetails> &athletes)
+{
+    QStringList list;
+    for (const AthleteDetails &a : athletes)
+        list << a.name;
+    return list;
+}
+
 QVariantList AthleteDetails::columnValues() const
 {
     // Kept to the columns' widths: a stray cell of a spreadsheet must not refuse

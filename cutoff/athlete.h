@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 // Who an athlete is, as a championship's entry list says it. Every field but
@@ -28,6 +29,7 @@ struct AthleteDetails
     static AthleteDetails fromJson(const QJsonObject &object);
     static QJsonArray toJson(const QList<AthleteDetails> &athletes);
     static QList<AthleteDetails> listFromJson(const QJsonArray &array);
+    static QStringList names(const QList<AthleteDetails> &athletes);
 
     // The detail columns in the order the performance rows store them:
     // reg, region, birth year, sex, club.

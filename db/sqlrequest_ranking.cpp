@@ -229,10 +229,7 @@ QList<AthleteDetails> SqlRequest::nextRoundAthletes(int count, const QString &ca
 
 QStringList SqlRequest::nextKrug(int count, const QString &category, int round)
 {
-    QStringList names;
-    for (const AthleteDetails &a : nextRoundAthletes(count, category, round))
-        names << a.name;
-    return names;
+    return AthleteDetails::names(nextRoundAthletes(count, category, round));
 }
 
 int SqlRequest::countKrugCategory(const QString &category)

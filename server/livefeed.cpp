@@ -105,8 +105,7 @@ void LiveFeed::refreshAll()
                         {"competition", settings.competitionString()},
                         {"system", system},
                         {"judges", judges}};
-    medalRule = Medals::Rule::fromText(settings.medalCountsString(), settings.medalPointsString(),
-                                       settings.medalsByPointsBool());
+    medalRule = settings.medalRule();
     medalsChanged = true;
     // The rankings are read the way the system reads them: they are built
     // again only when it changed (or at the start), not when the secretary
@@ -125,17 +124,26 @@ void LiveFeed::refreshAll()
 
 void LiveFeed::medalRuleChanged()
 {
-    SettingsHelper settings;
-    medalRule = Medals::Rule::fromText(settings.medalCountsString(), settings.medalPointsString(),
-                                       settings.medalsByPointsBool());
+    medalRule = SettingsHelper().medalRule();
     medalsChanged = true;
-    ++rankingsVersion;
     soon();
 }
 
 void LiveFeed::checkMedals()
 {
-    for (const QString &category : qAsConst(medalsToCheck)) {
+    if (medalsToCheck.isEmpty())
+        return;
+    // A category whose rounds are still to be read at the start is looked at once they are.
+    QSet<QString> waiting;
+    for (const QPair<QString, int> &r : qAsConst(roundsToBuild))
+        waiting.insert(r.first);
+    for (auto it = medalsToCheck.begin(); it != medalsToCheck.end();) {
+        const QString category = *it;
+        if (waiting.contains(category)) {
+            ++it;
+            continue;
+        }
+        it = medalsToCheck.erase(it);
         bool finished = false;
         const QList<Medals::Placed> standing = sql->categoryStanding(category, &finished);
         if (finished) {
@@ -148,7 +156,6 @@ void LiveFeed::checkMedals()
             medalsChanged = true;
         }
     }
-    medalsToCheck.clear();
 }
 
 QJsonObject LiveFeed::medalsDocument() const
@@ -417,20 +424,7 @@ void LiveFeed::publish()
     }
     if (!rankingsChanged.isEmpty())
         ++rankingsVersion;
-    // Categories still to be read at the start are looked at once their rounds are.
-    if (!medalsToCheck.isEmpty()) {
-        if (roundsToBuild.isEmpty()) {
-            checkMedals();
-        } else {
-            QSet<QString> waiting;
-            for (const QPair<QString, int> &r : qAsConst(roundsToBuild))
-                waiting.insert(r.first);
-            const QSet<QString> later = medalsToCheck & waiting;
-            medalsToCheck -= later;
-            checkMedals();
-            medalsToCheck = later;
-        }
-    }
+    checkMedals();
     LiveResults::Snapshot snapshot;
     if (medalsChanged) {
         medalsChanged = false;
