@@ -951,22 +951,33 @@ bool shootMedals(const QString &folder)
     if (browser.isEmpty())
         return true;
     QTest::qWait(600); // the snapshot goes out
-    QProcess chromium;
-    chromium.start(browser,
-                   {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                    QStringLiteral("--hide-scrollbars"), QStringLiteral("--window-size=390,2400"),
-                    QStringLiteral("--timeout=10000"), QStringLiteral("--virtual-time-budget=4000"),
-                    QStringLiteral("--screenshot=") + folder + "/live-medals-full.png",
-                    QStringLiteral("http://127.0.0.1:%1/").arg(court.core->liveResults()->port())});
-    if (!chromium.waitForFinished(60000))
-        return false;
-    // The medals and the standings: the lower part of the page.
-    const QImage page(folder + "/live-medals-full.png");
-    QFile::remove(folder + "/live-medals-full.png");
-    if (page.isNull())
-        return false;
-    const QImage lower = page.copy(0, page.height() * 9 / 40, page.width(), page.height() * 17 / 40);
-    return lower.save(folder + QStringLiteral("/live-medals.png"));
+    // The page fills its medals after it has loaded: a shot taken before that
+    // has none, and is taken again.
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        QProcess chromium;
+        chromium.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                 QStringLiteral("--disable-gpu"), QStringLiteral("--hide-scrollbars"),
+                                 QStringLiteral("--window-size=390,2400"), QStringLiteral("--timeout=10000"),
+                                 QStringLiteral("--screenshot=") + folder + "/live-medals-full.png",
+                                 QStringLiteral("http://127.0.0.1:%1/").arg(court.core->liveResults()->port())});
+        if (!chromium.waitForFinished(60000))
+            return false;
+        // The medals and the standings: the lower part of the page.
+        const QImage page(folder + "/live-medals-full.png");
+        QFile::remove(folder + "/live-medals-full.png");
+        if (page.isNull())
+            return false;
+        const QImage lower = page.copy(0, page.height() * 9 / 40, page.width(), page.height() * 17 / 40);
+        // Drawn: a gold medal's disc is on it.
+        bool drawn = false;
+        for (int y = 0; y < lower.height() && !drawn; y += 2) {
+            for (int x = 0; x < lower.width() && !drawn; x += 2)
+                drawn = lower.pixel(x, y) == qRgb(0xd4, 0xaf, 0x37);
+        }
+        if (drawn)
+            return lower.save(folder + QStringLiteral("/live-medals.png"));
+    }
+    return false;
 }
 
 int main(int argc, char *argv[])
