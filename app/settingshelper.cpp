@@ -221,6 +221,17 @@ QString SettingsHelper::liveAddressString() const
     const QString address = read(QStringLiteral("SETTING_LIVE_ADDRESS")).toString().trimmed();
     return QHostAddress(address).protocol() == QAbstractSocket::IPv4Protocol ? address : QStringLiteral("127.0.0.1");
 }
+int SettingsHelper::officePortInt() const
+{
+    bool ok = false;
+    const int port = read(QStringLiteral("SETTING_OFFICE_PORT")).toInt(&ok);
+    return ok && port >= 0 && port < 65536 ? port : 8090;
+}
+QString SettingsHelper::officeAddressString() const
+{
+    const QString address = read(QStringLiteral("SETTING_OFFICE_ADDRESS")).toString().trimmed();
+    return QHostAddress(address).protocol() == QAbstractSocket::IPv4Protocol ? address : QStringLiteral("127.0.0.1");
+}
 void SettingsHelper::screenOpen(bool value)
 {
     write(QStringLiteral("SETTING_SCREEN_OPEN"), value);

@@ -67,6 +67,10 @@ public:
     QString liveAddressString() const;
     void liveQr(bool value);
     bool liveQrBool() const;
+    // The results office's page (zavo-office): its port and the address it
+    // listens on (the office's network; only this computer until one is chosen).
+    int officePortInt() const;
+    QString officeAddressString() const;
     // The audience screen was on show: it opens again after a restart.
     void screenOpen(bool value);
     bool screenOpenBool() const;

@@ -16,6 +16,7 @@ static void initZavoResources()
     Q_INIT_RESOURCE(zavotresources);
     Q_INIT_RESOURCE(zavoi18n);
     Q_INIT_RESOURCE(live);
+    Q_INIT_RESOURCE(office);
 }
 
 namespace Startup {

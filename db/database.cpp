@@ -42,13 +42,17 @@ bool Database::connDataPult(const DbConfig &config)
     // Without reconnection every statement after a server restart fails
     // silently; without time-outs a paused server freezes the whole window.
     // Rows found, not only rows changed: a grade sent again unchanged counts as stored.
-    db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_RECONNECT=1;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
-                                        "MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
-                             .arg(timeoutSeconds));
+    QString options = QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_RECONNECT=1;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
+                                     "MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+                          .arg(timeoutSeconds);
+    // The option string is split at semicolons: a path with one cannot be given.
+    if (!config.socket.isEmpty() && !config.socket.contains(QLatin1Char(';')))
+        options += QStringLiteral(";UNIX_SOCKET=") + config.socket;
+    db.setConnectOptions(options);
     const bool ok = db.open();
     if (ok) {
         useFourByteText();
-        qWarning().noquote() << "Connected" << config.host;
+        qWarning().noquote() << "Connected" << (config.socket.isEmpty() ? config.host : config.socket);
     } else {
         // The driver's text names user and host, never the password.
         qWarning().noquote() << "Failed to open Database" << db.lastError().text();

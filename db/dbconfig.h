@@ -12,8 +12,11 @@ struct DbConfig
     int port = 3306;
     QString user = QStringLiteral("root");
     QString password = QStringLiteral("kqzt");
-    // Fixed: several statements name the schema explicitly.
+    // The court's schema. Statements name no schema: the results office reads
+    // each court's copy through the same requests.
     QString databaseName = QStringLiteral("zovazi");
+    // A local server's socket; when set, host and port are not used.
+    QString socket;
 
     static DbConfig load();
 };

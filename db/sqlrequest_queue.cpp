@@ -186,7 +186,7 @@ QPair<int, int> SqlRequest::numberRound(const QString &category, const int &roun
 
 QJsonObject SqlRequest::selectParticipants(const QString &category, int round)
 {
-    run(QStringLiteral("SELECT phumse_name FROM zovazi.vistuplenie left outer join phumse on "
+    run(QStringLiteral("SELECT phumse_name FROM vistuplenie left outer join phumse on "
                        "phumse.idphumse=vistuplenie.phumse_idphumse where vistuplenie_kategoria = ? "
                        "and vistuplenie_krugNomer = ? group by phumse_name"),
         {category, round});
@@ -195,7 +195,7 @@ QJsonObject SqlRequest::selectParticipants(const QString &category, int round)
         ++forms;
     run(QStringLiteral("SELECT vistuplenie_nomer, vistuplenie_sportsmen, GROUP_CONCAT(phumse_name SEPARATOR ', ') "
                        "AS phumse, SUM(vistuplenie_zaversheno) as zaversheno, SUM(vistuplenie_activno) as "
-                       "activno FROM zovazi.vistuplenie left outer join phumse on "
+                       "activno FROM vistuplenie left outer join phumse on "
                        "phumse.idphumse=vistuplenie.phumse_idphumse where vistuplenie_kategoria = ? and "
                        "vistuplenie_krugNomer = ? group by vistuplenie_nomer, vistuplenie_sportsmen"),
         {category, round});

@@ -159,11 +159,11 @@ QJsonObject SqlRequest::categoriesRang(int system)
 {
     if (ownQueue(system)) {
         settleSystems(system);
-        run(QStringLiteral("SELECT rang_category FROM zovazi.rang WHERE rang_system = ? group by rang_category "
+        run(QStringLiteral("SELECT rang_category FROM rang WHERE rang_system = ? group by rang_category "
                            "order by rang_category"),
             {system});
     } else {
-        run(QStringLiteral("SELECT group_concat(distinct rang_category) as rang_category FROM zovazi.rang "
+        run(QStringLiteral("SELECT group_concat(distinct rang_category) as rang_category FROM rang "
                            "group by rang_category order by rang_category"));
     }
     QJsonObject result;
@@ -185,7 +185,7 @@ int SqlRequest::systemOfCategory(const QString &category)
 
 QJsonObject SqlRequest::krugCategory(const QString &category)
 {
-    run(QStringLiteral("SELECT vistuplenie_krugNomer FROM zovazi.vistuplenie where vistuplenie_kategoria = ? "
+    run(QStringLiteral("SELECT vistuplenie_krugNomer FROM vistuplenie where vistuplenie_kategoria = ? "
                        "AND vistuplenie_zaversheno = 1 group by vistuplenie_krugNomer "
                        "order by vistuplenie_krugNomer"),
         {category});

@@ -268,7 +268,12 @@ void LiveFeed::finished(const QJsonObject &decision)
 QJsonObject LiveFeed::buildRanking(const QString &category, int round)
 {
     medalsToCheck.insert(category);
-    const QJsonArray rows = sql->protocolRows(category, round);
+    return rankingDocument(*sql, category, round, system);
+}
+
+QJsonObject LiveFeed::rankingDocument(SqlRequest &sql, const QString &category, int round, int system)
+{
+    const QJsonArray rows = sql.protocolRows(category, round);
     const bool cutOff = system == 1;
     int ranked = 0;
     for (const QJsonValue &v : rows)
@@ -277,7 +282,7 @@ QJsonObject LiveFeed::buildRanking(const QString &category, int round)
     // Side by side, the winners of the bouts go on, whatever their places.
     QSet<int> winners;
     if (system == 2) {
-        for (const QJsonValue &v : sql->bouts(category, round)) {
+        for (const QJsonValue &v : sql.bouts(category, round)) {
             const QJsonObject b = v.toObject();
             const Bout::Result r = Bout::decide(Bout::corner(b, "blue"), Bout::corner(b, "red"));
             if (r == Bout::Result::Blue || r == Bout::Result::Red)

@@ -45,6 +45,11 @@ public slots:
     // The competition's medal rule was changed in the settings.
     void medalRuleChanged();
 
+public:
+    // A category round's ranking as the page shows it, read through `sql`
+    // (the court's system decides who goes on).
+    static QJsonObject rankingDocument(SqlRequest &sql, const QString &category, int round, int system);
+
 private:
     void schedule();
     // The secretary's changes (a start, an acceptance, the lists) go out on

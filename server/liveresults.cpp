@@ -356,11 +356,11 @@ struct LiveResults::Shared
     }
 };
 
-LiveResults::LiveResults(QObject *parent)
+LiveResults::LiveResults(QObject *parent, const QString &pageResource)
     : QObject(parent)
     , shared(std::make_shared<Shared>())
 {
-    QFile page(QStringLiteral(":/live/index.html"));
+    QFile page(pageResource);
     if (page.open(QIODevice::ReadOnly))
         shared->page = page.readAll().toStdString();
 
@@ -402,14 +402,20 @@ LiveResults::LiveResults(QObject *parent)
     server.Get("/api/ranking", [s](const httplib::Request &req, httplib::Response &res) {
         const std::string category = req.get_param_value("category");
         const std::string roundText = req.get_param_value("round");
+        const std::string courtText = req.get_param_value("court");
         char *end = nullptr;
         const long round = std::strtol(roundText.c_str(), &end, 10);
-        if (category.empty() || roundText.empty() || *end != '\0' || round < 1 || round > 1000) {
+        char *courtEnd = nullptr;
+        const long court = std::strtol(courtText.c_str(), &courtEnd, 10);
+        if (category.empty() || roundText.empty() || *end != '\0' || round < 1 || round > 1000
+            || (!courtText.empty() && (*courtEnd != '\0' || court < 1 || court > 9999))) {
             res.status = 400;
             res.set_content(errorJson("category and round (a number from 1) are required"), jsonType);
             return;
         }
-        const std::string key = category + '\x1f' + std::to_string(round);
+        std::string key = category + '\x1f' + std::to_string(round);
+        if (!courtText.empty())
+            key += '\x1f' + std::to_string(court);
         const auto documents = s->current();
         const auto found = documents->rankings->find(key);
         if (found == documents->rankings->end()) {
@@ -561,9 +567,12 @@ quint64 LiveResults::version() const
     return shared->current()->version;
 }
 
-QString LiveResults::rankingKey(const QString &category, int round)
+QString LiveResults::rankingKey(const QString &category, int round, int court)
 {
-    return category + QChar(0x1f) + QString::number(round);
+    QString key = category + QChar(0x1f) + QString::number(round);
+    if (court > 0)
+        key += QChar(0x1f) + QString::number(court);
+    return key;
 }
 
 void LiveResults::publish(const Snapshot &snapshot)

@@ -28,7 +28,8 @@ public:
     static constexpr int writeMs = 5000;
     static constexpr int stallMs = 5000;
 
-    explicit LiveResults(QObject *parent = nullptr);
+    // `pageResource`: the page served at "/" (the results office serves its own).
+    explicit LiveResults(QObject *parent = nullptr, const QString &pageResource = QStringLiteral(":/live/index.html"));
     ~LiveResults() override;
 
     // Listens on `address` only (the hall's network, not necessarily the
@@ -60,7 +61,8 @@ public:
     };
     // From the event-loop thread; every open stream hears of the new version.
     void publish(const Snapshot &snapshot);
-    static QString rankingKey(const QString &category, int round);
+    // Several courts' rankings are told apart by the court (0: one court).
+    static QString rankingKey(const QString &category, int round, int court = 0);
 
 private:
     struct Shared;
