@@ -1,7 +1,10 @@
 #include "bench/benchsupport.h"
 
 #include "app/logging.h"
+#include "db/sqlrequest.h"
+#include "server/judgeseats.h"
 #include "server/protocol.h"
+#include "server/servertcp.h"
 #include "tools/terminalclient.h"
 
 #include <QCoreApplication>
@@ -415,6 +418,48 @@ QVector<double> Attack::pageAnswers() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return answers;
+}
+
+BenchCourt::~BenchCourt()
+{
+    qDeleteAll(terminals);
+}
+
+bool BenchCourt::open(int judges)
+{
+    if (court.open() != Court::Opening::Opened)
+        return false;
+    court.configure();
+    court.takeUp();
+    for (int n = 1; n <= judges; ++n) {
+        auto *t = new TerminalClient(QStringLiteral("pult%1").arg(n));
+        terminals << t;
+        if (!t->connectToServer(QStringLiteral("127.0.0.1"), court.terminalServer()->serverPort()))
+            return false;
+        t->announceJudge();
+        JudgeSeats *seats = court.judgeSeats();
+        const auto listed = [&] {
+            for (const auto &entry : seats->pending()) {
+                if (entry.second == t->name())
+                    return true;
+            }
+            return false;
+        };
+        if (!waitUntil(listed) || seats->seatPending(t->name(), n) != JudgeSeats::Seating::Seated
+            || t->waitForCommand(Protocol::Out::AssignJudge).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void BenchCourt::addAthletes(const QString &category, const QStringList &names)
+{
+    SqlRequest().phumseServer({{"str", names.join('\n')},
+                               {"cat", category},
+                               {"kolPhumse", 1},
+                               {"phum1", 0},
+                               {"system", 1},
+                               {"krugNomerSetting", 1}});
 }
 
 } // namespace Bench

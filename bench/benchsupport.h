@@ -16,9 +16,23 @@
 #include <functional>
 #include <mutex>
 
+#include "server/court.h"
+
 class TerminalClient;
 
 namespace Bench {
+
+// The court as the program serves it, its judges seated and its lists added
+// as the secretary's console would, without the console.
+struct BenchCourt
+{
+    Court court{0};
+    QList<TerminalClient *> terminals;
+
+    ~BenchCourt();
+    bool open(int judges);
+    void addAthletes(const QString &category, const QStringList &names);
+};
 
 double percentile(QVector<double> values, double p);
 long residentKiB();

@@ -35,53 +35,6 @@ using namespace Bench;
 
 namespace {
 
-// The court as the program serves it, its judges seated and its lists added
-// as the secretary's console would, without the console.
-struct BenchCourt
-{
-    Court court{0};
-    QList<TerminalClient *> terminals;
-
-    ~BenchCourt() { qDeleteAll(terminals); }
-
-    bool open(int judges)
-    {
-        if (court.open() != Court::Opening::Opened)
-            return false;
-        court.configure();
-        court.takeUp();
-        for (int n = 1; n <= judges; ++n) {
-            auto *t = new TerminalClient(QStringLiteral("pult%1").arg(n));
-            terminals << t;
-            if (!t->connectToServer(QStringLiteral("127.0.0.1"), court.terminalServer()->serverPort()))
-                return false;
-            t->announceJudge();
-            JudgeSeats *seats = court.judgeSeats();
-            const auto listed = [&] {
-                for (const auto &entry : seats->pending()) {
-                    if (entry.second == t->name())
-                        return true;
-                }
-                return false;
-            };
-            if (!waitUntil(listed) || seats->seatPending(t->name(), n) != JudgeSeats::Seating::Seated
-                || t->waitForCommand(Protocol::Out::AssignJudge).isEmpty())
-                return false;
-        }
-        return true;
-    }
-
-    void addAthletes(const QString &category, const QStringList &names)
-    {
-        SqlRequest().phumseServer({{"str", names.join('\n')},
-                                   {"cat", category},
-                                   {"kolPhumse", 1},
-                                   {"phum1", 0},
-                                   {"system", 1},
-                                   {"krugNomerSetting", 1}});
-    }
-};
-
 constexpr int quickJudges = 7;
 
 struct Quick

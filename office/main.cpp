@@ -50,9 +50,9 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     const SettingsHelper settings;
-    const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Port of the page (0: any free one; setting SETTING_OFFICE_PORT)."),
-                                        QStringLiteral("port"), QString::number(settings.officePortInt()));
+    const QCommandLineOption portOption(
+        QStringLiteral("port"), QStringLiteral("Port of the page (0: any free one; setting SETTING_OFFICE_PORT)."),
+        QStringLiteral("port"), QString::number(settings.officePortInt()));
     const QCommandLineOption addressOption(
         QStringLiteral("address"), QStringLiteral("Address the page listens on (setting SETTING_OFFICE_ADDRESS)."),
         QStringLiteral("address"), settings.officeAddressString());

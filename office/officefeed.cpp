@@ -25,15 +25,15 @@ struct OfficeFeed::Court
     // Replication
     QString link = QStringLiteral("none");
     int behind = -1;
-    QDateTime lastCurrent; // when the office last held all the court had (office clock)
+    QDateTime lastCurrent; // the office held all the court had at this time (office clock)
     QDateTime lastResult;  // the court's own time of its latest accepted performance
     // What the page shows of it
     QJsonArray running;
     QJsonObject last;
     QJsonArray next;
-    QMap<QString, QString> fingerprints; // category\x1Fround -> what its rows looked like
-    QMap<QString, QJsonArray> rounds;    // category -> its rounds
-    QHash<QString, QJsonObject> rankings; // page keys (with the court)
+    QMap<QString, QString> fingerprints;            // category\x1Fround -> what its rows looked like
+    QMap<QString, QJsonArray> rounds;               // category -> its rounds
+    QHash<QString, QJsonObject> rankings;           // page keys (with the court)
     QMap<QString, QList<Medals::Placed>> standings; // finished categories
 };
 
@@ -115,7 +115,8 @@ bool OfficeFeed::readLinks()
     QSqlQuery query(QSqlDatabase::database());
     if (!execStatement(query, QStringLiteral("SHOW ALL SLAVES STATUS")))
         return false;
-    static const QRegularExpression name(QStringLiteral("^court([1-9][0-9]{0,3})$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression name(QStringLiteral("^court([1-9][0-9]{0,3})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
     QHash<int, QPair<QString, int>> seen;
     const QDateTime now = QDateTime::currentDateTime();
     while (query.next()) {
@@ -139,8 +140,10 @@ bool OfficeFeed::readLinks()
     }
     for (auto &court : courts) {
         const QPair<QString, int> link = seen.value(court->number, {QStringLiteral("none"), -1});
-        if (link.first == QLatin1String("connected") && link.second == 0)
-            court->lastCurrent = now;
+        // Connected and `behind` seconds behind: the office holds what the
+        // court had that long ago.
+        if (link.first == QLatin1String("connected") && link.second >= 0)
+            court->lastCurrent = now.addSecs(-link.second);
         if (court->link != link.first || court->behind != link.second) {
             court->link = link.first;
             court->behind = link.second;
@@ -234,8 +237,8 @@ void OfficeFeed::readCourt(Court &court)
         const QString category = query.value(0).toString();
         const int round = query.value(1).toInt();
         const QString key = LiveResults::rankingKey(category, round);
-        const QString look = query.value(2).toString() + QLatin1Char('/') + query.value(3).toString()
-                             + QLatin1Char('/') + query.value(4).toString();
+        const QString look = query.value(2).toString() + QLatin1Char('/') + query.value(3).toString() + QLatin1Char('/')
+                             + query.value(4).toString();
         looks.insert(key, look);
         rounds[category].append(round);
         if (court.fingerprints.value(key) != look)
@@ -339,12 +342,13 @@ void OfficeFeed::readCourt(Court &court)
 
     if (!changedRounds.isEmpty() || !court.read) {
         // The result accepted last, and with it how current the court's data is.
-        if (execStatement(query, QStringLiteral("SELECT v.vistuplenie_sportsmen, v.vistuplenie_kategoria, "
-                                                "v.vistuplenie_krugNomer, v.vistuplenie_finishedAt, v.vistuplenie_system, "
-                                                "r.rang_totExact, r.rang_tot, v.vistuplenie_status FROM vistuplenie v "
-                                                "LEFT JOIN rang r ON r.vistuplenie_idvistuplenie = v.idvistuplenie "
-                                                "WHERE v.vistuplenie_zaversheno = 1 ORDER BY v.vistuplenie_finishedAt "
-                                                "DESC, v.idvistuplenie DESC LIMIT 1"))
+        if (execStatement(query,
+                          QStringLiteral("SELECT v.vistuplenie_sportsmen, v.vistuplenie_kategoria, "
+                                         "v.vistuplenie_krugNomer, v.vistuplenie_finishedAt, v.vistuplenie_system, "
+                                         "r.rang_totExact, r.rang_tot, v.vistuplenie_status FROM vistuplenie v "
+                                         "LEFT JOIN rang r ON r.vistuplenie_idvistuplenie = v.idvistuplenie "
+                                         "WHERE v.vistuplenie_zaversheno = 1 ORDER BY v.vistuplenie_finishedAt "
+                                         "DESC, v.idvistuplenie DESC LIMIT 1"))
             && query.next()) {
             const int system = query.value(4).toInt();
             court.lastResult = query.value(3).toDateTime();
@@ -357,8 +361,9 @@ void OfficeFeed::readCourt(Court &court)
                 last.insert(QStringLiteral("status"), status);
             else if (system != 3 && !query.value(6).isNull())
                 last.insert(QStringLiteral("total"),
-                            Scoring::text(query.value(5).isNull() ? Scoring::unitsOfThousandths(query.value(6).toDouble())
-                                                                  : query.value(5).toLongLong(),
+                            Scoring::text(query.value(5).isNull()
+                                              ? Scoring::unitsOfThousandths(query.value(6).toDouble())
+                                              : query.value(5).toLongLong(),
                                           3));
             court.last = last;
         }
@@ -392,11 +397,11 @@ void OfficeFeed::publish()
                          {"behind", court->behind},
                          {"lastCurrent", timeText(court->lastCurrent)},
                          {"lastResult", timeText(court->lastResult)}};
-        courtList.append(QJsonObject{{"court", court->number},
-                                     {"link", link},
-                                     {"running", court->running},
-                                     {"last", court->last.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                                    : QJsonValue(court->last)}});
+        courtList.append(
+            QJsonObject{{"court", court->number},
+                        {"link", link},
+                        {"running", court->running},
+                        {"last", court->last.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(court->last)}});
         queues.append(QJsonObject{{"court", court->number}, {"next", court->next}});
         for (auto it = court->rounds.cbegin(); it != court->rounds.cend(); ++it)
             categories.append(QJsonObject{{"court", court->number}, {"category", it.key()}, {"rounds", it.value()}});

@@ -30,8 +30,8 @@ class OfficeFeed : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int pollMs = 200;  // replicated positions looked at
-    static constexpr int linkMs = 1000; // replication channels looked at
+    static constexpr int pollMs = 200;    // replicated positions looked at
+    static constexpr int linkMs = 1000;   // replication channels looked at
     static constexpr int courtsMs = 5000; // new court schemas looked for
     static constexpr int queueShown = 8;
 
