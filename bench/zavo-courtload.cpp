@@ -105,8 +105,8 @@ int main(int argc, char *argv[])
             }
         }
     }
-    std::printf("court %d: %d performances, %d grades in %.1f s; grade-to-echo p50 %.3f ms, p99 %.3f ms\n",
-                courtNumber, done, int(latencies.size()), wall.elapsed() / 1000.0, percentile(latencies, 0.5),
+    std::printf("court %d: %d performances, %d grades in %.1f s; grade-to-echo p50 %.3f ms, p99 %.3f ms\n", courtNumber,
+                done, int(latencies.size()), wall.elapsed() / 1000.0, percentile(latencies, 0.5),
                 percentile(latencies, 0.99));
     return 0;
 }

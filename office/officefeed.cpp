@@ -395,6 +395,8 @@ void OfficeFeed::publish()
     for (const auto &court : qAsConst(courts)) {
         QJsonObject link{{"state", officeAnswers ? court->link : QStringLiteral("office")},
                          {"behind", court->behind},
+                         // The court's last change the office holds (its GTID sequence number).
+                         {"position", qint64(court->position)},
                          {"lastCurrent", timeText(court->lastCurrent)},
                          {"lastResult", timeText(court->lastResult)}};
         courtList.append(

@@ -11,6 +11,14 @@
 #   scripts/bench.sh attack flood|slowloris [performances]
 #                                      grade-to-echo without and during a stranger's attack
 #                                      (default 200 performances), and a phone's page answers
+#   scripts/bench.sh office [seconds]  four courts (each its own database and court program, seven
+#                                      judges) replicated to the results office for `seconds`
+#                                      (default 60): office lag and the office page's latency with
+#                                      200 event streams; then the courts alone with the office
+#                                      server down, and the time the office takes to catch up
+#   scripts/bench.sh binlog [performances]
+#                                      grade-to-echo against the floor on a durable court
+#                                      database without and with the binary log
 #   scripts/bench.sh live [clients] [performances]
 #                                      grade-to-echo without and with phones holding the results
 #                                      page's event stream (default 200 clients, 300 performances)
@@ -29,6 +37,17 @@ elif [ "${1:-}" = --day ]; then
 elif [ "${1:-}" = attack ]; then
     shift
     "$build/bench/zavo-bench" --attack "$@"
+elif [ "${1:-}" = office ]; then
+    "$root/scripts/venue-bench.sh" "$build" "${2:-60}"
+elif [ "${1:-}" = binlog ]; then
+    for binlog in 0 1; do
+        # The court's own settings, durable: each commit reaches the disk (and the log).
+        "$root/scripts/db.sh" stop >/dev/null
+        rm -rf "$ZAVO_DB_DATADIR"
+        ZAVO_DB_FAST=0 ZAVO_DB_BINLOG=$binlog "$root/scripts/db.sh" start >/dev/null
+        echo "binary log $([ $binlog = 1 ] && echo on || echo off):"
+        "$build/bench/zavo-bench" "${2:-300}" | grep -E "latency|floor|ratio"
+    done
 elif [ "${1:-}" = live ]; then
     shift
     "$build/bench/zavo-bench" --live "${1:-200}" "${2:-300}"

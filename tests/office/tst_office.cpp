@@ -216,7 +216,8 @@ bool TestOffice::officeMatches(const CourtDb &court, QString *difference)
     const QString schema = QStringLiteral("zovazi_court%1.").arg(court.number);
     for (const QString &table : {QStringLiteral("vistuplenie"), QStringLiteral("ocenki"), QStringLiteral("rang")}) {
         const qlonglong own = scalar(court.connection, QStringLiteral("SELECT COUNT(*) FROM zovazi.") + table);
-        const qlonglong copy = scalar(QStringLiteral("office"), QStringLiteral("SELECT COUNT(*) FROM ") + schema + table);
+        const qlonglong copy
+            = scalar(QStringLiteral("office"), QStringLiteral("SELECT COUNT(*) FROM ") + schema + table);
         const QString ownSum = checksum(court.connection, QStringLiteral("zovazi.") + table);
         const QString copySum = checksum(QStringLiteral("office"), schema + table);
         if (own <= 0 || own != copy || ownSum != copySum) {
@@ -422,11 +423,11 @@ void TestOffice::officeHoldsEveryCourtThroughCutAndRestart()
     QCOMPARE(withCategories, (QSet<int>{1, 2, 3}));
     for (const CourtDb &court : qAsConst(courts)) {
         int status = 0;
-        const QJsonObject ranking
-            = page(QStringLiteral("/api/ranking?court=%1&round=1&category=%2")
-                       .arg(court.number)
-                       .arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Корт %1 · категория 1").arg(court.number)))),
-                   &status);
+        const QJsonObject ranking = page(QStringLiteral("/api/ranking?court=%1&round=1&category=%2")
+                                             .arg(court.number)
+                                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(
+                                                 QStringLiteral("Корт %1 · категория 1").arg(court.number)))),
+                                         &status);
         QCOMPARE(status, 200);
         QCOMPARE(ranking.value(QStringLiteral("rows")).toArray().size(), 8);
     }
@@ -443,8 +444,9 @@ void TestOffice::badCourtsAreRefused_data()
     QTest::addColumn<int>("exitCode");
     QTest::newRow("no number") << QStringList{QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("1")} << 2;
     QTest::newRow("court 0") << QStringList{QStringLiteral("0"), QStringLiteral("h"), QStringLiteral("1")} << 2;
-    QTest::newRow("host with a quote")
-        << QStringList{QStringLiteral("7"), QStringLiteral("h'; DROP DATABASE x; --"), QStringLiteral("1")} << 2;
+    QTest::newRow("host with a quote") << QStringList{QStringLiteral("7"), QStringLiteral("h'; DROP DATABASE x; --"),
+                                                      QStringLiteral("1")}
+                                       << 2;
     QTest::newRow("port too large") << QStringList{QStringLiteral("7"), QStringLiteral("h"), QStringLiteral("70000")}
                                     << 2;
     QTest::newRow("already replicated") << QStringList{QStringLiteral("1"), QStringLiteral("h"), QStringLiteral("1")}
@@ -487,9 +489,8 @@ void TestOffice::aCourtWithAWrongPasswordShowsAsNotConnected()
     };
     QTRY_COMPARE_WITH_TIMEOUT(stateOf9(), QStringLiteral("cut"), 15000);
     // Removed with its data, it leaves the page; the others stay.
-    QCOMPARE(script(QStringLiteral("office.sh"), {QStringLiteral("remove-court"), QStringLiteral("9"),
-                                                  QStringLiteral("--drop-data")},
-                    officeEnv()),
+    QCOMPARE(script(QStringLiteral("office.sh"),
+                    {QStringLiteral("remove-court"), QStringLiteral("9"), QStringLiteral("--drop-data")}, officeEnv()),
              0);
     QTRY_COMPARE_WITH_TIMEOUT(stateOf9(), QString(), 15000);
     QCOMPARE(page(QStringLiteral("/api/now")).value(QStringLiteral("courts")).toArray().size(), 3);
