@@ -452,9 +452,10 @@ bool BenchCourt::open(int judges)
     return true;
 }
 
-void BenchCourt::addAthletes(const QString &category, const QStringList &names)
+void BenchCourt::addAthletes(const QString &category, const QStringList &names, const QJsonArray &athletes)
 {
     SqlRequest().phumseServer({{"str", names.join('\n')},
+                               {"athletes", athletes},
                                {"cat", category},
                                {"kolPhumse", 1},
                                {"phum1", 0},

@@ -5,6 +5,7 @@
 // the results page, and small measuring helpers. Core only: no widgets.
 
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -31,7 +32,8 @@ struct BenchCourt
 
     ~BenchCourt();
     bool open(int judges);
-    void addAthletes(const QString &category, const QStringList &names);
+    // `athletes`: their details (club, region…) line by line, as a list file gives them.
+    void addAthletes(const QString &category, const QStringList &names, const QJsonArray &athletes = {});
 };
 
 double percentile(QVector<double> values, double p);

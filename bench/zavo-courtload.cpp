@@ -3,7 +3,7 @@
 // its own database, as at a venue): simulated judges grade over loopback, the
 // runs are started and accepted as the console does.
 //
-//   zavo-courtload --court N [--seconds S | --performances P] [--pace-ms M] [--judges J]
+//   zavo-courtload --court N [--seconds S | --performances P] [--pace-ms M] [--hold-ms H] [--judges J]
 //
 // The database is the one ZAVO_DB_HOST/PORT/USER/PASSWORD name. At the end it
 // prints one line: the court, the performances and grades, and the
@@ -12,6 +12,7 @@
 #include "app/settingshelper.h"
 #include "app/startup.h"
 #include "bench/benchsupport.h"
+#include "cutoff/athlete.h"
 #include "cutoff/performancerun.h"
 #include "tools/terminalclient.h"
 
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -41,14 +43,18 @@ int main(int argc, char *argv[])
                                                 QStringLiteral("50"));
     const QCommandLineOption paceOption(QStringLiteral("pace-ms"), QStringLiteral("Pause after each performance."),
                                         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption holdOption(QStringLiteral("hold-ms"),
+                                        QStringLiteral("The grades stay on show this long before the acceptance."),
+                                        QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption judgesOption(QStringLiteral("judges"), QStringLiteral("Judges."), QStringLiteral("j"),
                                           QStringLiteral("7"));
-    parser.addOptions({courtOption, secondsOption, performancesOption, paceOption, judgesOption});
+    parser.addOptions({courtOption, secondsOption, performancesOption, paceOption, holdOption, judgesOption});
     parser.process(app);
     const int courtNumber = parser.value(courtOption).toInt();
     const int seconds = parser.value(secondsOption).toInt();
     const int wanted = parser.value(performancesOption).toInt();
     const int pace = parser.value(paceOption).toInt();
+    const int hold = parser.value(holdOption).toInt();
     const int judges = qBound(3, parser.value(judgesOption).toInt(), 7);
 
     // Settings of its own: never the user's.
@@ -69,17 +75,35 @@ int main(int argc, char *argv[])
         return 1;
     }
     ZAVO::PerformanceRun *run = court.court.performanceRun();
+    const QStringList clubs{QStringLiteral("Тигры"),  QStringLiteral("Барс"),   QStringLiteral("Олимп"),
+                            QStringLiteral("Восход"), QStringLiteral("Хваран"), QStringLiteral("Сокол")};
+    const QStringList regions{QStringLiteral("Москва"), QStringLiteral("Казань"), QStringLiteral("Тверь"),
+                              QStringLiteral("Пермь"),  QStringLiteral("Омск"),   QStringLiteral("Самара")};
     QVector<double> latencies;
     QElapsedTimer wall;
     wall.start();
     int done = 0;
-    for (int category = 1;; ++category) {
+    // A second run on the same database goes on with new categories: a list
+    // sent again adds nobody.
+    QSqlQuery listed(QStringLiteral("SELECT COUNT(DISTINCT vistuplenie_kategoria) FROM vistuplenie"));
+    const int first = listed.next() ? listed.value(0).toInt() + 1 : 1;
+    for (int category = first;; ++category) {
         if (seconds > 0 ? wall.elapsed() >= seconds * 1000 : done >= wanted)
             break;
         QStringList names;
-        for (int i = 1; i <= 8; ++i)
+        QJsonArray athletes;
+        for (int i = 1; i <= 8; ++i) {
             names << QStringLiteral("Спортсмен %1-%2-%3").arg(courtNumber).arg(category).arg(i);
-        court.addAthletes(QStringLiteral("Корт %1 · категория %2").arg(courtNumber).arg(category), names);
+            // Clubs that meet on every court, so that the office's standings add them up.
+            const int club = (courtNumber + category + i) % clubs.size();
+            AthleteDetails a;
+            a.name = names.last();
+            a.club = clubs.at(club);
+            a.region = regions.at(club);
+            a.reg = QStringLiteral("%1-%2-%3").arg(courtNumber).arg(category).arg(i);
+            athletes.append(a.toJson());
+        }
+        court.addAthletes(QStringLiteral("Группа %1-%2").arg(courtNumber).arg(category), names, athletes);
         for (int i = 0; i < names.size(); ++i) {
             if (seconds > 0 ? wall.elapsed() >= seconds * 1000 : done >= wanted)
                 break;
@@ -96,6 +120,11 @@ int main(int argc, char *argv[])
                 return 1;
             }
             waitUntil([&] { return run->state() == ZAVO::PerformanceRun::GradesComplete; });
+            if (hold > 0) {
+                QElapsedTimer shown;
+                shown.start();
+                waitUntil([&] { return shown.elapsed() >= hold; }, hold + 1000);
+            }
             run->accept();
             ++done;
             if (pace > 0) {

@@ -104,11 +104,12 @@ int main(int argc, char *argv[])
                 continue;
             const qint64 now = clock.nsecsElapsed();
             const QJsonObject snapshot = QJsonDocument::fromJson(event.mid(data + 6)).object();
-            for (const QJsonValue &c : snapshot.value(QStringLiteral("now")).toObject().value(QStringLiteral("courts")).toArray()) {
+            for (const QJsonValue &c :
+                 snapshot.value(QStringLiteral("now")).toObject().value(QStringLiteral("courts")).toArray()) {
                 const QJsonObject court = c.toObject();
                 const int number = court.value(QStringLiteral("court")).toInt();
-                const quint64 position
-                    = quint64(court.value(QStringLiteral("link")).toObject().value(QStringLiteral("position")).toDouble());
+                const quint64 position = quint64(
+                    court.value(QStringLiteral("link")).toObject().value(QStringLiteral("position")).toDouble());
                 QList<Pending> &waiting = pending[number];
                 while (!waiting.isEmpty() && waiting.first().sequence <= position)
                     lags << (now - waiting.takeFirst().seenAt) / 1e6;

@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -210,6 +211,11 @@ void OfficeFeed::readCourt(Court &court)
     // The schema name is built from a number, never from what was read.
     if (!execStatement(query, QStringLiteral("USE `%1`").arg(court.schema)))
         return;
+    // One consistent view of the court for the whole reading: the rows being
+    // applied meanwhile wait for the next one.
+    if (!execStatement(query, QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY")))
+        return;
+    const auto end = qScopeGuard([&] { execStatement(query, QStringLiteral("COMMIT")); });
     // What every category round's rows look like now: a round whose look
     // changed has its ranking built again.
     if (!execStatement(

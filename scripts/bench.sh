@@ -11,7 +11,8 @@
 #   scripts/bench.sh attack flood|slowloris [performances]
 #                                      grade-to-echo without and during a stranger's attack
 #                                      (default 200 performances), and a phone's page answers
-#   scripts/bench.sh office [seconds]  four courts (each its own database and court program, seven
+#   scripts/bench.sh office [seconds] [picture.png]
+#                                      four courts (each its own database and court program, seven
 #                                      judges) replicated to the results office for `seconds`
 #                                      (default 60): office lag and the office page's latency with
 #                                      200 event streams; then the courts alone with the office
@@ -38,7 +39,7 @@ elif [ "${1:-}" = attack ]; then
     shift
     "$build/bench/zavo-bench" --attack "$@"
 elif [ "${1:-}" = office ]; then
-    "$root/scripts/venue-bench.sh" "$build" "${2:-60}"
+    "$root/scripts/venue-bench.sh" "$build" "${2:-60}" "${3:-}"
 elif [ "${1:-}" = binlog ]; then
     for binlog in 0 1; do
         # The court's own settings, durable: each commit reaches the disk (and the log).

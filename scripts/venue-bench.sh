@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # A venue on one machine for the benchmark: four courts, each with its own
 # database and court program (seven simulated judges), replicated to the
-# results office. Called by `scripts/bench.sh office` with the build folder
-# and the seconds to run; everything lives in a temporary folder.
+# results office. Called by `scripts/bench.sh office` with the build folder,
+# the seconds to run and, optionally, a PNG file for a picture of the office
+# page near the end of the run; everything lives in a temporary folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$1"
 seconds="$2"
+picture="${3:-}"
+# For a picture the grades stay on show a while, as on a real day; measured, they do not.
+hold=0
+[ -n "$picture" ] && hold=2500
 work="$(mktemp -d "${TMPDIR:-/tmp}/zavo-venue.XXXXXX")"
 courts=(1 2 3 4)
 declare -A port
@@ -66,11 +71,13 @@ page_port="$(sed -n 's/.*results page on .* port \([0-9]*\).*/\1/p' "$work/offic
 run_courts() {
     local pids=()
     for n in "${courts[@]}"; do
-        court "$n" "$build/bench/zavo-courtload" --court "$n" --seconds "$1" --pace-ms 200 \
-            >"$work/load$n.txt" 2>/dev/null &
+        court "$n" "$build/bench/zavo-courtload" --court "$n" --seconds "$1" --pace-ms 200 --hold-ms "$hold" \
+            >"$work/load$n.txt" 2>"$work/load$n.err" &
         pids+=($!)
     done
-    for pid in "${pids[@]}"; do wait "$pid"; done
+    local failed=0
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+    [ "$failed" = 0 ] || { tail -n 3 "$work"/load*.err >&2; return 1; }
     for n in "${courts[@]}"; do cat "$work/load$n.txt"; done
 }
 
@@ -80,6 +87,12 @@ for n in "${courts[@]}"; do office_args+=(--court "$n:${port[$n]}:court$n-root")
 echo "== four courts judging, the office replicating, 200 phones on the office page"
 "$build/bench/zavo-officebench" "${office_args[@]}" >"$work/office.txt" 2>/dev/null &
 bench_pid=$!
+if [ -n "$picture" ]; then
+    # Four courts in a row as the office's wide screen shows them.
+    (sleep "$((seconds / 2))" && chromium --headless --no-sandbox --disable-gpu --hide-scrollbars \
+        --window-size=1600,1500 --virtual-time-budget=4000 --screenshot="$(realpath -m "$picture")" \
+        "http://127.0.0.1:$page_port/" >/dev/null 2>&1) &
+fi
 run_courts "$seconds"
 wait "$bench_pid"
 cat "$work/office.txt"

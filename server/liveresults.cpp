@@ -342,6 +342,7 @@ struct LiveResults::Shared
     bool stopping = false;
     std::atomic<int> streams{0};
     std::string page;
+    std::string script; // what every page shares
     GuardedServer server;
     std::thread thread;
     std::atomic<bool> listenEnded{false};
@@ -363,6 +364,9 @@ LiveResults::LiveResults(QObject *parent, const QString &pageResource)
     QFile page(pageResource);
     if (page.open(QIODevice::ReadOnly))
         shared->page = page.readAll().toStdString();
+    QFile script(QStringLiteral(":/live/page.js"));
+    if (script.open(QIODevice::ReadOnly))
+        shared->script = script.readAll().toStdString();
 
     // The handlers live inside the server that `shared` owns: a shared_ptr in
     // them would keep it alive for ever. They run only while the server
@@ -394,6 +398,9 @@ LiveResults::LiveResults(QObject *parent, const QString &pageResource)
     };
     server.Get("/", [s](const httplib::Request &, httplib::Response &res) {
         res.set_content(s->page, "text/html; charset=utf-8");
+    });
+    server.Get("/page.js", [s](const httplib::Request &, httplib::Response &res) {
+        res.set_content(s->script, "text/javascript; charset=utf-8");
     });
     server.Get("/api/now", json(&Shared::Documents::now));
     server.Get("/api/queue", json(&Shared::Documents::queue));

@@ -401,14 +401,26 @@ bool shootLivePage(const QString &folder)
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(court.core->liveResults()->port());
     auto render = [&](const QString &file, int height) {
         QTest::qWait(600); // the snapshot goes out
-        QProcess chromium;
-        chromium.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                                 QStringLiteral("--disable-gpu"), QStringLiteral("--hide-scrollbars"),
-                                 QStringLiteral("--window-size=390,%1").arg(height), QStringLiteral("--timeout=10000"),
-                                 QStringLiteral("--screenshot=") + folder + QLatin1Char('/') + file, url});
-        if (!chromium.waitForFinished(60000))
-            return false;
-        return QFile::exists(folder + QLatin1Char('/') + file);
+        // The page fills itself after it has loaded: a shot taken before its
+        // first snapshot arrived (no green "live" dot) is taken again.
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            QProcess chromium;
+            chromium.start(browser,
+                           {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                            QStringLiteral("--disable-gpu"), QStringLiteral("--hide-scrollbars"),
+                            QStringLiteral("--window-size=390,%1").arg(height), QStringLiteral("--timeout=10000"),
+                            QStringLiteral("--screenshot=") + folder + QLatin1Char('/') + file, url});
+            if (!chromium.waitForFinished(60000))
+                return false;
+            const QImage header = QImage(folder + QLatin1Char('/') + file).copy(0, 0, 390, 90);
+            for (int y = 0; y < header.height(); ++y) {
+                for (int x = 0; x < header.width(); ++x) {
+                    if (header.pixel(x, y) == qRgb(0x27, 0xc9, 0x3f))
+                        return true;
+                }
+            }
+        }
+        return false;
     };
     for (int a = 0; a < 2; ++a) {
         perform(a, 3);

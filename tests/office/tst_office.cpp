@@ -423,11 +423,11 @@ void TestOffice::officeHoldsEveryCourtThroughCutAndRestart()
     QCOMPARE(withCategories, (QSet<int>{1, 2, 3}));
     for (const CourtDb &court : qAsConst(courts)) {
         int status = 0;
-        const QJsonObject ranking = page(QStringLiteral("/api/ranking?court=%1&round=1&category=%2")
-                                             .arg(court.number)
-                                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(
-                                                 QStringLiteral("Корт %1 · категория 1").arg(court.number)))),
-                                         &status);
+        const QJsonObject ranking = page(
+            QStringLiteral("/api/ranking?court=%1&round=1&category=%2")
+                .arg(court.number)
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Группа %1-1").arg(court.number)))),
+            &status);
         QCOMPARE(status, 200);
         QCOMPARE(ranking.value(QStringLiteral("rows")).toArray().size(), 8);
     }
