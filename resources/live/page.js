@@ -101,3 +101,38 @@ function rankingHtml(data) {
       '</td><td class="num">' + esc(r.presentation) + "</td></tr>").join("") +
     "</table>" + (data.advancing ? '<div class="note">Зелёная черта — проходят в следующий круг (' + data.advancing + ").</div>" : "");
 }
+
+// The category and round pickers with the chosen round's ranking. `key`
+// tells categories apart, `label` names one, `path` asks for a round's
+// ranking. Returns what reads the categories again.
+function rankingPicker(key, label, path) {
+  let categories = [];
+  const chosenCategory = () => categories.find((c) => key(c) === $("category").value);
+  const loadRanking = async () => {
+    const c = chosenCategory(), round = $("round").value;
+    if (!c || !round) { $("ranking").innerHTML = '<div class="note">Результатов пока нет.</div>'; return; }
+    let data = null;
+    try { data = await getJson(path(c, round)); } catch (e) { /* not ranked yet */ }
+    $("ranking").innerHTML = rankingHtml(data);
+  };
+  const fillRounds = (keep) => {
+    const c = chosenCategory();
+    const chosen = $("round").value;
+    const rounds = c ? c.rounds : [];
+    $("round").innerHTML = rounds.map((r) => '<option value="' + r + '">Круг ' + r + "</option>").join("");
+    if (keep && rounds.map(String).includes(chosen)) $("round").value = chosen;
+    else if (rounds.length) $("round").value = rounds[rounds.length - 1];
+    loadRanking();
+  };
+  $("category").addEventListener("change", () => fillRounds(false));
+  $("round").addEventListener("change", loadRanking);
+  return async () => {
+    try {
+      categories = (await getJson("/api/categories")).categories || [];
+    } catch (e) { return; }
+    const chosen = $("category").value;
+    $("category").innerHTML = categories.map((c) => '<option value="' + esc(key(c)) + '">' + label(c) + "</option>").join("");
+    if (categories.some((c) => key(c) === chosen)) $("category").value = chosen;
+    fillRounds(true);
+  };
+}
