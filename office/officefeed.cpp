@@ -9,6 +9,7 @@
 #include "server/livefeed.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -36,6 +37,8 @@ struct OfficeFeed::Court
     QMap<QString, QJsonArray> rounds;               // category -> its rounds
     QHash<QString, QJsonObject> rankings;           // page keys (with the court)
     QMap<QString, QList<Medals::Placed>> standings; // finished categories
+    QElapsedTimer roundsRead;                       // when the rounds were looked at last
+    bool roundsPending = false;                     // a change came since
 };
 
 namespace {
@@ -194,7 +197,8 @@ void OfficeFeed::tick()
     if (ok) {
         for (auto &court : courts) {
             const quint64 position = moved.value(court->number);
-            if (court->read && position == court->position)
+            if (court->read && position == court->position
+                && !(court->roundsPending && court->roundsRead.elapsed() >= roundsMs))
                 continue;
             court->position = position;
             readCourt(*court);
@@ -205,17 +209,8 @@ void OfficeFeed::tick()
         publish();
 }
 
-void OfficeFeed::readCourt(Court &court)
+bool OfficeFeed::readRounds(Court &court, QSqlQuery &query)
 {
-    QSqlQuery query(QSqlDatabase::database());
-    // The schema name is built from a number, never from what was read.
-    if (!execStatement(query, QStringLiteral("USE `%1`").arg(court.schema)))
-        return;
-    // One consistent view of the court for the whole reading: the rows being
-    // applied meanwhile wait for the next one.
-    if (!execStatement(query, QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY")))
-        return;
-    const auto end = qScopeGuard([&] { execStatement(query, QStringLiteral("COMMIT")); });
     // What every category round's rows look like now: a round whose look
     // changed has its ranking built again.
     if (!execStatement(
@@ -229,7 +224,7 @@ void OfficeFeed::readCourt(Court &court)
                 "BIT_XOR(CRC32(CONCAT_WS(',', vistuplenie_idvistuplenie, rang_tot, rang_totExact, rang_sumpresExact, "
                 "rang_sumobsh, rang_status, rang_decision, rang_rematch, rang_athlethe))) FROM rang GROUP BY 1, 2"
                 ") x GROUP BY 1, 2 ORDER BY 1, 2")))
-        return;
+        return false;
     struct Round
     {
         QString category;
@@ -292,6 +287,61 @@ void OfficeFeed::readCourt(Court &court)
         medalsChanged = true;
     }
 
+    if (!changedRounds.isEmpty() || !court.read) {
+        // The result accepted last, and with it how current the court's data is.
+        if (execStatement(query,
+                          QStringLiteral("SELECT v.vistuplenie_sportsmen, v.vistuplenie_kategoria, "
+                                         "v.vistuplenie_krugNomer, v.vistuplenie_finishedAt, v.vistuplenie_system, "
+                                         "r.rang_totExact, r.rang_tot, v.vistuplenie_status FROM vistuplenie v "
+                                         "LEFT JOIN rang r ON r.vistuplenie_idvistuplenie = v.idvistuplenie "
+                                         "WHERE v.vistuplenie_zaversheno = 1 ORDER BY v.vistuplenie_finishedAt "
+                                         "DESC, v.idvistuplenie DESC LIMIT 1"))
+            && query.next()) {
+            const int system = query.value(4).toInt();
+            court.lastResult = query.value(3).toDateTime();
+            QJsonObject last{{"athlete", athleteText(query.value(0).toString(), system)},
+                             {"category", query.value(1).toString()},
+                             {"round", query.value(2).toInt()},
+                             {"at", timeText(court.lastResult)}};
+            const QString status = SqlRequest::statusCaption(query.value(7).toString());
+            if (!status.isEmpty())
+                last.insert(QStringLiteral("status"), status);
+            else if (system != 3 && !query.value(6).isNull())
+                last.insert(QStringLiteral("total"),
+                            Scoring::text(query.value(5).isNull()
+                                              ? Scoring::unitsOfThousandths(query.value(6).toDouble())
+                                              : query.value(5).toLongLong(),
+                                          3));
+            court.last = last;
+        }
+        query.finish();
+    }
+
+    return true;
+}
+
+void OfficeFeed::readCourt(Court &court)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    // The schema name is built from a number, never from what was read.
+    if (!execStatement(query, QStringLiteral("USE `%1`").arg(court.schema)))
+        return;
+    // One consistent view of the court for the whole reading: the rows being
+    // applied meanwhile wait for the next one.
+    if (!execStatement(query, QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY")))
+        return;
+    const auto end = qScopeGuard([&] { execStatement(query, QStringLiteral("COMMIT")); });
+    // The rankings, medals and the last result at most once a second: their
+    // reading grows with the day, a grade's does not.
+    if (!court.read || !court.roundsRead.isValid() || court.roundsRead.elapsed() >= roundsMs) {
+        if (!readRounds(court, query))
+            return;
+        court.roundsRead.start();
+        court.roundsPending = false;
+    } else {
+        court.roundsPending = true;
+    }
+
     // The performances on the terminals now (two in a side-by-side bout).
     QJsonArray running;
     if (execStatement(query,
@@ -345,36 +395,6 @@ void OfficeFeed::readCourt(Court &court)
         }
     }
     court.running = running;
-
-    if (!changedRounds.isEmpty() || !court.read) {
-        // The result accepted last, and with it how current the court's data is.
-        if (execStatement(query,
-                          QStringLiteral("SELECT v.vistuplenie_sportsmen, v.vistuplenie_kategoria, "
-                                         "v.vistuplenie_krugNomer, v.vistuplenie_finishedAt, v.vistuplenie_system, "
-                                         "r.rang_totExact, r.rang_tot, v.vistuplenie_status FROM vistuplenie v "
-                                         "LEFT JOIN rang r ON r.vistuplenie_idvistuplenie = v.idvistuplenie "
-                                         "WHERE v.vistuplenie_zaversheno = 1 ORDER BY v.vistuplenie_finishedAt "
-                                         "DESC, v.idvistuplenie DESC LIMIT 1"))
-            && query.next()) {
-            const int system = query.value(4).toInt();
-            court.lastResult = query.value(3).toDateTime();
-            QJsonObject last{{"athlete", athleteText(query.value(0).toString(), system)},
-                             {"category", query.value(1).toString()},
-                             {"round", query.value(2).toInt()},
-                             {"at", timeText(court.lastResult)}};
-            const QString status = SqlRequest::statusCaption(query.value(7).toString());
-            if (!status.isEmpty())
-                last.insert(QStringLiteral("status"), status);
-            else if (system != 3 && !query.value(6).isNull())
-                last.insert(QStringLiteral("total"),
-                            Scoring::text(query.value(5).isNull()
-                                              ? Scoring::unitsOfThousandths(query.value(6).toDouble())
-                                              : query.value(5).toLongLong(),
-                                          3));
-            court.last = last;
-        }
-        query.finish();
-    }
 
     const QJsonArray next = court.sql->upcoming(queueShown);
     QJsonArray shown;

@@ -15,6 +15,7 @@
 #include <memory>
 
 class Database;
+class QSqlQuery;
 class QTimer;
 class SqlRequest;
 
@@ -33,6 +34,7 @@ public:
     static constexpr int pollMs = 200;    // replicated positions looked at
     static constexpr int linkMs = 1000;   // replication channels looked at
     static constexpr int courtsMs = 5000; // new court schemas looked for
+    static constexpr int roundsMs = 1000; // rankings and medals looked at, at most
     static constexpr int queueShown = 8;
 
     explicit OfficeFeed(LiveResults *results, QObject *parent = nullptr);
@@ -53,6 +55,8 @@ private:
     // Court number -> sequence number of its GTID domain.
     QHash<int, quint64> positions(bool *ok);
     void readCourt(Court &court);
+    // Every category round's look; the rankings and medals that changed, and the last result.
+    bool readRounds(Court &court, QSqlQuery &query);
     void publish();
 
     LiveResults *results;
