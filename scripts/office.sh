@@ -86,6 +86,30 @@ start() {
     echo "office: running on 127.0.0.1:$port ($base), $(client -N -e "SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME LIKE 'zovazi\\_court%'") courts"
 }
 
+# Asks the court, as the office will, which court it is: a laptop set to
+# another court number, or a password that the court refuses, is said now
+# rather than found later in the channel's error. A court that does not answer
+# yet is added all the same: the channel keeps trying.
+check_court() {
+    local n="$1" host="$2" rport="$3" secret="$4" reply domain sid
+    local escaped="${secret//\\/\\\\}"
+    escaped="${escaped//\"/\\\"}"
+    # The password through a private file descriptor, never a command line.
+    if reply="$(mariadb --defaults-file=<(printf '[client]\npassword="%s"\n' "$escaped") --connect-timeout=5 \
+        --protocol=tcp -h"$host" -P"$rport" -uzavo_repl -N -e "SELECT @@gtid_domain_id, @@server_id" 2>&1)"; then
+        read -r domain sid <<<"$reply"
+        if [ "$domain" != "$n" ] || [ "$sid" != "$n" ]; then
+            echo "office: the server at $host:$rport is court $domain (server id $sid), not court $n: check the court number in its settings" >&2
+            return 1
+        fi
+    elif grep -q "Access denied" <<<"$reply"; then
+        echo "office: court $n refused the replication account: a wrong password, or the account was made for another address (ZAVO_REPL_FROM)" >&2
+        return 1
+    else
+        echo "office: court $n at $host:$rport does not answer now; the office will keep trying ($(head -n 1 <<<"$reply"))" >&2
+    fi
+}
+
 add_court() {
     local n host rport seed=""
     n="$(court_number "${1:-}")" || return 2
@@ -122,6 +146,7 @@ add_court() {
         fi
     fi
     [ -n "$secret" ] || { echo "office: no replication password given" >&2; return 2; }
+    check_court "$n" "$host" "$rport" "$secret" || return 1
 
     client -e "CREATE DATABASE IF NOT EXISTS \`$schema\` CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"
     if [ -n "$seed" ]; then
@@ -173,12 +198,12 @@ remove_court() {
     fi
 }
 
-# The newest relay log of a channel was written when its court last sent
-# something.
-last_event() {
-    local newest
-    newest="$(ls -t "$data"/office-relay-"$1".[0-9]* 2>/dev/null | head -n 1 || true)"
-    [ -n "$newest" ] && date -r "$newest" '+%Y-%m-%d %H:%M:%S' || echo "-"
+# When the court last accepted a result, as the office holds it. The engine
+# keeps no time of a channel's last event, and a relay log is written anew at
+# every start of its channel.
+last_result() {
+    client -N -e "SELECT IFNULL(DATE_FORMAT(MAX(vistuplenie_finishedAt), '%Y-%m-%d %H:%i:%s'), '-')
+                  FROM \`zovazi_court$1\`.vistuplenie" 2>/dev/null || echo "-"
 }
 
 status() {
@@ -193,7 +218,7 @@ status() {
         echo "no courts; add one with: $0 add-court N HOST PORT"
         return 0
     fi
-    printf '%-8s %-22s %-10s %-8s %-19s %s\n' court source link behind "last event" "last error"
+    printf '%-8s %-22s %-10s %-8s %-19s %s\n' court source link behind "last result" "last error"
     printf '%s\n' "$rows" | awk -F': ' '
         function flush() {
             if (conn == "") return
@@ -213,7 +238,7 @@ status() {
         key == "Last_SQL_Error" { sqlerr = value }
         END { flush() }' | while IFS=$'\t' read -r conn source link behind error; do
         printf '%-8s %-22s %-10s %-8s %-19s %s\n' "${conn#court}" "$source" "$link" "$behind" \
-            "$(last_event "$conn")" "${error:--}"
+            "$(last_result "${conn#court}")" "${error:--}"
     done
 }
 

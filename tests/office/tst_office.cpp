@@ -112,7 +112,7 @@ private slots:
     void officeHoldsEveryCourtThroughCutAndRestart();
     void badCourtsAreRefused_data();
     void badCourtsAreRefused();
-    void aCourtWithAWrongPasswordShowsAsNotConnected();
+    void aCourtThatDoesNotAnswerIsAddedAndShownCut();
 
 private:
     QProcessEnvironment courtEnv(const CourtDb &court) const;
@@ -441,45 +441,64 @@ void TestOffice::officeHoldsEveryCourtThroughCutAndRestart()
 void TestOffice::badCourtsAreRefused_data()
 {
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("password");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("no number") << QStringList{QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("1")} << 2;
-    QTest::newRow("court 0") << QStringList{QStringLiteral("0"), QStringLiteral("h"), QStringLiteral("1")} << 2;
+    QTest::addColumn<QString>("said");
+    const QString court1 = QString::number(courts.at(0).port);
+    QTest::newRow("no number") << QStringList{QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("1")}
+                               << QByteArray("pw\n") << 2 << QStringLiteral("not a court number");
+    QTest::newRow("court 0") << QStringList{QStringLiteral("0"), QStringLiteral("h"), QStringLiteral("1")}
+                             << QByteArray("pw\n") << 2 << QStringLiteral("not a court number");
     QTest::newRow("host with a quote") << QStringList{QStringLiteral("7"), QStringLiteral("h'; DROP DATABASE x; --"),
                                                       QStringLiteral("1")}
-                                       << 2;
+                                       << QByteArray("pw\n") << 2 << QStringLiteral("not a host name");
     QTest::newRow("port too large") << QStringList{QStringLiteral("7"), QStringLiteral("h"), QStringLiteral("70000")}
-                                    << 2;
+                                    << QByteArray("pw\n") << 2 << QStringLiteral("not a port");
+    QTest::newRow("no password") << QStringList{QStringLiteral("7"), QStringLiteral("127.0.0.1"), court1}
+                                 << QByteArray() << 2 << QStringLiteral("no replication password");
     QTest::newRow("already replicated") << QStringList{QStringLiteral("1"), QStringLiteral("h"), QStringLiteral("1")}
-                                        << 1;
+                                        << QByteArray("pw\n") << 1 << QStringLiteral("already replicated");
+    // The court is asked before anything is made.
+    QTest::newRow("wrong password") << QStringList{QStringLiteral("7"), QStringLiteral("127.0.0.1"), court1}
+                                    << QByteArray("not-the-password\n") << 1
+                                    << QStringLiteral("refused the replication account");
+    QTest::newRow("another court's server")
+        << QStringList{QStringLiteral("7"), QStringLiteral("127.0.0.1"), court1} << QByteArray("repl-1\n") << 1
+        << QStringLiteral("is court 1 (server id 1), not court 7");
 }
 
 void TestOffice::badCourtsAreRefused()
 {
     QFETCH(QStringList, args);
+    QFETCH(QByteArray, password);
     QFETCH(int, exitCode);
-    QCOMPARE(script(QStringLiteral("office.sh"), QStringList{QStringLiteral("add-court")} + args, officeEnv(), nullptr,
-                    "pw\n"),
+    QFETCH(QString, said);
+    QString output;
+    QCOMPARE(script(QStringLiteral("office.sh"), QStringList{QStringLiteral("add-court")} + args, officeEnv(), &output,
+                    password),
              exitCode);
+    QVERIFY2(output.contains(said), qPrintable(output));
     QCOMPARE(scalar(QStringLiteral("office"),
                     QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME LIKE "
                                    "'zovazi\\_court%'")),
              3LL);
 }
 
-void TestOffice::aCourtWithAWrongPasswordShowsAsNotConnected()
+void TestOffice::aCourtThatDoesNotAnswerIsAddedAndShownCut()
 {
-    QProcessEnvironment env = officeEnv();
-    env.insert(QStringLiteral("ZAVO_REPL_PASSWORD"), QStringLiteral("not-the-password"));
-    // Another way to court 1: the office takes one channel per court address.
+    // A court whose network is not up yet: the office takes it and keeps trying.
     Link toCourt1(courts.at(0).port);
+    toCourt1.cut(true);
+    QString output;
     QCOMPARE(script(QStringLiteral("office.sh"),
                     {QStringLiteral("add-court"), QStringLiteral("9"), QStringLiteral("127.0.0.1"),
                      QString::number(toCourt1.port())},
-                    env),
+                    officeEnv(), &output, "repl-1\n"),
              0);
+    QVERIFY2(output.contains(QLatin1String("does not answer now")), qPrintable(output));
     QString status;
     QTRY_VERIFY_WITH_TIMEOUT(script(QStringLiteral("office.sh"), {QStringLiteral("status")}, officeEnv(), &status) == 0
-                                 && status.contains(QRegularExpression(QStringLiteral("\\n9 .*Access denied"))),
+                                 && status.contains(QRegularExpression(QStringLiteral("\\n9 .*cut off"))),
                              20000);
     const auto stateOf9 = [&] {
         for (const QJsonValue &c : page(QStringLiteral("/api/now")).value(QStringLiteral("courts")).toArray())
