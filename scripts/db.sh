@@ -13,9 +13,9 @@
 #
 # It keeps everything in its own folder ($ZAVO_DB_DATADIR, default
 # ~/.local/share/ZAVO/mariadb): data, binary log, socket, pid file and error
-# log. It listens on $ZAVO_DB_PORT (default 3306) at the address of the setting
-# SETTING_DB_LISTEN ($ZAVO_DB_LISTEN overrides it; default 127.0.0.1, this
-# machine only). The root password is the program's connection password
+# log. It listens on $ZAVO_DB_PORT (default 3306) on 127.0.0.1 and at the
+# address of the setting SETTING_DB_LISTEN ($ZAVO_DB_LISTEN overrides it;
+# default none: this machine only). The root password is the program's connection password
 # ($ZAVO_DB_PASSWORD, else the settings store, else the built-in default); root
 # may only log in from this machine. It only ever stops a server that it
 # started from this folder.
@@ -108,7 +108,15 @@ start() {
         extra=(--innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --sync-binlog=0
             --innodb-buffer-pool-size=64M)
     fi
-    launch_server --no-defaults --datadir="$data" --port="$port" --bind-address="$listen" \
+    # The program on this laptop connects over loopback: the venue's address
+    # comes in addition, never instead.
+    local bind=127.0.0.1
+    case "$listen" in
+    127.0.0.1) ;;
+    0.0.0.0 | ::) bind="$listen" ;;
+    *) bind="127.0.0.1,$listen" ;;
+    esac
+    launch_server --no-defaults --datadir="$data" --port="$port" --bind-address="$bind" \
         --socket="$sock" --pid-file="$pidfile" --log-error="$errlog" --skip-name-resolve \
         "${binlog[@]}" --character-set-server=utf8mb4 --collation-server=utf8mb4_bin \
         "${user_args[@]}" "${extra[@]}" || return 1
