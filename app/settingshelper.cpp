@@ -205,12 +205,21 @@ void SettingsHelper::livePort(int value)
 {
     write(QStringLiteral("SETTING_LIVE_PORT"), value);
 }
-int SettingsHelper::livePortInt() const
+int SettingsHelper::portSetting(const QString &key, int fallback)
 {
     // 0 lets the system pick a free port (the tests do).
     bool ok = false;
-    const int port = read(QStringLiteral("SETTING_LIVE_PORT")).toInt(&ok);
-    return ok && port >= 0 && port < 65536 ? port : 8080;
+    const int port = read(key).toInt(&ok);
+    return ok && port >= 0 && port < 65536 ? port : fallback;
+}
+QString SettingsHelper::addressSetting(const QString &key)
+{
+    const QString address = read(key).toString().trimmed();
+    return QHostAddress(address).protocol() == QAbstractSocket::IPv4Protocol ? address : QStringLiteral("127.0.0.1");
+}
+int SettingsHelper::livePortInt() const
+{
+    return portSetting(QStringLiteral("SETTING_LIVE_PORT"), 8080);
 }
 void SettingsHelper::liveAddress(const QString &value)
 {
@@ -218,19 +227,15 @@ void SettingsHelper::liveAddress(const QString &value)
 }
 QString SettingsHelper::liveAddressString() const
 {
-    const QString address = read(QStringLiteral("SETTING_LIVE_ADDRESS")).toString().trimmed();
-    return QHostAddress(address).protocol() == QAbstractSocket::IPv4Protocol ? address : QStringLiteral("127.0.0.1");
+    return addressSetting(QStringLiteral("SETTING_LIVE_ADDRESS"));
 }
 int SettingsHelper::officePortInt() const
 {
-    bool ok = false;
-    const int port = read(QStringLiteral("SETTING_OFFICE_PORT")).toInt(&ok);
-    return ok && port >= 0 && port < 65536 ? port : 8090;
+    return portSetting(QStringLiteral("SETTING_OFFICE_PORT"), 8090);
 }
 QString SettingsHelper::officeAddressString() const
 {
-    const QString address = read(QStringLiteral("SETTING_OFFICE_ADDRESS")).toString().trimmed();
-    return QHostAddress(address).protocol() == QAbstractSocket::IPv4Protocol ? address : QStringLiteral("127.0.0.1");
+    return addressSetting(QStringLiteral("SETTING_OFFICE_ADDRESS"));
 }
 void SettingsHelper::screenOpen(bool value)
 {

@@ -92,4 +92,7 @@ public:
 private:
     static void write(const QString &key, const QVariant &value);
     static QVariant read(const QString &key);
+    // A port from 0 to 65535, else `fallback`; an IPv4 address, else this computer only.
+    static int portSetting(const QString &key, int fallback);
+    static QString addressSetting(const QString &key);
 };

@@ -9,6 +9,7 @@
 // every 200 ms while K phones (default 200) hold the event stream.
 
 #include "bench/benchsupport.h"
+#include "office/officefeed.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,15 +35,6 @@ struct Pending
     qint64 seenAt;
 };
 
-quint64 sequenceOf(const QString &gtids, int domain)
-{
-    for (const QString &part : gtids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList gtid = part.trimmed().split(QLatin1Char('-'));
-        if (gtid.size() == 3 && gtid.at(0).toInt() == domain)
-            return gtid.at(2).toULongLong();
-    }
-    return 0;
-}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -124,7 +116,7 @@ int main(int argc, char *argv[])
             QSqlQuery q(QSqlDatabase::database(it.value()));
             if (!q.exec(QStringLiteral("SELECT @@gtid_binlog_pos")) || !q.next())
                 continue;
-            const quint64 sequence = sequenceOf(q.value(0).toString(), it.key());
+            const quint64 sequence = OfficeFeed::sequences(q.value(0).toString()).value(it.key());
             if (sequence > seenOnCourt.value(it.key())) {
                 seenOnCourt.insert(it.key(), sequence);
                 pending[it.key()].append({sequence, clock.nsecsElapsed()});

@@ -42,11 +42,6 @@ struct OfficeFeed::Court
 };
 
 namespace {
-QString athleteText(const QString &sportsmen, int system)
-{
-    return system == 3 ? Bout::flagPair(sportsmen) : sportsmen;
-}
-
 QString timeText(const QDateTime &when)
 {
     return when.isValid() ? when.toString(Qt::ISODate) : QString();
@@ -159,14 +154,16 @@ bool OfficeFeed::readLinks()
 
 QHash<int, quint64> OfficeFeed::positions(bool *ok)
 {
-    QHash<int, quint64> result;
     QSqlQuery query(QSqlDatabase::database());
     *ok = execStatement(query, QStringLiteral("SELECT @@gtid_slave_pos")) && query.next();
-    if (!*ok)
-        return result;
-    // "3-3-420,5-5-67": domain-server-sequence per domain; a court's domain is its number.
-    const QStringList parts = query.value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
+    return *ok ? sequences(query.value(0).toString()) : QHash<int, quint64>();
+}
+
+QHash<int, quint64> OfficeFeed::sequences(const QString &gtids)
+{
+    // "3-3-420,5-5-67": domain-server-sequence per domain.
+    QHash<int, quint64> result;
+    for (const QString &part : gtids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList gtid = part.trimmed().split(QLatin1Char('-'));
         if (gtid.size() == 3)
             result.insert(gtid.at(0).toInt(), gtid.at(2).toULongLong());
@@ -200,8 +197,9 @@ void OfficeFeed::tick()
             if (court->read && position == court->position
                 && !(court->roundsPending && court->roundsRead.elapsed() >= roundsMs))
                 continue;
-            court->position = position;
-            readCourt(*court);
+            // A court not read (its tables not replicated yet, say) is tried again.
+            if (readCourt(*court))
+                court->position = position;
             changed = true;
         }
     }
@@ -299,7 +297,7 @@ bool OfficeFeed::readRounds(Court &court, QSqlQuery &query)
             && query.next()) {
             const int system = query.value(4).toInt();
             court.lastResult = query.value(3).toDateTime();
-            QJsonObject last{{"athlete", athleteText(query.value(0).toString(), system)},
+            QJsonObject last{{"athlete", LiveFeed::athleteText(query.value(0).toString(), system)},
                              {"category", query.value(1).toString()},
                              {"round", query.value(2).toInt()},
                              {"at", timeText(court.lastResult)}};
@@ -320,22 +318,22 @@ bool OfficeFeed::readRounds(Court &court, QSqlQuery &query)
     return true;
 }
 
-void OfficeFeed::readCourt(Court &court)
+bool OfficeFeed::readCourt(Court &court)
 {
     QSqlQuery query(QSqlDatabase::database());
     // The schema name is built from a number, never from what was read.
     if (!execStatement(query, QStringLiteral("USE `%1`").arg(court.schema)))
-        return;
+        return false;
     // One consistent view of the court for the whole reading: the rows being
     // applied meanwhile wait for the next one.
     if (!execStatement(query, QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY")))
-        return;
+        return false;
     const auto end = qScopeGuard([&] { execStatement(query, QStringLiteral("COMMIT")); });
     // The rankings, medals and the last result at most once a second: their
     // reading grows with the day, a grade's does not.
     if (!court.read || !court.roundsRead.isValid() || court.roundsRead.elapsed() >= roundsMs) {
         if (!readRounds(court, query))
-            return;
+            return false;
         court.roundsRead.start();
         court.roundsPending = false;
     } else {
@@ -355,7 +353,7 @@ void OfficeFeed::readCourt(Court &court)
             const int system = query.value(7).toInt();
             const QString sportsmen = query.value(1).toString();
             QJsonObject r{{"id", query.value(0).toInt()},
-                          {"athlete", athleteText(sportsmen, system)},
+                          {"athlete", LiveFeed::athleteText(sportsmen, system)},
                           {"category", query.value(2).toString()},
                           {"round", query.value(3).toInt()},
                           {"nomer", query.value(4).toInt()},
@@ -397,17 +395,12 @@ void OfficeFeed::readCourt(Court &court)
     court.running = running;
 
     const QJsonArray next = court.sql->upcoming(queueShown);
-    QJsonArray shown;
-    for (const QJsonValue &v : next) {
-        QJsonObject entry = v.toObject();
-        entry.insert(QStringLiteral("athlete"), entry.value(QStringLiteral("athlete")).toString());
-        shown.append(entry);
-    }
-    if (shown != court.next) {
-        court.next = shown;
+    if (next != court.next) {
+        court.next = next;
         queueChanged = true;
     }
     court.read = true;
+    return true;
 }
 
 void OfficeFeed::publish()

@@ -45,6 +45,9 @@ public:
     bool start(const DbConfig &config);
     // The schema name of court `number` on the office server.
     static QString schemaOf(int number);
+    // GTID domain -> sequence number, from a position such as "3-3-420,5-5-67"
+    // (a court's domain is its number).
+    static QHash<int, quint64> sequences(const QString &gtids);
 
 private:
     struct Court;
@@ -54,7 +57,8 @@ private:
     bool readLinks();
     // Court number -> sequence number of its GTID domain.
     QHash<int, quint64> positions(bool *ok);
-    void readCourt(Court &court);
+    // False when the court could not be read now.
+    bool readCourt(Court &court);
     // Every category round's look; the rankings and medals that changed, and the last result.
     bool readRounds(Court &court, QSqlQuery &query);
     void publish();

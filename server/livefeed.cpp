@@ -65,7 +65,7 @@ void LiveFeed::attach(ZAVO::PerformanceRun *newRun)
     listChanged();
 }
 
-QString LiveFeed::athleteText(const QString &sportsmen) const
+QString LiveFeed::athleteText(const QString &sportsmen, int system)
 {
     // A flag bout's row names its pair and its forms: the hall reads the pair.
     return system == 3 ? Bout::flagPair(sportsmen) : sportsmen;

@@ -49,6 +49,8 @@ public:
     // A category round's ranking as the page shows it, read through `sql`
     // (the court's system decides who goes on).
     static QJsonObject rankingDocument(SqlRequest &sql, const QString &category, int round, int system);
+    // An athlete as the page names them: a flag bout's row by its pair.
+    static QString athleteText(const QString &sportsmen, int system);
 
 private:
     void schedule();
@@ -57,7 +59,7 @@ private:
     // may be marking: reading the queue and the rounds is then never in the
     // way of a grade's echo.
     void soon();
-    QString athleteText(const QString &sportsmen) const;
+    QString athleteText(const QString &sportsmen) const { return athleteText(sportsmen, system); }
     void publish();
     QJsonObject buildNow();
     QJsonObject buildRanking(const QString &category, int round);

@@ -965,7 +965,7 @@ bool shootMedals(const QString &folder)
     QTest::qWait(600); // the snapshot goes out
     // The page fills its medals after it has loaded: a shot taken before that
     // has none, and is taken again.
-    for (int attempt = 0; attempt < 6; ++attempt) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
         QProcess chromium;
         chromium.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
                                  QStringLiteral("--disable-gpu"), QStringLiteral("--hide-scrollbars"),

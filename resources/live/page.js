@@ -136,3 +136,15 @@ function rankingPicker(key, label, path) {
     fillRounds(true);
   };
 }
+
+// What reads the results again when they changed: the medals (a category
+// headed by `heading`), the clubs' standings, and the pickers' categories.
+function resultsReader(heading, loadRankings) {
+  return () => {
+    getJson("/api/medals").then((data) => {
+      $("medals").innerHTML = medalsHtml(data, heading);
+      $("clubs").innerHTML = clubsHtml(data);
+    }, () => { /* the next version tries again */ });
+    loadRankings();
+  };
+}
