@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
                 {QStringLiteral("--peers"), QString::number(server.serverPort()), QString::number(count)});
     QElapsedTimer clock;
     clock.start();
-    while (server.clientDescriptors().size() < count && clock.elapsed() < 20000)
+    while (server.connectionIds().size() < count && clock.elapsed() < 20000)
         app.processEvents(QEventLoop::AllEvents, 50);
     const long before = Bench::residentKiB();
     long highest = before;
@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
     const long after = Bench::residentKiB();
     std::printf("%d peers that never read, 400 messages of 64 KiB to each\n", count);
     std::printf("server resident memory: %ld KiB before, %ld KiB at most, %ld KiB after; %d connections left\n", before,
-                highest, after, int(server.clientDescriptors().size()));
+                highest, after, int(server.connectionIds().size()));
     peers.kill();
     peers.waitForFinished();
     return 0;

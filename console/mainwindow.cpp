@@ -489,7 +489,7 @@ void MainWindow::loadWidget()
 void MainWindow::slotShortcutCtrlS()
 {
     // People press Ctrl+S by habit to "save": stopping a working court is asked first.
-    const int terminals = terminalServer()->clientDescriptors().size();
+    const int terminals = terminalServer()->connectionIds().size();
     const bool running = theCourt->performanceRun() && theCourt->performanceRun()->isRunning();
     if ((terminals > 0 || running)
         && !dialogs().confirm(this, tr("Подтверждение"),

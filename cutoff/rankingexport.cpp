@@ -1,6 +1,19 @@
 #include "cutoff/rankingexport.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
+
+QString csvCell(const QString &cell)
+{
+    // A spreadsheet takes a cell that begins with one of these as a formula; a
+    // plain number (a negative deduction) is no formula and stays a number.
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9]+([.,][0-9]+)?$"));
+    QString text = cell;
+    if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.at(0)) && !number.match(text).hasMatch())
+        text.prepend(QLatin1Char('\''));
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
 
 QString rankingCsvText(const QList<QStringList> &rows)
 {
@@ -8,8 +21,8 @@ QString rankingCsvText(const QList<QStringList> &rows)
     for (const QStringList &row : rows) {
         QStringList cells;
         for (const QString &cell : row)
-            cells << QStringLiteral("\" ") + cell + QStringLiteral("\" ");
-        text += cells.join(QLatin1Char(';')) + QLatin1Char('\n');
+            cells << csvCell(cell);
+        text += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     }
     return text;
 }

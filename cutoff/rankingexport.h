@@ -4,7 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-// A ranking file: every cell as `" text" ` joined by ";", one line per row.
+// One cell of a CSV file as spreadsheets read it back: always quoted, a `"`
+// doubled, and a text that a spreadsheet would run as a formula (=, +, -, @)
+// kept as text by a leading `'`.
+QString csvCell(const QString &cell);
+
+// A CSV file (a ranking, the medals): cells joined by ";", rows ended by CRLF.
 QString rankingCsvText(const QList<QStringList> &rows);
 
 // A category name as part of a file name: it must not leave the chosen folder.

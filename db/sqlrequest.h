@@ -64,7 +64,8 @@ public:
     // The socket and seat recorded for a name: "device_socketConn", "device_sudNum"; empty when unknown.
     QJsonObject deviceOfName(const QString &name);
     // At start-up: no connection of an earlier run is still open.
-    void clearSockets(int court);
+    // Lets go the connections of the court's devices, all but those `live`.
+    void clearSockets(int court, const QList<int> &live = {});
     // A judge joins a performance: ready, its earlier grade deleted unless `keepGrade`.
     QJsonObject connectJudges(const QJsonObject &object, bool keepGrade = false);
     int countJudgesPerfomance(int idPerfomance);
@@ -124,6 +125,11 @@ public:
     // Stores a terminal's grade only if connection `socket` holds the judge's
     // seat on `court` and the performance is running: 1 stored, 0 refused (the
     // seat or the performance did not match), -1 the statement failed.
+    // A grade the court kept while the database did not answer, from the
+    // judge who held that seat when it was sent: stored for the running
+    // performance whatever that connection did since. 1 stored, 0 refused (not
+    // the running performance), -1 the database failed.
+    int keptGrade(const QJsonObject &message);
     int gradeFromSeat(const QJsonObject &message, int socket, int court);
     // Whether the performance is the running one (started, not finished).
     bool performanceRunning(int id);

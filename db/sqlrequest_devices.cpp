@@ -163,11 +163,20 @@ QJsonObject SqlRequest::deviceOfName(const QString &name)
     return {{"device_socketConn", query.value(0).toInt()}, {"device_sudNum", query.value(1).toInt()}};
 }
 
-void SqlRequest::clearSockets(int court)
+void SqlRequest::clearSockets(int court, const QList<int> &live)
 {
+    QString keep;
+    QVariantList binds{court};
+    for (int id : live) {
+        keep += keep.isEmpty() ? QStringLiteral(" AND device_socketConn NOT IN (?") : QStringLiteral(", ?");
+        binds << id;
+    }
+    if (!keep.isEmpty())
+        keep += QLatin1Char(')');
     run(QStringLiteral("UPDATE device SET device_socketConn = -1, device_sudNum = 0, device_courtNum = 0 "
-                       "WHERE device_socketConn <> -1 AND device_courtNum IN (0, ?)"),
-        {court});
+                       "WHERE device_socketConn <> -1 AND device_courtNum IN (0, ?)")
+            + keep,
+        binds);
 }
 
 QJsonObject SqlRequest::connectJudges(const QJsonObject &object, bool keepGrade)

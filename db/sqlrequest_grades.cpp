@@ -64,6 +64,22 @@ int SqlRequest::gradeFromSeat(const QJsonObject &message, int socket, int court)
     return query.numRowsAffected() > 0 ? 1 : 0;
 }
 
+int SqlRequest::keptGrade(const QJsonObject &message)
+{
+    const bool ok = run(
+        QStringLiteral("INSERT INTO ocenki (vistuplenie_idvistuplenie, ocenki_nomsud, sudi_idsudi, ocenki_t, ocenki_p) "
+                       "SELECT v.idvistuplenie, ?, %1, ?, ? FROM vistuplenie v WHERE v.idvistuplenie = ? AND "
+                       "v.vistuplenie_activno = 1 AND v.vistuplenie_zaversheno = 0 %2")
+            .arg(QLatin1String(cardHolder), QLatin1String(gradeUpsert)),
+        {message.value(QStringLiteral("nomersud")).toInt(),
+         message.value(QStringLiteral("sudi_karta")).toString(QStringLiteral("")),
+         message.value(QStringLiteral("ocenkiT")).toInt(), message.value(QStringLiteral("ocenkiP")).toInt(),
+         message.value(QStringLiteral("idvistuplenie")).toInt()});
+    if (!ok)
+        return -1;
+    return query.numRowsAffected() > 0 ? 1 : 0;
+}
+
 bool SqlRequest::performanceRunning(int id)
 {
     run(QStringLiteral("SELECT COUNT(*) AS running FROM vistuplenie WHERE idvistuplenie = ? AND "

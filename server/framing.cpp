@@ -19,50 +19,60 @@ Result bad(int length)
 
 Result nextObject(const QByteArray &input, int from)
 {
-    int start = from;
-    while (start < input.size() && isSpace(input.at(start)))
-        ++start;
-    if (start == input.size())
-        return start == from ? Result{} : bad(start - from); // only white space: drop it quietly too
-    if (input.at(start) != '{') {
-        // Garbage up to the next object that might begin.
-        const int next = input.indexOf('{', start);
-        return bad((next < 0 ? input.size() : next) - from);
-    }
+    Scan scan;
+    return nextObject(input, from, scan);
+}
 
-    QByteArray open;   // the containers entered: '{' or '['
-    char previous = 0; // the last character outside strings that is not white space
-    bool inString = false;
-    bool escaped = false;
-    for (int i = start; i < input.size(); ++i) {
+Result nextObject(const QByteArray &input, int from, Scan &s)
+{
+    if (!s.begun) {
+        int start = from;
+        while (start < input.size() && isSpace(input.at(start)))
+            ++start;
+        if (start == input.size())
+            return start == from ? Result{} : bad(start - from); // only white space: drop it quietly too
+        if (input.at(start) != '{') {
+            // Garbage up to the next object that might begin.
+            const int next = input.indexOf('{', start);
+            return bad((next < 0 ? input.size() : next) - from);
+        }
+        s.begun = true;
+        s.start = start - from;
+        s.next = s.start;
+    }
+    for (int i = from + s.next; i < input.size(); ++i) {
         const char c = input.at(i);
-        if (inString) {
-            if (escaped)
-                escaped = false;
+        if (s.inString) {
+            if (s.escaped)
+                s.escaped = false;
             else if (c == '\\')
-                escaped = true;
+                s.escaped = true;
             else if (c == '"')
-                inString = false;
+                s.inString = false;
             continue;
         }
         if (isSpace(c))
             continue;
         if (c == '"') {
-            inString = true;
+            s.inString = true;
         } else if (c == '{' || c == '[') {
             // An object may only stand where a value may: after ':', or in an
             // array. Anywhere else it is the start of the next message and
             // what came before it is a broken one.
-            const bool valueHere
-                = open.isEmpty() || previous == ':' || (open.endsWith('[') && (previous == '[' || previous == ','));
-            if (c == '{' && !valueHere)
+            const bool valueHere = s.open.isEmpty() || s.previous == ':'
+                                   || (s.open.endsWith('[') && (s.previous == '[' || s.previous == ','));
+            if (c == '{' && !valueHere) {
+                s = Scan();
                 return bad(i - from);
-            open += c;
+            }
+            s.open += c;
         } else if (c == '}' || c == ']') {
-            if (!open.isEmpty())
-                open.chop(1);
-            if (open.isEmpty()) {
+            if (!s.open.isEmpty())
+                s.open.chop(1);
+            if (s.open.isEmpty()) {
                 const int length = i + 1 - from;
+                const int start = from + s.start;
+                s = Scan();
                 QJsonParseError error;
                 const QJsonDocument document = QJsonDocument::fromJson(input.mid(start, i + 1 - start), &error);
                 if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -70,8 +80,9 @@ Result nextObject(const QByteArray &input, int from)
                 return {Status::Complete, length, document.object()};
             }
         }
-        previous = c;
+        s.previous = c;
     }
+    s.next = input.size() - from;
     return {};
 }
 

@@ -33,6 +33,23 @@ struct Result
 // more than itself.
 Result nextObject(const QByteArray &input, int from = 0);
 
+// Where a look at an unfinished object stopped, so that the next look goes on
+// from there instead of reading the whole object again: a terminal trickling
+// one object a byte at a time costs each byte once. Offsets count from `from`.
+struct Scan
+{
+    bool begun = false;
+    int next = 0;     // the next byte to look at
+    int start = 0;    // where the object begins
+    QByteArray open;  // the containers entered: '{' or '['
+    char previous = 0; // the last character outside strings that is not white space
+    bool inString = false;
+    bool escaped = false;
+};
+// The same, going on from `scan` (left as it is for the next look while the
+// object is unfinished, and reset once something is returned).
+Result nextObject(const QByteArray &input, int from, Scan &scan);
+
 // The server's frame for `object`.
 QByteArray encode(const QJsonObject &object);
 

@@ -9,10 +9,13 @@
 #include "server/framing.h"
 #include "server/protocol.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 namespace {
 // Refusals and button presses of one connection logged in full per interval;
@@ -36,6 +39,9 @@ ServerTCP::ServerTCP(QObject *parent, quint16 port, const QHostAddress &address)
     , retryTimer(new QTimer(this))
     , watch(new DatabaseWatch(this))
 {
+    // Ids of a run never meet those an earlier run left in the database (a
+    // row its end could not let go): each run begins at its own second.
+    nextConnectionId = 1 + int(QDateTime::currentSecsSinceEpoch() % 100000) * 10000;
     connect(sweepTimer, &QTimer::timeout, this, &ServerTCP::sweep);
     connect(retryTimer, &QTimer::timeout, watch, &DatabaseWatch::check);
     connect(watch, &DatabaseWatch::checked, this, &ServerTCP::onDatabaseChecked);
@@ -63,12 +69,22 @@ void ServerTCP::startServer()
     settings = new QSettings(QString::fromLatin1(SettingsHelper::organisationName),
                              QString::fromLatin1(SettingsHelper::applicationName));
     if (!running) {
-        // Connections of an earlier run are gone: a descriptor the system hands
-        // out again must not inherit a judge's seat.
+        // Connections of an earlier run are gone: none of them holds a seat
+        // any more. Done again once the database answers, if it does not now.
         sql->clearSockets(settingInt("SETTINGS_KORT"));
+        socketsCleared = !sql->lastFailed();
     }
     running = true;
-    sweepTimer->start(qBound(50, registrationTimeoutMs / 4, 1000));
+    if (!capsSet) {
+        // Half of what the results page leaves of the open files, so the
+        // database and the log always find a descriptor.
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+            connectionCap = int(qBound(64L, (long(files.rlim_cur) - 512) / 2, 1024L));
+        else
+            connectionCap = 1024;
+    }
+    sweepTimer->start(qBound(50, qMin(registrationTimeoutMs, silentTimeoutMs) / 4, 1000));
     retryTimer->start(5000);
     qInfo().noquote() << QStringLiteral("ServerTCP: terminals on port %1").arg(serverPort());
 }
@@ -78,10 +94,24 @@ void ServerTCP::stopServer()
     close();
 }
 
+void ServerTCP::setConnectionCaps(int total, int perAddress)
+{
+    capsSet = true;
+    connectionCap = qMax(1, total);
+    perAddressCap = qMax(1, perAddress);
+}
+
 void ServerTCP::incomingConnection(qintptr socketDescriptor)
 {
     auto *socket = new QTcpSocket;
     if (!socket->setSocketDescriptor(socketDescriptor)) {
+        delete socket;
+        return;
+    }
+    const QString address = addressOf(socket);
+    if (!admit(address)) {
+        // Closed at once: its descriptor goes back before the next accept.
+        socket->abort();
         delete socket;
         return;
     }
@@ -93,19 +123,139 @@ void ServerTCP::incomingConnection(qintptr socketDescriptor)
     currentSocket = socket;
     connect(socket, &QTcpSocket::readyRead, this, &ServerTCP::slotReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &ServerTCP::slotClientDisconnected);
-    const int descriptor = int(socketDescriptor);
-    if (QTcpSocket *old = clients.value(descriptor)) {
-        old->disconnect(this);
-        peers.remove(old);
-        old->deleteLater();
-    }
-    clients.insert(descriptor, socket);
-    peers[socket].age.start();
+    const int id = nextConnectionId++;
+    clients.insert(id, socket);
+    Peer &peer = peers[socket];
+    peer.id = id;
+    peer.address = address;
+    peer.age.start();
+    peer.heard.start();
 }
 
-int ServerTCP::descriptorOf(QTcpSocket *socket) const
+int ServerTCP::connectionsFrom(const QString &address) const
 {
-    return clients.key(socket, -1);
+    int count = 0;
+    for (const Peer &peer : peers)
+        count += !peer.closing && peer.address == address ? 1 : 0;
+    return count;
+}
+
+bool ServerTCP::hasSeatedJudge(const QString &address) const
+{
+    for (const Peer &peer : peers) {
+        if (peer.seat > 0 && peer.address == address)
+            return true;
+    }
+    return false;
+}
+
+int ServerTCP::idOf(QTcpSocket *socket) const
+{
+    const auto peer = peers.constFind(socket);
+    return peer == peers.cend() ? -1 : peer->id;
+}
+
+bool ServerTCP::admit(const QString &address)
+{
+    int open = 0;
+    for (const Peer &peer : qAsConst(peers))
+        open += peer.closing ? 0 : 1;
+    // A seated judge's machine comes back after a drop: always let in, room
+    // made among the connections that hold nothing when there is none.
+    if (hasSeatedJudge(address)) {
+        if (connectionsFrom(address) >= perAddressCap)
+            evictUnseated(address);
+        if (open >= connectionCap + seatedReserve)
+            evictUnseated(QString());
+        return true;
+    }
+    RefusalWindow &refusals = refusalsByAddress[address];
+    const auto turnAway = [&](const QString &why) {
+        if (spend(refusals.log))
+            qWarning().noquote() << QStringLiteral("ServerTCP: connection from %1 refused: %2").arg(address, why);
+        return false;
+    };
+    if (refusals.barred && refusals.since.isValid() && refusals.since.elapsed() <= refusalWindowMs)
+        return turnAway(QStringLiteral("too many refused messages from that address"));
+    if (connectionsFrom(address) >= perAddressCap)
+        return turnAway(QStringLiteral("%1 connections from that address already").arg(perAddressCap));
+    if (open >= connectionCap && !evictUnseated(QString())) {
+        // Every connection holds a seat or a role, or the busiest address is this one.
+        return turnAway(QStringLiteral("%1 terminal connections already").arg(connectionCap));
+    }
+    return true;
+}
+
+bool ServerTCP::evictUnseated(const QString &address)
+{
+    QString from = address;
+    if (from.isEmpty()) {
+        // The address holding the most connections gives one up.
+        QHash<QString, int> counts;
+        int most = 0;
+        for (const Peer &peer : qAsConst(peers)) {
+            if (peer.closing || peer.seat > 0 || peer.role > 0)
+                continue;
+            const int count = ++counts[peer.address];
+            if (count > most) {
+                most = count;
+                from = peer.address;
+            }
+        }
+    }
+    QTcpSocket *oldest = nullptr;
+    qint64 age = -1;
+    for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
+        if (it->closing || it->seat > 0 || it->role > 0 || it->address != from)
+            continue;
+        if (it->age.elapsed() > age) {
+            age = it->age.elapsed();
+            oldest = it.key();
+        }
+    }
+    if (!oldest)
+        return false;
+    closeConnection(oldest, QStringLiteral("it holds no seat and room was needed"));
+    return true;
+}
+
+void ServerTCP::closeConnection(QTcpSocket *socket, const QString &why)
+{
+    auto peer = peers.find(socket);
+    if (peer == peers.end() || peer->closing)
+        return;
+    peer->closing = true;
+    RefusalWindow &window = refusalsByAddress[peer->address];
+    if (spend(window.log))
+        qWarning().noquote() << QStringLiteral("ServerTCP: closing connection %1 from %2 - %3")
+                                    .arg(peer->id)
+                                    .arg(peer->address, why);
+    closeLater(socket);
+}
+
+void ServerTCP::countRefusal(QTcpSocket *socket)
+{
+    auto peer = peers.find(socket);
+    if (peer == peers.end())
+        return;
+    RefusalWindow &window = refusalsByAddress[peer->address];
+    if (!window.since.isValid() || window.since.elapsed() > refusalWindowMs) {
+        window.since.start();
+        window.count = 0;
+        window.barred = false;
+    }
+    if (++window.count <= refusalsPerWindow || peer->seat > 0 || peer->role > 0)
+        return;
+    // A stranger that keeps sending what is refused: its connections that hold
+    // nothing go, and it may not come back for the rest of the window.
+    window.barred = true;
+    const QString address = peer->address;
+    for (auto it = peers.begin(); it != peers.end(); ++it) {
+        if (it->address == address && it->seat == 0 && it->role <= 0)
+            closeConnection(it.key(), QStringLiteral("more than %1 refused messages from that address within %2 s")
+                                          .arg(refusalsPerWindow)
+                                          .arg(refusalWindowMs / 1000));
+    }
 }
 
 bool ServerTCP::isLive(int descriptor) const
@@ -123,9 +273,14 @@ int ServerTCP::settingInt(const char *key)
 void ServerTCP::slotReadyRead()
 {
     auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket || !peers.contains(socket))
+    auto peer = peers.find(socket);
+    if (!socket || peer == peers.end())
         return;
-    peers[socket].input += socket->readAll();
+    if (peer->closing) {
+        socket->readAll(); // going: what it sends now is not read
+        return;
+    }
+    peer->input += socket->readAll();
     processInput(socket);
 }
 
@@ -133,8 +288,8 @@ void ServerTCP::processInput(QTcpSocket *socket)
 {
     for (int handled = 0;; ++handled) {
         auto peer = peers.find(socket);
-        if (peer == peers.end())
-            return; // retired while a message was handled
+        if (peer == peers.end() || peer->closing)
+            return; // retired or closed while a message was handled
         if (handled == messagesPerTurn) {
             // The others get their turn first; this connection goes on after them.
             if (!peer->scheduled) {
@@ -150,14 +305,15 @@ void ServerTCP::processInput(QTcpSocket *socket)
             break;
         }
         if (peer->input.size() - peer->consumed > Framing::maxPendingInput) {
-            qWarning() << "ServerTCP: closing descriptor" << descriptorOf(socket)
+            qWarning() << "ServerTCP: closing connection" << idOf(socket)
                        << "- more than 1 MiB of input that is not a message";
             peer->input.clear();
             peer->consumed = 0;
+            peer->scan = Framing::Scan();
             closeLater(socket);
             return;
         }
-        const Framing::Result next = Framing::nextObject(peer->input, peer->consumed);
+        const Framing::Result next = Framing::nextObject(peer->input, peer->consumed, peer->scan);
         if (next.status == Framing::Status::NeedMore)
             break;
         buffer = peer->input.mid(peer->consumed, next.length);
@@ -169,6 +325,7 @@ void ServerTCP::processInput(QTcpSocket *socket)
             continue;
         }
         currentSocket = socket;
+        peer->heard.start();
         handleMessage(socket, next.object);
     }
     // Handled bytes are dropped once per slice, not once per message.
@@ -184,7 +341,7 @@ bool ServerTCP::write(QTcpSocket *socket, const QByteArray &frame)
     if (!socket || socket->socketDescriptor() == -1 || socket->state() != QAbstractSocket::ConnectedState)
         return false;
     if (socket->bytesToWrite() + frame.size() > maxUnsentOutput) {
-        qWarning() << "ServerTCP: closing descriptor" << descriptorOf(socket)
+        qWarning() << "ServerTCP: closing connection" << idOf(socket)
                    << "- more than 1 MiB of output it does not read";
         closeLater(socket);
         return false;
@@ -198,6 +355,7 @@ void ServerTCP::refuse(QTcpSocket *socket, const QString &why)
     auto peer = peers.find(socket);
     if (peer == peers.end() || spend(peer->refusals))
         qWarning().noquote() << why;
+    countRefusal(socket);
 }
 
 bool ServerTCP::spend(LogBudget &budget)
@@ -212,13 +370,13 @@ bool ServerTCP::spend(LogBudget &budget)
     return false;
 }
 
-void ServerTCP::flushLog(QTcpSocket *socket, LogBudget &budget, const char *what, QtMsgType level)
+void ServerTCP::flushLog(int id, LogBudget &budget, const char *what, QtMsgType level)
 {
     if (budget.silent > 0) {
-        const QString line = QStringLiteral("ServerTCP: %1 more %2 from descriptor %3 in the last %4 s")
+        const QString line = QStringLiteral("ServerTCP: %1 more %2 from connection %3 in the last %4 s")
                                  .arg(budget.silent)
                                  .arg(QLatin1String(what))
-                                 .arg(descriptorOf(socket))
+                                 .arg(id)
                                  .arg(logIntervalMs / 1000);
         if (level == QtWarningMsg)
             qWarning().noquote() << line;
@@ -228,27 +386,56 @@ void ServerTCP::flushLog(QTcpSocket *socket, LogBudget &budget, const char *what
     budget = LogBudget();
 }
 
-void ServerTCP::flushLogs(QTcpSocket *socket, Peer &peer, bool due)
+void ServerTCP::flushLogs(Peer &peer, bool due)
 {
     const auto flushes = [due](const LogBudget &budget) {
         return budget.interval.isValid() && (!due || budget.interval.elapsed() >= logIntervalMs);
     };
     if (flushes(peer.refusals))
-        flushLog(socket, peer.refusals, "messages refused", QtWarningMsg);
+        flushLog(peer.id, peer.refusals, "messages refused", QtWarningMsg);
     if (flushes(peer.presses))
-        flushLog(socket, peer.presses, "button presses", QtDebugMsg);
+        flushLog(peer.id, peer.presses, "button presses", QtDebugMsg);
 }
 
 void ServerTCP::sweep()
 {
     for (auto it = peers.begin(); it != peers.end(); ++it) {
-        flushLogs(it.key(), *it, true);
-        if (it->name.isEmpty() && it->age.isValid() && it->age.elapsed() > registrationTimeoutMs) {
-            qWarning() << "ServerTCP: closing descriptor" << descriptorOf(it.key()) << "- it did not register within"
-                       << registrationTimeoutMs / 1000.0 << "s";
-            it->age.invalidate();
-            closeLater(it.key());
+        flushLogs(*it, true);
+        if (it->closing)
+            continue;
+        if (it->name.isEmpty() && it->age.elapsed() > registrationTimeoutMs) {
+            closeConnection(it.key(),
+                            QStringLiteral("it did not register within %1 s").arg(registrationTimeoutMs / 1000.0));
+        } else if (it->role == 0 && it->seat == 0 && it->heard.elapsed() > silentTimeoutMs) {
+            // A judge terminal waiting for a seat is kept while it says
+            // something now and then; a silent one holds a connection for nothing.
+            closeConnection(it.key(), QStringLiteral("it holds no seat and said nothing for %1 s")
+                                          .arg(silentTimeoutMs / 1000.0));
         }
+    }
+    for (auto it = refusalsByAddress.begin(); it != refusalsByAddress.end();) {
+        RefusalWindow &window = *it;
+        if (window.log.interval.isValid() && window.log.interval.elapsed() >= logIntervalMs) {
+            if (window.log.silent > 0)
+                qWarning().noquote() << QStringLiteral("ServerTCP: %1 more connections from %2 refused or closed in "
+                                                       "the last %3 s")
+                                            .arg(window.log.silent)
+                                            .arg(it.key())
+                                            .arg(logIntervalMs / 1000);
+            window.log = LogBudget();
+        }
+        // An address is forgotten once its window is over and nothing is left to say.
+        const bool over = !window.since.isValid() || window.since.elapsed() > refusalWindowMs;
+        if (over && !window.log.interval.isValid())
+            it = refusalsByAddress.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = registrations.begin(); it != registrations.end();) {
+        if (it->since.elapsed() > registrationWindowMs)
+            it = registrations.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -278,7 +465,11 @@ void ServerTCP::SendToDevice(QJsonObject obj)
         return;
     // The court seats a terminal by telling it its number: from then on the
     // server knows the seat without asking the database.
-    if (obj.value(Protocol::command).toInt(-1) == Protocol::Out::AssignJudge)
+    // So does the join message of a terminal seated while a performance runs.
+    const int command = obj.value(Protocol::command).toInt(-1);
+    if (command == Protocol::Out::AssignJudge
+        || ((command == Protocol::Out::Start || command == Protocol::Out::JoinAllReady)
+            && obj.value(Protocol::nomersud).toInt() > 0))
         noteSeat(socket, obj.value(Protocol::nomersud).toInt());
     if (write(socket, Framing::encode(obj)))
         socket->flush();
@@ -292,7 +483,7 @@ void ServerTCP::slotClientDisconnected()
         if (socket->state() != QAbstractSocket::UnconnectedState)
             continue;
         Peer peer = peers.take(socket);
-        flushLogs(socket, peer);
+        flushLogs(peer);
         // A device's descriptor goes with it, so a later terminal that gets the
         // same number is not cut off from the judges' messages.
         for (int *device : {&timekeeperSocket, &participantsSocket, &mainJudgeSocket, &addJudgesSocket}) {
@@ -305,7 +496,19 @@ void ServerTCP::slotClientDisconnected()
             // A judge terminal that never held a seat leaves no row behind.
             if (sql && !peer.name.isEmpty() && peer.role <= 0 && peer.seat == 0)
                 sql->removeUnseatedDevice(peer.name, key);
-            const int judge = sql ? sql->selNumSud(key) : 0;
+            int judge = sql ? sql->selNumSud(key) : 0;
+            if (!sql || sql->lastFailed()) {
+                // The seat ends now all the same (its id is never handed out
+                // again); the row is let go once the database answers.
+                judge = peer.seat;
+                if (sql && !pendingReleases.contains(key))
+                    pendingReleases << key;
+                qWarning().noquote() << QStringLiteral("ServerTCP: connection %1 (%2) gone while the database does "
+                                                       "not answer: judge %3 is free, the row is let go later")
+                                            .arg(key)
+                                            .arg(peer.name)
+                                            .arg(judge);
+            }
             emit sig_dickconnect(judge);
             if (!peer.name.isEmpty())
                 emit terminalLeft(peer.name, key);

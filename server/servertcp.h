@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTcpServer>
 
+#include "server/framing.h"
+
 class QSettings;
 class QTcpSocket;
 class QTimer;
@@ -16,8 +18,14 @@ class DatabaseWatch;
 class SqlRequest;
 
 // The court's terminal server: accepts the terminals' TCP connections, keeps
-// them by socket descriptor, reads their JSON messages, stores what they
-// report and tells the active console by signals.
+// them by a connection id of its own, reads their JSON messages, stores what
+// they report and tells the active console by signals.
+//
+// A connection is never known by its socket descriptor: the system hands a
+// closed descriptor to the next connection at once, and a record that outlived
+// its connection (a release the database did not take) would then vouch for a
+// stranger. The id is what the database keeps as device_socketConn and what
+// messages carry as "socket"; it is never given twice while the program runs.
 //
 // The protocol has no authentication, so the server trusts a connection only
 // as far as the court's own records allow: a judge number is held by the
@@ -35,9 +43,9 @@ public:
     bool isRunning() const { return running; }
     // The port it listens on, or would.
     quint16 configuredPort() const { return port; }
-    // The descriptors of the connected terminals, ascending.
-    QList<int> clientDescriptors() const { return clients.keys(); }
-    QTcpSocket *clientSocket(int descriptor) const { return clients.value(descriptor); }
+    // The ids of the connected terminals, ascending.
+    QList<int> connectionIds() const { return clients.keys(); }
+    QTcpSocket *clientSocket(int id) const { return clients.value(id); }
 
     // Messages handled per connection before the others get their turn.
     static constexpr int messagesPerTurn = 32;
@@ -45,6 +53,29 @@ public:
     static constexpr qint64 maxUnsentOutput = 1 << 20;
     // A connection that has not said what it is by then is closed.
     void setRegistrationTimeout(int milliseconds) { registrationTimeoutMs = milliseconds; }
+    // A judge terminal that never got a seat and has said nothing for this long is closed.
+    void setSilentTimeout(int milliseconds) { silentTimeoutMs = milliseconds; }
+
+    // Terminal connections held at once, in all and from one address. The
+    // total leaves the rest of the process's open files to the database, the
+    // results page and the log; an address with a seated judge is always let
+    // in (up to `seatedReserve` beyond the total), so a judge back after a drop
+    // is never locked out by strangers.
+    static constexpr int defaultMaxPerAddress = 16;
+    static constexpr int seatedReserve = 32;
+    int maxConnections() const { return connectionCap; }
+    void setConnectionCaps(int total, int perAddress);
+    // Messages refused from one address within `refusalWindowMs` before its
+    // unseated connections are closed and it may not connect for the rest of
+    // that time.
+    static constexpr int refusalsPerWindow = 200;
+    static constexpr int refusalWindowMs = 10000;
+    // Registrations one address may make in a window: a machine's terminals
+    // after a network blip, far below a flood.
+    static constexpr int registrationsPerWindow = 20;
+    static constexpr int registrationWindowMs = 10000;
+    // Disconnections whose release the database has not taken yet.
+    int waitingReleases() const { return pendingReleases.size(); }
     // Grades waiting for the database to answer again.
     int waitingGrades() const { return gradeQueue.size(); }
 
@@ -98,14 +129,19 @@ private:
     // What the server knows of one connection beyond its socket.
     struct Peer
     {
+        int id = 0;              // the connection's id, never reused
+        QString address;         // the peer's address as text
         QByteArray input;        // received, not yet handled
         int consumed = 0;        // bytes of `input` already handled
+        Framing::Scan scan;      // how far the unfinished message in `input` was read
+        bool closing = false;    // closed by the server, its disconnection not yet handled
         QString name;            // the name it registered with; empty until then
         int role = -1;           // 0: a judge terminal; 20, 30, 40, 50: a device; -1: not yet
         int seat = 0;            // the judge number the court gave it (or gave back), as far as it knows
         bool superseded = false; // the same terminal came back on a newer connection
         bool scheduled = false;  // more input waits for the next turn
         QElapsedTimer age;
+        QElapsedTimer heard; // since the last message
         LogBudget refusals;
         LogBudget presses; // button presses (command 300)
     };
@@ -118,9 +154,22 @@ private:
     static bool spend(LogBudget &budget);
     // Says how many lines were counted instead of written, and starts afresh:
     // every budget of the peer, or (`due`) those whose interval is over.
-    void flushLog(QTcpSocket *socket, LogBudget &budget, const char *what, QtMsgType level);
-    void flushLogs(QTcpSocket *socket, Peer &peer, bool due = false);
+    void flushLog(int id, LogBudget &budget, const char *what, QtMsgType level);
+    void flushLogs(Peer &peer, bool due = false);
     void sweep();
+    // Whether a new connection from `address` is let in; may close an unseated
+    // connection of the busiest address to make room.
+    bool admit(const QString &address);
+    int connectionsFrom(const QString &address) const;
+    bool hasSeatedJudge(const QString &address) const;
+    // Closes the oldest connection without a seat or a role from `address`
+    // (any address: the one holding the most). False when there is none.
+    bool evictUnseated(const QString &address);
+    void closeConnection(QTcpSocket *socket, const QString &why);
+    // A refusal counted against the sender's address; too many close it.
+    void countRefusal(QTcpSocket *socket);
+    // Rows of connections that ended while the database did not answer.
+    void retryReleases();
 
     // Protocol
     void handleMessage(QTcpSocket *socket, const QJsonObject &message);
@@ -147,22 +196,27 @@ private:
     QJsonObject withOwnName(QTcpSocket *socket, const QJsonObject &message);
     void replyJudgeNumber(QTcpSocket *socket);
     bool judgeIsBound(QTcpSocket *socket, int judge, const char *what);
+    // Whether the court seated this connection on judge number `judge`: known
+    // in memory, so a stranger's message costs no statement.
+    bool holdsSeat(QTcpSocket *socket, int judge, const char *what);
     static bool isGrade(const QJsonValue &value);
-    int descriptorOf(QTcpSocket *socket) const;
+    int idOf(QTcpSocket *socket) const;
     // The peer's address as text, IPv4 without its IPv6 mapping.
     static QString addressOf(QTcpSocket *socket);
     int settingInt(const char *key);
     bool isLive(int descriptor) const;
 
     // Grades while the database does not answer
+    // A grade kept while the database did not answer: it was sent by the
+    // connection holding that judge's seat then, and is stored for that seat.
     struct QueuedGrade
     {
         QJsonObject message;
-        QPointer<QTcpSocket> socket;
-        int descriptor = 0;
+        int connection = 0;
     };
     enum class Stored { Yes, Refused, Later };
-    Stored storeGrade(QTcpSocket *socket, int descriptor, const QJsonObject &message);
+    Stored storeGrade(QTcpSocket *socket, int id, const QJsonObject &message);
+    Stored storeKeptGrade(const QueuedGrade &grade);
     // Whether a grade may wait for the database: only from a connection the
     // court seated on that judge number, and a bounded number per seat.
     bool mayWait(QTcpSocket *socket, int judge);
@@ -191,13 +245,28 @@ private:
         int count = 0;
     };
     QHash<QString, RegistrationWindow> registrations; // by address
+    struct RefusalWindow
+    {
+        QElapsedTimer since;
+        int count = 0;
+        bool barred = false; // over the limit: no new connection until the window ends
+        LogBudget log;       // lines about this address (refused connections)
+    };
+    QHash<QString, RefusalWindow> refusalsByAddress;
+    int nextConnectionId = 1;
+    int connectionCap = 256;
+    int perAddressCap = defaultMaxPerAddress;
+    bool capsSet = false;
+    QList<int> pendingReleases; // connection ids
+    bool socketsCleared = false; // the rows of an earlier run were let go
     SqlRequest *sql = nullptr;
     int timekeeperSocket = 0;
     int participantsSocket = 0;
     int mainJudgeSocket = 0;
     int addJudgesSocket = 0;
 
-    int registrationTimeoutMs = 60000;
+    int registrationTimeoutMs = 5000;
+    int silentTimeoutMs = 5 * 60 * 1000;
     QTimer *sweepTimer = nullptr;
     QList<QueuedGrade> gradeQueue;
     QTimer *retryTimer = nullptr;

@@ -22,10 +22,6 @@ constexpr int checkWhileSilentMs = 2000;
 constexpr int maxWaitingGrades = 20000;
 // A judge gives one grade per form; a seat's share of the queue is far above that.
 constexpr int maxWaitingPerSeat = 64;
-// Registrations one address may make in a window: a machine's terminals after
-// a network blip, far below a flood.
-constexpr int registrationsPerWindow = 20;
-constexpr int registrationWindowMs = 10000;
 } // namespace
 
 void ServerTCP::handleMessage(QTcpSocket *socket, const QJsonObject &message)
@@ -66,9 +62,9 @@ void ServerTCP::onButtonPress(QTcpSocket *socket, const QJsonObject &message)
     const bool logged = peer == peers.end() || spend(peer->presses);
     const int clickBtn = message.value(Protocol::clickBtn).toInt();
     if (logged)
-        qDebug().noquote() << QStringLiteral("ServerTCP: button %1 pressed on descriptor %2 (press counter %3)")
+        qDebug().noquote() << QStringLiteral("ServerTCP: button %1 pressed on connection %2 (press counter %3)")
                                   .arg(clickBtn)
-                                  .arg(descriptorOf(socket))
+                                  .arg(idOf(socket))
                                   .arg(countSocket);
     if (countSocket > 1 && milliseconds == 0)
         firstClickBtn = clickBtn;
@@ -79,7 +75,7 @@ void ServerTCP::onButtonPress(QTcpSocket *socket, const QJsonObject &message)
 void ServerTCP::onJoin(QTcpSocket *socket, const QJsonObject &message)
 {
     const int judge = message.value(Protocol::judgesNum).toInt();
-    if (!judgeIsBound(socket, judge, "join"))
+    if (!holdsSeat(socket, judge, "join") || !judgeIsBound(socket, judge, "join"))
         return;
     // Joining deletes the judge's grade of that performance: only the
     // running one may be joined.
@@ -121,22 +117,23 @@ void ServerTCP::onGrade(QTcpSocket *socket, const QJsonObject &message)
                            .arg(presentation.toInt()));
         return;
     }
-    const int descriptor = descriptorOf(socket);
+    const int id = idOf(socket);
     if (peers.value(socket).name.isEmpty()) {
         // Not even registered: it holds no seat, whatever the database says.
-        refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from descriptor %2 refused: that "
+        refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from connection %2 refused: that "
                                       "connection is not registered")
                            .arg(judge)
-                           .arg(descriptor));
+                           .arg(id));
         return;
     }
+    if (!holdsSeat(socket, judge, "grade"))
+        return;
     // Grades keep their order: while some wait, a new one waits behind them.
-    const Stored stored
-        = gradeQueue.isEmpty() && databaseAnswering ? storeGrade(socket, descriptor, message) : Stored::Later;
+    const Stored stored = gradeQueue.isEmpty() && databaseAnswering ? storeGrade(socket, id, message) : Stored::Later;
     if (stored == Stored::Yes) {
         emit read_ocenki();
     } else if (stored == Stored::Later && mayWait(socket, judge)) {
-        gradeQueue.append({message, socket, descriptor});
+        gradeQueue.append({message, id});
         qWarning().noquote() << QStringLiteral("ServerTCP: grade of judge %1 for performance %2 kept until the "
                                                "database answers (%3 waiting)")
                                     .arg(judge)
@@ -154,10 +151,10 @@ void ServerTCP::onTimerButton(QTcpSocket *, const QJsonObject &)
 void ServerTCP::onCardRead(QTcpSocket *socket, const QJsonObject &message)
 {
     // Only the registered card terminal reads cards into the register.
-    const int descriptor = descriptorOf(socket);
-    if (addJudgesSocket == 0 || descriptor != addJudgesSocket) {
-        refuse(socket, QStringLiteral("ServerTCP: card read from descriptor %1 refused: it is not the card terminal")
-                           .arg(descriptor));
+    const int connection = idOf(socket);
+    if (addJudgesSocket == 0 || connection != addJudgesSocket) {
+        refuse(socket, QStringLiteral("ServerTCP: card read from connection %1 refused: it is not the card terminal")
+                           .arg(connection));
         return;
     }
     emit send_nfc_label(message);
@@ -207,18 +204,18 @@ int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &reco
 {
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
     const QString address = addressOf(socket);
-    const int descriptor = descriptorOf(socket);
+    const int connection = idOf(socket);
     // One connection is one terminal: registering under another name replaces
     // its earlier name, which goes from the pending list and, never seated,
     // from the devices.
     const Peer before = peers.value(socket);
     if (!before.name.isEmpty() && before.name != name) {
         if (before.seat == 0)
-            sql->removeUnseatedDevice(before.name, descriptor);
-        emit terminalLeft(before.name, descriptor);
+            sql->removeUnseatedDevice(before.name, connection);
+        emit terminalLeft(before.name, connection);
     }
     record.insert(QStringLiteral("device_name"), name);
-    record.insert(QStringLiteral("device_socketConn"), QString::number(descriptor));
+    record.insert(QStringLiteral("device_socketConn"), QString::number(connection));
     record.insert(QStringLiteral("device_address"), address);
     Database::answers(); // a session the driver opened again needs its 4-byte text back
     const int id = sql->addDevice(record);
@@ -231,15 +228,15 @@ int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &reco
 
 QJsonObject ServerTCP::withOwnName(QTcpSocket *socket, const QJsonObject &message)
 {
-    const int descriptor = descriptorOf(socket);
+    const int connection = idOf(socket);
     QJsonObject announced = message;
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
     const int holder = sql->deviceOfName(name).value(QStringLiteral("device_socketConn")).toInt(-1);
-    if (holder != descriptor && isLive(holder)) {
+    if (holder != connection && isLive(holder)) {
         // The name belongs to a terminal that is still here: it keeps its row,
         // its seat or its role, and the newcomer gets a row of its own under a
         // name the secretary can tell apart.
-        const QString apart = QStringLiteral("%1 (%2)").arg(name).arg(descriptor);
+        const QString apart = QStringLiteral("%1 (%2)").arg(name).arg(connection);
         qWarning().noquote() << "ServerTCP: a second terminal calls itself" << name << "- listed as" << apart;
         announced.insert(QStringLiteral("deviceName"), apart);
     }
@@ -258,8 +255,8 @@ void ServerTCP::registerJudge(QTcpSocket *socket, const QJsonObject &message)
 int ServerTCP::registerJudgeTerminal(QTcpSocket *socket, const QJsonObject &message)
 {
     if (peers.contains(socket) && peers.value(socket).role > 0) {
-        refuse(socket, QStringLiteral("ServerTCP: descriptor %1 is a device (%2): it cannot become a judge terminal")
-                           .arg(descriptorOf(socket))
+        refuse(socket, QStringLiteral("ServerTCP: connection %1 is a device (%2): it cannot become a judge terminal")
+                           .arg(idOf(socket))
                            .arg(peers.value(socket).role));
         return 0;
     }
@@ -271,13 +268,13 @@ int ServerTCP::registerJudgeTerminal(QTcpSocket *socket, const QJsonObject &mess
 
 void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
 {
-    const int descriptor = descriptorOf(socket);
+    const int connection = idOf(socket);
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
     const int judge = message.value(QStringLiteral("nomersud")).toInt();
     const QString address = addressOf(socket);
     if (peers.value(socket).role > 0) {
-        refuse(socket, QStringLiteral("ServerTCP: descriptor %1 is a device (%2): it cannot take a judge's seat")
-                           .arg(descriptor)
+        refuse(socket, QStringLiteral("ServerTCP: connection %1 is a device (%2): it cannot take a judge's seat")
+                           .arg(connection)
                            .arg(peers.value(socket).role));
         return;
     }
@@ -286,7 +283,7 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
     const int judges = settingInt("SETTINGS_KSUD");
     int previous = -1;
     const int id = judge <= judges
-                       ? sql->restoreSeat(name, address, descriptor, judge, settingInt("SETTINGS_KORT"), &previous)
+                       ? sql->restoreSeat(name, address, connection, judge, settingInt("SETTINGS_KORT"), &previous)
                        : 0;
     if (id == 0) {
         // Only the terminal that held that seat on this court, from the
@@ -309,16 +306,16 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
         return;
     }
     judgeRecord.insert(QStringLiteral("device_name"), name);
-    judgeRecord.insert(QStringLiteral("device_socketConn"), QString::number(descriptor));
+    judgeRecord.insert(QStringLiteral("device_socketConn"), QString::number(connection));
     peers[socket].name = name;
     peers[socket].role = 0;
     noteSeat(socket, judge);
-    if (previous != descriptor && isLive(previous)) {
+    if (previous != connection && isLive(previous)) {
         // Roaming: the terminal is back on a new connection before its old one
         // was noticed gone. The new one takes the seat; the old one is closed.
         QTcpSocket *old = clients.value(previous);
         peers[old].superseded = true;
-        qWarning() << "ServerTCP:" << name << "came back on descriptor" << descriptor << "- its older connection"
+        qWarning() << "ServerTCP:" << name << "came back on connection" << connection << "- its older connection"
                    << previous << "is closed";
         QMetaObject::invokeMethod(old, &QTcpSocket::abort, Qt::QueuedConnection);
     }
@@ -328,7 +325,7 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
         replyJudgeNumber(socket);
     emit connect_judges(id);
     QJsonObject reconnect = message;
-    reconnect.insert(QStringLiteral("device_socketConn"), QString::number(descriptor));
+    reconnect.insert(QStringLiteral("device_socketConn"), QString::number(connection));
     emit reconnectJudges(reconnect);
 }
 
@@ -339,11 +336,11 @@ void ServerTCP::reannounceTerminals()
     const int court = settingInt("SETTINGS_KORT");
     const int judges = settingInt("SETTINGS_KSUD");
     for (auto it = clients.cbegin(); it != clients.cend(); ++it) {
-        const int descriptor = it.key();
-        if (!isLive(descriptor) || peers.value(it.value()).name.isEmpty() || descriptor == timekeeperSocket
-            || descriptor == participantsSocket || descriptor == mainJudgeSocket || descriptor == addJudgesSocket)
+        const int connection = it.key();
+        if (!isLive(connection) || peers.value(it.value()).name.isEmpty() || connection == timekeeperSocket
+            || connection == participantsSocket || connection == mainJudgeSocket || connection == addJudgesSocket)
             continue;
-        const QJsonObject device = sql->deviceOfSocket(descriptor);
+        const QJsonObject device = sql->deviceOfSocket(connection);
         const int id = device.value(QStringLiteral("iddevice")).toInt();
         const int judge = device.value(QStringLiteral("device_sudNum")).toInt();
         if (id == 0)
@@ -354,9 +351,9 @@ void ServerTCP::reannounceTerminals()
             emit reconnectJudges({{Protocol::command, Protocol::In::ReconnectJudge},
                                   {"deviceName", device.value(QStringLiteral("device_name"))},
                                   {"nomersud", judge},
-                                  {"device_socketConn", QString::number(descriptor)}});
+                                  {"device_socketConn", QString::number(connection)}});
         } else if (judge != 0) {
-            sql->updateDevice({{"numberJudges", 0}, {"kort", 0}, {"socket", descriptor}});
+            sql->updateDevice({{"numberJudges", 0}, {"kort", 0}, {"socket", connection}});
         }
     }
 }
@@ -365,7 +362,7 @@ void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, i
 {
     if (!mayRegister(socket, message))
         return;
-    const int descriptor = descriptorOf(socket);
+    const int connection = idOf(socket);
     int *holder = command == Protocol::In::RegisterTimer          ? &timekeeperSocket
                   : command == Protocol::In::RegisterParticipants ? &participantsSocket
                   : command == Protocol::In::RegisterMainJudge    ? &mainJudgeSocket
@@ -374,19 +371,19 @@ void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, i
     if (role == 0 || (role > 0 && role != command)) {
         // A judge terminal stays a judge terminal, a device what it announced first.
         refuse(socket,
-               QStringLiteral("ServerTCP: descriptor %1 announces itself as device %2 but is %3: refused")
-                   .arg(descriptor)
+               QStringLiteral("ServerTCP: connection %1 announces itself as device %2 but is %3: refused")
+                   .arg(connection)
                    .arg(command)
                    .arg(role == 0 ? QStringLiteral("a judge terminal") : QStringLiteral("device %1").arg(role)));
         return;
     }
-    if (*holder != 0 && *holder != descriptor && isLive(*holder)) {
+    if (*holder != 0 && *holder != connection && isLive(*holder)) {
         QTcpSocket *old = clients.value(*holder);
         if (addressOf(old) != addressOf(socket)) {
             // The role belongs to a device that is still here, on another machine.
-            refuse(socket, QStringLiteral("ServerTCP: descriptor %1 announces itself as device %2, which descriptor "
+            refuse(socket, QStringLiteral("ServerTCP: connection %1 announces itself as device %2, which connection "
                                           "%3 is: refused")
-                               .arg(descriptor)
+                               .arg(connection)
                                .arg(command)
                                .arg(*holder));
             return;
@@ -403,7 +400,7 @@ void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, i
     const int id = registerTerminal(socket, record, withOwnName(socket, message));
     if (id <= 0)
         return;
-    *holder = descriptor;
+    *holder = connection;
     if (peers.contains(socket))
         peers[socket].role = command;
     switch (command) {
@@ -422,7 +419,7 @@ void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, i
     }
     deviceRole.insert(QStringLiteral("numberJudges"), command);
     deviceRole.insert(QStringLiteral("kort"), settingInt("SETTINGS_KORT"));
-    deviceRole.insert(QStringLiteral("socket"), descriptor);
+    deviceRole.insert(QStringLiteral("socket"), connection);
     sql->updateDevice(deviceRole);
 }
 
@@ -434,22 +431,35 @@ void ServerTCP::replyJudgeNumber(QTcpSocket *socket)
         reply.insert(Protocol::comand, Protocol::Out::Flags);
     else if (system == 1 || system == 2)
         reply.insert(Protocol::comand, Protocol::Out::Grades);
-    // Only the asker hears the answer, and asking keeps its assignment.
-    reply.insert(QStringLiteral("numSud"), sql->numSudOfSocket(descriptorOf(socket)));
+    // Only the asker hears the answer, and asking keeps its assignment. The
+    // court knows its seats: a question costs no statement.
+    reply.insert(QStringLiteral("numSud"), peers.value(socket).seat);
     if (write(socket, Framing::encode(reply)))
         socket->flush();
 }
 
+bool ServerTCP::holdsSeat(QTcpSocket *socket, int judge, const char *what)
+{
+    if (judge > 0 && peers.value(socket).seat == judge)
+        return true;
+    refuse(socket, QStringLiteral("ServerTCP: %1 for judge %2 from connection %3 refused: that connection holds no "
+                                  "seat of this judge number")
+                       .arg(QLatin1String(what))
+                       .arg(judge)
+                       .arg(idOf(socket)));
+    return false;
+}
+
 bool ServerTCP::judgeIsBound(QTcpSocket *socket, int judge, const char *what)
 {
-    const int descriptor = descriptorOf(socket);
-    if (judge > 0 && sql->judgeBound(descriptor, judge, settingInt("SETTINGS_KORT")))
+    const int connection = idOf(socket);
+    if (judge > 0 && sql->judgeBound(connection, judge, settingInt("SETTINGS_KORT")))
         return true;
-    refuse(socket, QStringLiteral("ServerTCP: %1 for judge %2 from descriptor %3 refused: that connection is not "
+    refuse(socket, QStringLiteral("ServerTCP: %1 for judge %2 from connection %3 refused: that connection is not "
                                   "bound to this judge number on this court")
                        .arg(QLatin1String(what))
                        .arg(judge)
-                       .arg(descriptor));
+                       .arg(connection));
     return false;
 }
 
@@ -472,27 +482,27 @@ bool ServerTCP::isGrade(const QJsonValue &value)
 // ---------------------------------------------------------------------------
 // Grades while the database does not answer
 
-ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int descriptor, const QJsonObject &message)
+ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int connection, const QJsonObject &message)
 {
     const int judge = message.value(QStringLiteral("nomersud")).toInt();
     const int performance = message.value(QStringLiteral("idvistuplenie")).toInt();
     const int court = settingInt("SETTINGS_KORT");
     // The usual case costs one statement; only a refusal looks up its cause.
-    const int stored = sql->gradeFromSeat(message, descriptor, court);
+    const int stored = sql->gradeFromSeat(message, connection, court);
     if (stored < 0)
         return Stored::Later;
     if (stored > 0) {
         noteSeat(socket, judge);
         return Stored::Yes;
     }
-    const bool bound = sql->judgeBound(descriptor, judge, court);
+    const bool bound = sql->judgeBound(connection, judge, court);
     if (sql->lastFailed())
         return Stored::Later;
     if (!bound) {
-        refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from descriptor %2 refused: that connection "
+        refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from connection %2 refused: that connection "
                                       "is not bound to this judge number on this court")
                            .arg(judge)
-                           .arg(descriptor));
+                           .arg(connection));
         return Stored::Refused;
     }
     noteSeat(socket, judge);
@@ -525,13 +535,13 @@ void ServerTCP::noteSeat(QTcpSocket *socket, int judge)
 
 bool ServerTCP::mayWait(QTcpSocket *socket, int judge)
 {
-    const int descriptor = descriptorOf(socket);
+    const int connection = idOf(socket);
     if (peers.value(socket).seat != judge || judge == 0) {
         // Strangers cannot fill the queue and push the judges' grades out.
-        refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from descriptor %2 not kept for the database: "
+        refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from connection %2 not kept for the database: "
                                       "that connection holds no seat the court knows")
                            .arg(judge)
-                           .arg(descriptor));
+                           .arg(connection));
         return false;
     }
     int waiting = 0;
@@ -571,8 +581,7 @@ void ServerTCP::retryGrades()
     }
     int stored = 0;
     while (!gradeQueue.isEmpty()) {
-        const QueuedGrade &next = gradeQueue.first();
-        const Stored result = storeGrade(next.socket, next.descriptor, next.message);
+        const Stored result = storeKeptGrade(gradeQueue.first());
         if (result == Stored::Later)
             break;
         if (result == Stored::Yes)
@@ -583,7 +592,45 @@ void ServerTCP::retryGrades()
         qWarning() << "ServerTCP:" << stored << "kept grades stored";
         emit read_ocenki(); // the console reads them back and echoes them now
     }
+    if (gradeQueue.isEmpty())
+        retryReleases();
     setDatabaseAnswering(gradeQueue.isEmpty());
+}
+
+ServerTCP::Stored ServerTCP::storeKeptGrade(const QueuedGrade &grade)
+{
+    // The seat was checked when the grade came; what the connection did since
+    // (gone, its row let go) does not take the grade from the judge.
+    const int result = sql->keptGrade(grade.message);
+    if (result < 0)
+        return Stored::Later;
+    if (result > 0)
+        return Stored::Yes;
+    qWarning().noquote() << QStringLiteral("ServerTCP: kept grade of judge %1 for performance %2 (connection %3) not "
+                                           "stored: it is not the running performance any more")
+                                .arg(grade.message.value(Protocol::nomersud).toInt())
+                                .arg(grade.message.value(Protocol::idvistuplenie).toInt())
+                                .arg(grade.connection);
+    return Stored::Refused;
+}
+
+void ServerTCP::retryReleases()
+{
+    if (!socketsCleared) {
+        // Only rows of no connection of this run: ids of this run are live or
+        // were let go by their own release.
+        sql->clearSockets(settingInt("SETTINGS_KORT"), clients.keys());
+        socketsCleared = !sql->lastFailed();
+    }
+    while (!pendingReleases.isEmpty()) {
+        sql->selNumSud(pendingReleases.first());
+        if (sql->lastFailed())
+            return;
+        qInfo().noquote() << QStringLiteral("ServerTCP: the seat of connection %1, gone while the database did not "
+                                            "answer, let go in the database")
+                                 .arg(pendingReleases.first());
+        pendingReleases.removeFirst();
+    }
 }
 
 void ServerTCP::setDatabaseAnswering(bool answering, const QString &cause)

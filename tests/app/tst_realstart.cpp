@@ -58,7 +58,7 @@ private:
 void TestRealStart::initTestCase()
 {
     if (!fixture.open())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
     QVERIFY(QFileInfo(QStringLiteral(ZAVO_SERVER_EXE)).isExecutable());
 }
 

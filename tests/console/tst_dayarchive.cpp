@@ -44,7 +44,7 @@ private:
 void TestDayArchive::initTestCase()
 {
     if (!fixture.open())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestDayArchive::init()

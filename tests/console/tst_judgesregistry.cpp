@@ -47,7 +47,7 @@ private:
 void TestJudgesRegistry::initTestCase()
 {
     if (!fixture.open())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestJudgesRegistry::init()

@@ -67,7 +67,7 @@ private:
 void TestMainWindow::initTestCase()
 {
     if (!fixture.open())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestMainWindow::init()

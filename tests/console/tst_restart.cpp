@@ -47,7 +47,7 @@ private:
 void TestRestart::initTestCase()
 {
     if (!fixture.open())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestRestart::init()

@@ -159,8 +159,8 @@ void TestAthletes::clubsStandings()
         shared << QStringLiteral("%1 %2").arg(c.place).arg(c.club);
     QCOMPARE(shared, (QStringList{"1 А", "1 Б", "3 В"}));
     const QString csv = Medals::csvText(categories.mid(0, 1), Medals::Rule());
-    QVERIFY(csv.contains(QStringLiteral("\" Золото\" ;")));
-    QVERIFY(csv.contains(QStringLiteral("\" Место\" ;\" Клуб\" ;")));
+    QVERIFY(csv.contains(QStringLiteral("\"Золото\";")));
+    QVERIFY(csv.contains(QStringLiteral("\"Место\";\"Клуб\";")));
 }
 
 QTEST_GUILESS_MAIN(TestAthletes)

@@ -61,7 +61,7 @@ private:
 void TestCompetition::initTestCase()
 {
     if (!fixture.open())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 QList<TestCompetition::Athlete> TestCompetition::field(int n) const

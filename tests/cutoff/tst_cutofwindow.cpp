@@ -116,7 +116,7 @@ private:
 void TestCutOfWindow::initTestCase()
 {
     if (!fixture.open())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestCutOfWindow::init()
@@ -671,7 +671,7 @@ void TestCutOfWindow::disconnectAllAndDisconnection()
     for (TerminalClient *t : court->terminals)
         QVERIFY(!t->waitForCommand(900).isEmpty());
     QCOMPARE(court->console->judgeButton(1)->text(), QStringLiteral("Судья 1\nсвободно"));
-    QTRY_VERIFY(court->server->clientDescriptors().isEmpty()); // they obeyed and left
+    QTRY_VERIFY(court->server->connectionIds().isEmpty()); // they obeyed and left
     QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_sudNum <> 0"), 0);
 }
 
@@ -1479,7 +1479,7 @@ void TestCutOfWindow::athleteDetailsAndMedals()
     QFile csv(rankingCsvPath(files.path(), "Девочки 12-13", 1));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QString csvText = QString::fromUtf8(csv.readAll());
-    QVERIFY2(csvText.contains(QStringLiteral("\" R-2\" ;\" Тигр\" ;\" Казань\" ;\" 2012\" ;\" Ж\"")),
+    QVERIFY2(csvText.contains(QStringLiteral("\"R-2\";\"Тигр\";\"Казань\";\"2012\";\"Ж\"")),
              qPrintable(csvText));
     const QString protocol = protocolText("Девочки 12-13", 1);
     QVERIFY2(protocol.contains(QStringLiteral("Тигр, Казань, 2012 г. р., Ж, рег. № R-2")), qPrintable(protocol));

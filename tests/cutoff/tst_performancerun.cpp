@@ -48,7 +48,7 @@ private:
 void TestPerformanceRun::initTestCase()
 {
     if (!fixture.open())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestPerformanceRun::init()

@@ -173,7 +173,7 @@ void TestProtocol::judgesByNameAndSeat()
 void TestProtocol::pdfsOfARound()
 {
     if (!database)
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         QSKIP("pdftotext is missing (scripts/deps.sh installs poppler-utils)");
     fixture.reset();

@@ -16,6 +16,7 @@ private slots:
     void roundingHalfUp();
     void advancement_data();
     void advancement();
+    void rankingFileText_data();
     void rankingFileText();
     void struckExtremes_data();
     void struckExtremes();
@@ -166,10 +167,31 @@ void TestScoring::advancement()
     QCOMPARE(Scoring::advanceCount(round, ranked), proposed);
 }
 
+void TestScoring::rankingFileText_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain") << "Иванова Анна" << "\"Иванова Анна\"";
+    QTest::newRow("quotes doubled") << "СК \"Сокол\"" << "\"СК \"\"Сокол\"\"\"";
+    QTest::newRow("separator kept in the cell") << "a;b" << "\"a;b\"";
+    QTest::newRow("line break kept in the cell") << "a\nb" << "\"a\nb\"";
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\";\"y\")" << "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\"";
+    QTest::newRow("plus") << "+7 999" << "\"'+7 999\"";
+    QTest::newRow("at") << "@SUM(A1)" << "\"'@SUM(A1)\"";
+    QTest::newRow("minus text") << "-A1" << "\"'-A1\"";
+    QTest::newRow("tab") << "\tx" << "\"'\tx\"";
+    QTest::newRow("negative number stays a number") << "-0.3" << "\"-0.3\"";
+    QTest::newRow("decimal comma") << "-1,5" << "\"-1,5\"";
+    QTest::newRow("empty") << "" << "\"\"";
+}
+
 void TestScoring::rankingFileText()
 {
-    const QString text = rankingCsvText({{"Место", "Спортсмен"}, {"1", "O'Neil"}, {"2", "a\nb"}});
-    QCOMPARE(text, QStringLiteral("\" Место\" ;\" Спортсмен\" \n\" 1\" ;\" O'Neil\" \n\" 2\" ;\" a\nb\" \n"));
+    QFETCH(QString, cell);
+    QFETCH(QString, written);
+    QCOMPARE(csvCell(cell), written);
+    // A whole row: cells joined by ';', the row ended as RFC 4180 says.
+    QCOMPARE(rankingCsvText({{"1", cell}}), "\"1\";" + written + "\r\n");
 }
 
 void TestScoring::struckExtremes_data()

@@ -29,7 +29,7 @@ void TestDatabase::initTestCase()
 {
     store.reset(new TestSupport::IsolatedStore);
     if (!qEnvironmentVariableIsSet("ZAVO_DB_PORT"))
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 static QStringList captured;
@@ -129,7 +129,7 @@ void TestDatabase::textRoundTripsExactly()
 void TestDatabase::reconnectsAfterServerRestart()
 {
     if (qEnvironmentVariableIsEmpty("ZAVO_DB_CTL"))
-        QSKIP("no database control script");
+        QFAIL("no database control script (run through scripts/test.sh)");
     QSqlQuery query;
     QVERIFY(execStatement(query, QStringLiteral("SELECT 1")));
 

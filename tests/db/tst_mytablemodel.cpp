@@ -40,7 +40,7 @@ void TestMyTableModel::initTestCase()
     // The model traces every flags() call; keep the test output readable.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     if (!TestSupport::openTestDatabase())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestMyTableModel::init()

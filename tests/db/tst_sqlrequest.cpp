@@ -59,7 +59,7 @@ void TestSqlRequest::initTestCase()
 {
     store.reset(new TestSupport::IsolatedStore);
     if (!TestSupport::openTestDatabase())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 int TestSqlRequest::addRow(const QString &athlete, const QString &category, int round, int form, int count, int pred,

@@ -57,7 +57,7 @@ private:
 void TestFlagsWindow::initTestCase()
 {
     if (!fixture.open())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestFlagsWindow::init()

@@ -71,7 +71,7 @@ private:
 void TestSbsOlimpicWindow::initTestCase()
 {
     if (!fixture.open())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestSbsOlimpicWindow::init()

@@ -55,7 +55,7 @@ void TestEkranOcen::initTestCase()
 {
     store.reset(new TestSupport::IsolatedStore);
     if (!TestSupport::openTestDatabase())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestEkranOcen::init()

@@ -50,7 +50,7 @@ void TestEkranOlimpic::initTestCase()
 {
     store.reset(new TestSupport::IsolatedStore);
     if (!TestSupport::openTestDatabase())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestEkranOlimpic::init()

@@ -68,7 +68,7 @@ private:
 void TestLiveResults::initTestCase()
 {
     if (!fixture.open())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestLiveResults::init()

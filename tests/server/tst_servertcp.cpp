@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <QHostAddress>
+
 // The terminal server over real loopback sockets, with simulated terminals as peers.
 class TestServerTcp : public QObject
 {
@@ -42,6 +44,11 @@ private slots:
     void pausedDatabaseDoesNotFreeze();
     void onlySeatedGradesWait();
     void floodDoesNotStallOthers();
+    void strangersCostNoStatement_data();
+    void strangersCostNoStatement();
+    void keptGradesOutliveTheirConnection();
+    void releaseWithoutTheDatabase();
+    void connectionCaps();
     void outputCapAndSilentConnections();
     void disconnections();
     void deviceDescriptorIsClearedOnDisconnect();
@@ -73,7 +80,7 @@ void TestServerTcp::initTestCase()
 {
     store.reset(new TestSupport::IsolatedStore);
     if (!TestSupport::openTestDatabase())
-        QSKIP("no test database server (run through scripts/test.sh)");
+        QFAIL("no test database server (run through scripts/test.sh)");
 }
 
 void TestServerTcp::init()
@@ -101,14 +108,14 @@ void TestServerTcp::cleanup()
 int TestServerTcp::connectTerminal(TerminalClient *terminal)
 {
     terminals << terminal;
-    const QList<int> before = server->clientDescriptors();
+    const QList<int> before = server->connectionIds();
     if (!terminal->connectToServer(QStringLiteral("127.0.0.1"), server->serverPort()))
         return -1;
     QElapsedTimer clock;
     clock.start();
-    while (server->clientDescriptors().size() == before.size() && clock.elapsed() < 5000)
+    while (server->connectionIds().size() == before.size() && clock.elapsed() < 5000)
         QTest::qWait(5);
-    for (int descriptor : server->clientDescriptors()) {
+    for (int descriptor : server->connectionIds()) {
         if (!before.contains(descriptor))
             return descriptor;
     }
@@ -165,7 +172,7 @@ void TestServerTcp::framesOnTheWire()
     QTcpSocket raw;
     raw.connectToHost(QHostAddress::LocalHost, server->serverPort());
     QVERIFY(raw.waitForConnected(5000));
-    QTRY_COMPARE(server->clientDescriptors().size(), 1);
+    QTRY_COMPARE(server->connectionIds().size(), 1);
 
     server->SendToCLient({{"command", 5}});
     QByteArray bytes;
@@ -347,7 +354,7 @@ void TestServerTcp::seatRules()
         // The old connection is closed and its end releases nothing.
         QSignalSpy closed(keeper, &TerminalClient::disconnected);
         QVERIFY(closed.wait(5000) || !keeper->isConnected());
-        QTRY_VERIFY(!server->clientDescriptors().contains(keeperDescriptor) || keeperDescriptor == descriptor);
+        QTRY_VERIFY(!server->connectionIds().contains(keeperDescriptor) || keeperDescriptor == descriptor);
         QTest::qWait(50);
         QCOMPARE(gone.count(), 0);
         QVERIFY(sql.judgeBound(descriptor, 2, 2));
@@ -418,7 +425,7 @@ void TestServerTcp::gradesAndJoinsOnlyFromTheBoundTerminal()
     judge->send({{"command", 2}, {"nomersud", 2}, {"idvistuplenie", 12}, {"ocenkiT", 99}, {"ocenkiP", 99}});
     for (const char *what : {"join for judge 1", "grade for judge 1", "grade for judge 4", "grade for judge 2"})
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^ServerTCP: %1 from descriptor").arg(what)));
+                             QRegularExpression(QStringLiteral("^ServerTCP: %1 from connection").arg(what)));
     QTest::qWait(300);
     QCOMPARE(grades.count(), 0);
     QCOMPARE(joins.count(), 0);
@@ -557,8 +564,11 @@ void TestServerTcp::onlySeatedGradesWait()
     }
     for (int i = 0; i < 100; ++i)
         judge->sendGrade(9, 41, 61);
-    QVERIFY(handled({stranger, judge}));
+    QVERIFY(handled({judge}));
     QCOMPARE(server->waitingGrades(), 64);
+    // 300 refusals from one address: the stranger is shut out, the judge seated there is not.
+    QTRY_VERIFY(!stranger->isConnected());
+    QVERIFY(judge->isConnected());
 }
 
 void TestServerTcp::pausedDatabaseDoesNotFreeze()
@@ -624,6 +634,162 @@ void TestServerTcp::floodDoesNotStallOthers()
     qDeleteAll(flooders);
 }
 
+// A stranger's message is refused from what the court knows of its seats: a
+// flood of them costs the database nothing.
+void TestServerTcp::strangersCostNoStatement_data()
+{
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<QJsonObject>("message");
+    const QJsonObject grade{{"command", 2}, {"nomersud", 1}, {"idvistuplenie", 5}, {"ocenkiT", 11}, {"ocenkiP", 12}};
+    QTest::newRow("grade, registered") << true << grade;
+    QTest::newRow("grade, not registered") << false << grade;
+    QTest::newRow("join") << true << QJsonObject{{"command", 1}, {"judgesNum", 1}, {"idperfomance", 5}};
+    QTest::newRow("judge number question") << true << QJsonObject{{"command", 2}, {"nomersud", 0}};
+    QTest::newRow("grade for its own number on another court")
+        << true << QJsonObject{{"command", 2}, {"nomersud", 4}, {"idvistuplenie", 5}, {"ocenkiT", 1}, {"ocenkiP", 1}};
+}
+
+void TestServerTcp::strangersCostNoStatement()
+{
+    QFETCH(bool, registered);
+    QFETCH(QJsonObject, message);
+    auto *judge = new TerminalClient("pult1");
+    registerJudge(judge, 1);
+    startPerformance(5);
+    auto *stranger = new TerminalClient("stranger");
+    connectTerminal(stranger);
+    if (registered) {
+        stranger->announceJudge();
+        QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_name = 'stranger'"), 1);
+    }
+    QVERIFY(handled({stranger}));
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    const QScopeGuard loud([] { QLoggingCategory::setFilterRules(QString()); });
+    const quint64 before = statementsSent();
+    for (int i = 0; i < 100; ++i)
+        stranger->send(message);
+    QVERIFY(handled({stranger}));
+    QCOMPARE(statementsSent() - before, quint64(0));
+    QCOMPARE(count("SELECT COUNT(*) FROM ocenki") + count("SELECT COUNT(*) FROM sudgotov"), 0);
+    // The seated judge is not touched by it.
+    judge->sendGrade(5, 38, 55);
+    QTRY_COMPARE(count("SELECT COUNT(*) FROM ocenki WHERE ocenki_nomsud = 1"), 1);
+}
+
+// Grades kept through an outage belong to the seat that sent them: stored when
+// the database is back, even when their terminals dropped right after it
+// came back (their seats let go before the kept grades were stored).
+void TestServerTcp::keptGradesOutliveTheirConnection()
+{
+    QList<TerminalClient *> judges;
+    for (int n = 1; n <= 3; ++n) {
+        judges << new TerminalClient(QStringLiteral("pult%1").arg(n));
+        registerJudge(judges.last(), n);
+    }
+    startPerformance(21);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    const QScopeGuard loud([] { QLoggingCategory::setFilterRules(QString()); });
+    QVERIFY(TestSupport::runDbControl("stop"));
+    const QScopeGuard restart([] { TestSupport::runDbControl("start"); });
+    for (int n = 1; n <= 3; ++n)
+        judges[n - 1]->sendGrade(21, 30 + n, 50 + n);
+    QTRY_COMPARE_WITH_TIMEOUT(server->waitingGrades(), 3, 15000);
+    QVERIFY(TestSupport::runDbControl("start"));
+    QSignalSpy gone(server, &ServerTCP::sig_dickconnect);
+    for (TerminalClient *t : judges)
+        t->disconnectFromServer();
+    QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server->waitingGrades(), 0, 20000);
+    Database::answers();
+    QCOMPARE(count("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie = 21"), 3);
+    QCOMPARE(count("SELECT SUM(ocenki_t) FROM ocenki WHERE vistuplenie_idvistuplenie = 21"), 31 + 32 + 33);
+    QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_socketConn <> -1"), 0);
+}
+
+// A seat whose terminal leaves while the database is paused ends at once; the
+// row follows when the database answers, and nothing of it vouches for the
+// next connection.
+void TestServerTcp::releaseWithoutTheDatabase()
+{
+    auto *judge = new TerminalClient("pult2");
+    registerJudge(judge, 2);
+    startPerformance(8);
+    QSignalSpy gone(server, &ServerTCP::sig_dickconnect);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    const QScopeGuard loud([] { QLoggingCategory::setFilterRules(QString()); });
+    QVERIFY(TestSupport::runDbControl("pause"));
+    const QScopeGuard resume([] { TestSupport::runDbControl("resume"); });
+    judge->disconnectFromServer();
+    QVERIFY(gone.wait(15000));
+    QCOMPARE(gone.at(0).at(0).toInt(), 2); // the seat is free now, known without the database
+    QCOMPARE(server->waitingReleases(), 1);
+    QVERIFY(TestSupport::runDbControl("resume"));
+
+    auto *stranger = new TerminalClient("stranger");
+    connectTerminal(stranger);
+    stranger->announceJudge();
+    stranger->send({{"command", 2}, {"nomersud", 2}, {"idvistuplenie", 8}, {"ocenkiT", 11}, {"ocenkiP", 12}});
+    QVERIFY(handled({stranger}));
+    QTRY_COMPARE_WITH_TIMEOUT(server->waitingReleases(), 0, 20000);
+    QCOMPARE(count("SELECT COUNT(*) FROM ocenki"), 0);
+    QCOMPARE(count("SELECT device_socketConn FROM device WHERE device_name = 'pult2'"), -1);
+}
+
+// Connections from one address and in all are capped; an address with a
+// seated judge always gets in, and room is made among connections that hold
+// nothing; a judge terminal without a seat that says nothing is closed.
+void TestServerTcp::connectionCaps()
+{
+    server->setConnectionCaps(6, 3);
+    auto *judge = new TerminalClient("pult1");
+    registerJudge(judge, 1);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    const QScopeGuard loud([] { QLoggingCategory::setFilterRules(QString()); });
+
+    QList<QTcpSocket *> sockets;
+    const QScopeGuard drop([&] { qDeleteAll(sockets); });
+    const auto open = [&](const QString &from) {
+        auto *socket = new QTcpSocket;
+        sockets << socket;
+        socket->bind(QHostAddress(from));
+        socket->connectToHost(QHostAddress::LocalHost, server->serverPort());
+        socket->waitForConnected(5000);
+        // Said something: it is not closed for its silence while this runs.
+        socket->write("{\"command\":0,\"deviceName\":\"t" + QByteArray::number(sockets.size()) + "\"}");
+        return socket;
+    };
+    // The server runs on this thread: waited for without blocking it.
+    const auto closed = [](QTcpSocket *socket) {
+        QElapsedTimer clock;
+        clock.start();
+        while (socket->state() != QAbstractSocket::UnconnectedState && clock.elapsed() < 5000)
+            QTest::qWait(10);
+        return socket->state() == QAbstractSocket::UnconnectedState;
+    };
+    // A fourth connection from one address is closed at once.
+    for (int i = 0; i < 4; ++i)
+        open(QStringLiteral("127.0.0.2"));
+    QVERIFY(closed(sockets.at(3)));
+    QTRY_COMPARE(server->connectionIds().size(), 4);
+    // The total is reached: a newcomer from a quiet address gets in, the
+    // busiest address gives up its oldest connection.
+    open(QStringLiteral("127.0.0.3"));
+    open(QStringLiteral("127.0.0.4"));
+    QTRY_COMPARE(server->connectionIds().size(), 6);
+    QTcpSocket *newcomer = open(QStringLiteral("127.0.0.5"));
+    QVERIFY(closed(sockets.at(0)));
+    QVERIFY(newcomer->state() == QAbstractSocket::ConnectedState);
+    QTRY_COMPARE(server->connectionIds().size(), 6);
+    // The seated judge's machine is always let in.
+    auto *again = new TerminalClient("pult1-spare");
+    QVERIFY(connectTerminal(again) > 0);
+    QVERIFY(again->isConnected());
+    // Silent and seatless: closed; the seated judge stays.
+    server->setSilentTimeout(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(newcomer->state() == QAbstractSocket::UnconnectedState, 5000);
+    QVERIFY(judge->isConnected());
+}
+
 void TestServerTcp::outputCapAndSilentConnections()
 {
     server->setRegistrationTimeout(300);
@@ -636,11 +802,11 @@ void TestServerTcp::outputCapAndSilentConnections()
     QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_name = 'deaf'"), 1);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than 1 MiB of output it does not read"));
     const QString text(60000, QLatin1Char('x'));
-    for (int i = 0; i < 200 && !server->clientDescriptors().isEmpty(); ++i) {
+    for (int i = 0; i < 200 && !server->connectionIds().isEmpty(); ++i) {
         server->SendToCLient({{"command", 3}, {"text", text}});
         QTest::qWait(5);
     }
-    QTRY_VERIFY(server->clientDescriptors().isEmpty());
+    QTRY_VERIFY(server->connectionIds().isEmpty());
 
     // A connection that never says what it is goes after the registration time.
     QTcpSocket silent;
@@ -663,7 +829,7 @@ void TestServerTcp::disconnections()
     QVERIFY(gone.wait(5000));
     QCOMPARE(gone.takeFirst().at(0).toInt(), 2);
     QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_sudNum = 2"), 0);
-    QCOMPARE(server->clientDescriptors().size(), 2);
+    QCOMPARE(server->connectionIds().size(), 2);
 
     // Two terminals found unconnected in one pass: both retired, ascending.
     for (int descriptor : descriptors.mid(0, 2)) {
@@ -676,23 +842,24 @@ void TestServerTcp::disconnections()
     const int lower = qMin(descriptors[0], descriptors[1]);
     QCOMPARE(gone.at(0).at(0).toInt(), lower == descriptors[0] ? 3 : 1);
     QCOMPARE(gone.at(1).at(0).toInt(), lower == descriptors[0] ? 1 : 3);
-    QVERIFY(server->clientDescriptors().isEmpty());
+    QVERIFY(server->connectionIds().isEmpty());
     QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_socketConn <> -1"), 0);
 }
 
 void TestServerTcp::deviceDescriptorIsClearedOnDisconnect()
 {
     auto *timer = new TerminalClient("timer");
-    const int descriptor = connectTerminal(timer);
+    const int id = connectTerminal(timer);
     timer->announceDevice(20);
     QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_sudNum = 20"), 1);
     QSignalSpy gone(server, &ServerTCP::sig_dickconnect);
     timer->disconnectFromServer();
     QVERIFY(gone.wait(5000));
 
-    // The next terminal gets the freed descriptor; it must hear the judges' messages.
+    // The next terminal likely gets the freed socket descriptor, never the
+    // freed id; it hears the judges' messages.
     auto *judge = new TerminalClient("pult1");
-    QCOMPARE(connectTerminal(judge), descriptor);
+    QVERIFY(connectTerminal(judge) > id);
     server->SendToCLient({{"command", 2}});
     QVERIFY(!judge->waitForCommand(2).isEmpty());
 }
@@ -729,7 +896,7 @@ void TestServerTcp::rolesAreGuarded()
     auto *second = new TerminalClient("cards");
     second->setLocalAddress(QStringLiteral("127.0.0.2"));
     connectTerminal(second);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("announces itself as device 50, which descriptor \\d+ is"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("announces itself as device 50, which connection \\d+ is"));
     second->announceDevice(50);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("announces itself as device 50 but is device 20"));
     stranger->announceDevice(50);
@@ -738,7 +905,7 @@ void TestServerTcp::rolesAreGuarded()
 
     // Card reads only from the card terminal.
     QSignalSpy reads(server, &ServerTCP::send_nfc_label);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card read from descriptor \\d+ refused"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card read from connection \\d+ refused"));
     judge->sendCardRead("EVIL-CARD");
     cards->sendCardRead("CARD-A");
     QVERIFY(handled({judge, cards}));
@@ -816,7 +983,7 @@ void TestServerTcp::inputFraming()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than 1 MiB"));
     terminal->sendRaw("{\"deviceName\":\"" + QByteArray(1100000, 'x'));
     QVERIFY(closed.wait(10000));
-    QTRY_VERIFY(server->clientDescriptors().isEmpty());
+    QTRY_VERIFY(server->connectionIds().isEmpty());
 }
 
 namespace {
@@ -853,15 +1020,15 @@ void TestServerTcp::buttonPressesAreLoggedBounded()
     QVERIFY(handled({presser}));
     QVERIFY2(lines.size() <= 10, qPrintable(QString::number(lines.size())));
     QVERIFY(!lines.isEmpty());
-    QVERIFY2(lines.first().contains(QStringLiteral("button 1 pressed on descriptor %1").arg(descriptor)),
+    QVERIFY2(lines.first().contains(QStringLiteral("button 1 pressed on connection %1").arg(descriptor)),
              qPrintable(lines.first()));
 
     // The rest is counted, and said when the connection goes (or the interval ends).
     const int inFull = lines.size();
     presser->disconnectFromServer();
-    QTRY_VERIFY(!server->clientDescriptors().contains(descriptor));
+    QTRY_VERIFY(!server->connectionIds().contains(descriptor));
     QCOMPARE(lines.size(), inFull + 1);
-    QCOMPARE(lines.last(), QStringLiteral("ServerTCP: %1 more button presses from descriptor %2 in the last 10 s")
+    QCOMPARE(lines.last(), QStringLiteral("ServerTCP: %1 more button presses from connection %2 in the last 10 s")
                                .arg(presses - inFull)
                                .arg(descriptor));
 }
