@@ -30,12 +30,16 @@ bool probe(const DbConfig &config, QString *cause)
         *cause = db.lastError().text();
         return false;
     }
-    QSqlQuery query(db);
-    if (query.exec(QStringLiteral("SELECT 1")) && query.next())
-        return true;
-    *cause = query.lastError().text();
+    {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT 1")) && query.next())
+            return true;
+        *cause = query.lastError().text();
+        // The query goes before its connection is closed. (Assigning an empty
+        // QSqlQuery would look up the default connection, which is another
+        // thread's.)
+    }
     // Opened afresh next time: the server may have gone and come back.
-    query = QSqlQuery();
     db.close();
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QtTest>
 
 class TestDatabase : public QObject
@@ -132,8 +133,24 @@ void TestDatabase::reconnectsAfterServerRestart()
         QFAIL("no database control script (run through scripts/test.sh)");
     QSqlQuery query;
     QVERIFY(execStatement(query, QStringLiteral("SELECT 1")));
+    // The watch looks on its own thread with its own connection, open before
+    // the server goes: finding it gone touches no other thread's connection.
+    static QStringList foreign;
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (text.contains(QStringLiteral("does not belong to the calling thread")))
+            foreign << text;
+        previous(type, context, text);
+    });
+    const QScopeGuard restoreHandler([] { qInstallMessageHandler(previous); });
+    DatabaseWatch watch;
+    QSignalSpy checked(&watch, &DatabaseWatch::checked);
+    watch.check();
+    QVERIFY(checked.wait(15000));
+    QCOMPARE(checked.takeFirst().first().toBool(), true);
 
     QVERIFY(TestSupport::runDbControl(QStringLiteral("stop")));
+    const QScopeGuard restart([] { TestSupport::runDbControl(QStringLiteral("start")); });
     QVERIFY(!execStatement(query, QStringLiteral("SELECT 1")));
     QVERIFY(Database::isDown());
     // Known to be down: the next statements fail at once, waiting for nothing.
@@ -142,11 +159,20 @@ void TestDatabase::reconnectsAfterServerRestart()
     QVERIFY(!execStatement(query, QStringLiteral("SELECT 1")));
     QVERIFY(!Database::answers());
     QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
+
+    QTRY_VERIFY(!watch.checking());
+    watch.check();
+    QVERIFY(checked.wait(15000));
+    QCOMPARE(checked.takeFirst().first().toBool(), false);
+    QTRY_VERIFY(!watch.checking());
+    watch.check();
+    QVERIFY(checked.wait(15000));
+    QCOMPARE(checked.takeFirst().first().toBool(), false);
+    QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join('\n')));
     QVERIFY(TestSupport::runDbControl(QStringLiteral("start")));
 
     // The watch finds the server back, off this thread.
-    DatabaseWatch watch;
-    QSignalSpy checked(&watch, &DatabaseWatch::checked);
+    QTRY_VERIFY(!watch.checking());
     watch.check();
     QVERIFY(checked.wait(15000));
     QCOMPARE(checked.first().first().toBool(), true);

@@ -695,6 +695,10 @@ void TestServerTcp::keptGradesOutliveTheirConnection()
         judges[n - 1]->sendGrade(21, 30 + n, 50 + n);
     QTRY_COMPARE_WITH_TIMEOUT(server->waitingGrades(), 3, 15000);
     QVERIFY(TestSupport::runDbControl("start"));
+    // The database is back and the next statement, the terminals' releases,
+    // goes through before the kept grades are tried again.
+    Database::setDown(false);
+    QVERIFY(Database::answers());
     QSignalSpy gone(server, &ServerTCP::sig_dickconnect);
     for (TerminalClient *t : judges)
         t->disconnectFromServer();
