@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -313,12 +314,15 @@ LiveClients::~LiveClients()
 
 bool Attack::parse(const QString &text, Kind *kind)
 {
-    if (text == QLatin1String("flood"))
-        *kind = Flood;
-    else if (text == QLatin1String("slowloris"))
-        *kind = SlowRequests;
-    else
+    static const QHash<QString, Kind> kinds{{QStringLiteral("flood"), Flood},
+                                            {QStringLiteral("slowloris"), SlowRequests},
+                                            {QStringLiteral("grades"), Grades},
+                                            {QStringLiteral("joins"), Joins},
+                                            {QStringLiteral("registrations"), Registrations},
+                                            {QStringLiteral("halfframes"), HalfFrames}};
+    if (!kinds.contains(text))
         return false;
+    *kind = kinds.value(text);
     return true;
 }
 
@@ -328,6 +332,9 @@ Attack::Attack(Kind kind, quint16 terminalPort, quint16 pagePort)
     auto *owner = new QObject;
     owner->moveToThread(&thread);
     QMetaObject::invokeMethod(owner, [this, owner, kind, terminalPort, pagePort] {
+        // The strangers stand for machines of their own: on this machine they
+        // yield to the court, so what is measured is what they cost the court.
+        setpriority(PRIO_PROCESS, 0, 19);
         const QHostAddress stranger(QStringLiteral("127.0.0.2"));
         if (kind == Flood) {
             auto *socket = new QTcpSocket(owner);
@@ -345,6 +352,67 @@ Attack::Attack(Kind kind, quint16 terminalPort, quint16 pagePort)
                 }
             });
             timer->start(100);
+        } else if (kind == Grades || kind == Joins || kind == Registrations || kind == HalfFrames) {
+            const int connections = kind == Grades || kind == Joins ? 30 : 200;
+            for (int i = 0; i < connections; ++i) {
+                // Addresses of their own, apart from the judges' 127.0.0.1.
+                const QHostAddress from(kind == HalfFrames ? QStringLiteral("127.0.5.%1").arg(1 + i / 10)
+                                                           : QStringLiteral("127.0.4.%1").arg(1 + i));
+                auto *socket = new QTcpSocket(owner);
+                auto open = [socket, from, terminalPort] {
+                    socket->abort();
+                    socket->bind(from);
+                    socket->connectToHost(QHostAddress::LocalHost, terminalPort);
+                };
+                auto names = std::make_shared<int>(0);
+                QObject::connect(socket, &QTcpSocket::connected, socket, [this, socket, kind, i, names] {
+                    if (kind == HalfFrames) {
+                        socket->write("{\"command\":2,\"nomersud\":1,\"idvistuplenie\":");
+                    } else {
+                        socket->write("{\"command\":0,\"deviceName\":\"stranger" + QByteArray::number(i) + "-"
+                                      + QByteArray::number(++*names) + "\"}");
+                    }
+                    ++messages;
+                });
+                // Closed or refused: it comes back half a second later.
+                QObject::connect(socket, &QTcpSocket::disconnected, socket,
+                                 [socket, open] { QTimer::singleShot(500, socket, open); });
+                QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket, open] {
+                    if (socket->state() != QAbstractSocket::ConnectedState)
+                        QTimer::singleShot(500, socket, open);
+                });
+                auto *tick = new QTimer(socket);
+                int performance = 0;
+                QObject::connect(tick, &QTimer::timeout, socket, [this, socket, kind, i, names, performance]() mutable {
+                    if (socket->state() != QAbstractSocket::ConnectedState)
+                        return;
+                    if (kind == HalfFrames) {
+                        socket->write("1");
+                        ++messages;
+                        return;
+                    }
+                    if (kind == Registrations) {
+                        socket->write("{\"command\":0,\"deviceName\":\"stranger" + QByteArray::number(i) + "-"
+                                      + QByteArray::number(++*names) + "\"}");
+                        ++messages;
+                        return;
+                    }
+                    // Forged for every judge number and a run of performance ids.
+                    QByteArray burst;
+                    for (int n = 0; n < 32; ++n, ++performance) {
+                        const QByteArray judge = QByteArray::number(1 + performance % 7);
+                        const QByteArray id = QByteArray::number(1 + performance % 2000);
+                        burst += kind == Grades ? "{\"command\":2,\"nomersud\":" + judge + ",\"idvistuplenie\":" + id
+                                                      + ",\"ocenkiT\":10,\"ocenkiP\":10}"
+                                                : "{\"command\":1,\"judgesNum\":" + judge + ",\"idperfomance\":" + id
+                                                      + "}";
+                    }
+                    socket->write(burst);
+                    messages += 32;
+                });
+                tick->start(kind == Registrations ? 200 : 100);
+                QTimer::singleShot(5 * i, socket, open);
+            }
         } else {
             for (int i = 0; i < 250; ++i) {
                 auto *socket = new QTcpSocket(owner);

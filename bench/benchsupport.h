@@ -90,16 +90,23 @@ private:
     std::atomic<long long> bytes{0};
 };
 
-// A stranger on the court's network, on a thread of its own from another
-// address (127.0.0.2): a registration flood at the terminal port (640 new
-// names a second), or a slow-request attack on the results page (250
-// connections, each sending one header line every 4 s and opening again when
-// closed). Meanwhile a phone from 127.0.0.1 asks the page for /api/now twice a
-// second; its answer times are kept.
+// Strangers on the court's network, on a thread of their own from other
+// addresses, each connection opening again when it is closed:
+// - Flood: a registration flood at the terminal port from 127.0.0.2 (640 new
+//   names a second);
+// - SlowRequests: a slow-request attack on the results page (250 connections,
+//   each sending one header line every 4 s);
+// - Grades, Joins: 30 registered strangers, one per address, each sending 32
+//   forged grades (or joins) for the judges' numbers every 100 ms;
+// - Registrations: 200 addresses, each registering a new name every 200 ms;
+// - HalfFrames: 200 connections from 20 addresses, each sending the start of
+//   a message and then a byte of it every 100 ms, never finishing it.
+// Meanwhile a phone from 127.0.0.1 asks the page for /api/now twice a second;
+// its answer times are kept.
 class Attack
 {
 public:
-    enum Kind { Flood, SlowRequests };
+    enum Kind { Flood, SlowRequests, Grades, Joins, Registrations, HalfFrames };
     Attack(Kind kind, quint16 terminalPort, quint16 pagePort);
     ~Attack();
     static bool parse(const QString &text, Kind *kind);

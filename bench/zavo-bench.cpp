@@ -133,7 +133,7 @@ int main(int argc, char *argv[])
     Attack::Kind attackKind;
     if (argc > 2 && QLatin1String(argv[1]) == QLatin1String("--attack")) {
         if (!Attack::parse(QString::fromLocal8Bit(argv[2]), &attackKind)) {
-            std::fprintf(stderr, "--attack flood or --attack slowloris\n");
+            std::fprintf(stderr, "--attack flood|slowloris|grades|joins|registrations|halfframes\n");
             return 2;
         }
         // The judges with and without a stranger at work, in alternating

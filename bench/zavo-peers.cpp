@@ -59,6 +59,10 @@ int main(int argc, char *argv[])
     }
     TestSupport::emptyTables();
     ServerTCP server(nullptr, 0, QHostAddress::LocalHost);
+    // The peers are one machine's, and stay silent: let them all be.
+    server.setConnectionCaps(count + 8, count + 8, count + 8);
+    server.setRegistrationTimeout(3600 * 1000);
+    server.setSilentTimeout(3600 * 1000);
     server.startServer();
 
     QProcess peers;
@@ -73,7 +77,11 @@ int main(int argc, char *argv[])
     const QJsonObject message{{Protocol::command, Protocol::Out::GradesEcho},
                               {"text", QString(64 * 1024, QLatin1Char('x'))}};
     for (int round = 0; round < 400; ++round) {
-        server.SendToCLient(message);
+        for (int id : server.connectionIds()) {
+            QJsonObject toOne = message;
+            toOne.insert(Protocol::socket, id);
+            server.SendToDevice(toOne);
+        }
         app.processEvents(QEventLoop::AllEvents, 5);
         highest = qMax(highest, Bench::residentKiB());
     }

@@ -38,7 +38,9 @@ public:
     QString lastError() const;
 
     // Devices, judges and court settings
-    int addDevice(const QMap<QString, QString> &map);
+    // `known`: the row of that name looked up already (its id, 0 for none),
+    // or -1 to look it up here.
+    int addDevice(const QMap<QString, QString> &map, int known = -1);
     void updateDevice(const QMap<QString, int> &map);
     QJsonObject deviceSelect(int id);
     int selNumSud(int socket);

@@ -14,7 +14,7 @@ using namespace SqlText;
 
 // Devices, judges and court settings
 
-int SqlRequest::addDevice(const QMap<QString, QString> &map)
+int SqlRequest::addDevice(const QMap<QString, QString> &map, int known)
 {
     QString name = map.value(QStringLiteral("device_name"));
     if (name.size() > 255) {
@@ -25,18 +25,22 @@ int SqlRequest::addDevice(const QMap<QString, QString> &map)
     const QString socket = map.value(QStringLiteral("device_socketConn"));
     // Never NULL: the column is NOT NULL, an unknown address is empty.
     const QString address = map.value(QStringLiteral("device_address"), QStringLiteral(""));
-    run(QStringLiteral("SELECT iddevice FROM device WHERE device_name = ?"), {name});
-    if (query.next()) {
-        const int id = query.value(QStringLiteral("iddevice")).toInt();
-        run(QStringLiteral("UPDATE device SET device_socketConn = ? , device_sudNum = '0' , "
-                           "device_courtNum = '0', device_address = ? WHERE iddevice = ?"),
-            {socket, address, id});
+    int id = known;
+    if (id < 0) {
+        run(QStringLiteral("SELECT iddevice FROM device WHERE device_name = ?"), {name});
+        id = query.next() ? query.value(QStringLiteral("iddevice")).toInt() : 0;
+    }
+    if (id > 0) {
+        if (!run(QStringLiteral("UPDATE device SET device_socketConn = ? , device_sudNum = '0' , "
+                                "device_courtNum = '0', device_address = ? WHERE iddevice = ?"),
+                 {socket, address, id}))
+            return 0;
         return id;
     }
-    run(QStringLiteral("INSERT INTO device (device_name, device_socketConn, device_address) VALUES(?, ?, ?)"),
-        {name, socket, address});
-    run(QStringLiteral("SELECT iddevice FROM device WHERE iddevice = LAST_INSERT_ID()"));
-    return firstInt("iddevice");
+    if (!run(QStringLiteral("INSERT INTO device (device_name, device_socketConn, device_address) VALUES(?, ?, ?)"),
+             {name, socket, address}))
+        return 0;
+    return insertedId();
 }
 
 void SqlRequest::removeUnseatedDevice(const QString &name, int socket)
@@ -157,10 +161,12 @@ QJsonObject SqlRequest::deviceOfSocket(int socket)
 
 QJsonObject SqlRequest::deviceOfName(const QString &name)
 {
-    run(QStringLiteral("SELECT device_socketConn, device_sudNum FROM device WHERE device_name = ?"), {name});
+    run(QStringLiteral("SELECT device_socketConn, device_sudNum, iddevice FROM device WHERE device_name = ?"), {name});
     if (!query.next())
         return {};
-    return {{"device_socketConn", query.value(0).toInt()}, {"device_sudNum", query.value(1).toInt()}};
+    return {{"device_socketConn", query.value(0).toInt()},
+            {"device_sudNum", query.value(1).toInt()},
+            {"iddevice", query.value(2).toInt()}};
 }
 
 void SqlRequest::clearSockets(int court, const QList<int> &live)

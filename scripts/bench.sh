@@ -8,9 +8,10 @@
 #                                      line against the targets. --runs N: N days, each in a
 #                                      fresh process on a fresh database, judged on the medians
 #   scripts/bench.sh peers [count]     server memory with peers that never read (default 50)
-#   scripts/bench.sh attack flood|slowloris [performances]
+#   scripts/bench.sh attack [flood|slowloris|grades|joins|registrations|halfframes] [performances]
 #                                      grade-to-echo without and during a stranger's attack
-#                                      (default 200 performances), and a phone's page answers
+#                                      (default 200 performances), and a phone's page answers;
+#                                      without a kind, the terminal port's four floods one after another
 #   scripts/bench.sh office [seconds] [picture.png]
 #                                      four courts (each its own database and court program, seven
 #                                      judges) replicated to the results office for `seconds`
@@ -37,7 +38,19 @@ elif [ "${1:-}" = --day ]; then
     "$build/bench/zavo-daybench" "$@"
 elif [ "${1:-}" = attack ]; then
     shift
-    "$build/bench/zavo-bench" --attack "$@"
+    case "${1:-}" in
+    "" | [0-9]*)
+        for kind in grades joins registrations halfframes; do
+            # Each on a fresh database: the same lists again would add nobody.
+            "$root/scripts/db.sh" stop >/dev/null
+            rm -rf "$ZAVO_DB_DATADIR"
+            "$root/scripts/db.sh" start >/dev/null
+            echo "== $kind"
+            "$build/bench/zavo-bench" --attack "$kind" "$@" | grep -E "^(without|during|grade-to-echo|judges|terminals)"
+        done
+        ;;
+    *) "$build/bench/zavo-bench" --attack "$@" ;;
+    esac
 elif [ "${1:-}" = office ]; then
     "$root/scripts/venue-bench.sh" "$build" "${2:-60}" "${3:-}"
 elif [ "${1:-}" = binlog ]; then

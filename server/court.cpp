@@ -263,8 +263,14 @@ void Court::wireServer()
     connect(server, &ServerTCP::databaseState, this, &Court::databaseState);
     // Judge terminals: announced, back after a drop, dropped, gone.
     connect(server, &ServerTCP::connect_judges, this, [this](int idDevice) {
-        if (seats)
+        if (!seats)
+            return;
+        // The server knows the terminal it just registered: no statement for it.
+        const QPair<QString, int> terminal = server->terminalOfDevice(idDevice);
+        if (terminal.first.isEmpty())
             seats->announceDevice(idDevice);
+        else
+            seats->announce(terminal.first, terminal.second);
     });
     connect(server, &ServerTCP::judgeSeatAsked, this, [this](int idDevice, int judge, const QString &address) {
         if (seats)

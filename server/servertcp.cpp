@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 // Refusals and button presses of one connection logged in full per interval;
@@ -94,24 +96,32 @@ void ServerTCP::stopServer()
     close();
 }
 
-void ServerTCP::setConnectionCaps(int total, int perAddress)
+void ServerTCP::setConnectionCaps(int total, int perAddress, int unregisteredPerAddress)
 {
     capsSet = true;
     connectionCap = qMax(1, total);
     perAddressCap = qMax(1, perAddress);
+    unregisteredCap = qMax(1, unregisteredPerAddress);
 }
 
 void ServerTCP::incomingConnection(qintptr socketDescriptor)
 {
-    auto *socket = new QTcpSocket;
-    if (!socket->setSocketDescriptor(socketDescriptor)) {
-        delete socket;
+    // Looked at before a socket object is made for it: a connection turned
+    // away costs the court two system calls, however often it comes.
+    sockaddr_storage peerAddress{};
+    socklen_t length = sizeof(peerAddress);
+    QHostAddress from;
+    if (::getpeername(int(socketDescriptor), reinterpret_cast<sockaddr *>(&peerAddress), &length) == 0)
+        from.setAddress(reinterpret_cast<const sockaddr *>(&peerAddress));
+    bool mapped = false;
+    const quint32 ipv4 = from.toIPv4Address(&mapped);
+    const QString address = mapped ? QHostAddress(ipv4).toString() : from.toString();
+    if (!admit(address)) {
+        ::close(int(socketDescriptor));
         return;
     }
-    const QString address = addressOf(socket);
-    if (!admit(address)) {
-        // Closed at once: its descriptor goes back before the next accept.
-        socket->abort();
+    auto *socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
         delete socket;
         return;
     }
@@ -140,13 +150,13 @@ int ServerTCP::connectionsFrom(const QString &address) const
     return count;
 }
 
-bool ServerTCP::hasSeatedJudge(const QString &address) const
+QPair<QString, int> ServerTCP::terminalOfDevice(int idDevice) const
 {
     for (const Peer &peer : peers) {
-        if (peer.seat > 0 && peer.address == address)
-            return true;
+        if (idDevice > 0 && peer.device == idDevice && !peer.closing)
+            return qMakePair(peer.name, peer.id);
     }
-    return false;
+    return {};
 }
 
 int ServerTCP::idOf(QTcpSocket *socket) const
@@ -160,9 +170,9 @@ bool ServerTCP::admit(const QString &address)
     int open = 0;
     for (const Peer &peer : qAsConst(peers))
         open += peer.closing ? 0 : 1;
-    // A seated judge's machine comes back after a drop: always let in, room
-    // made among the connections that hold nothing when there is none.
-    if (hasSeatedJudge(address)) {
+    // A judge's machine comes back after a drop: always let in, room made
+    // among the connections that hold nothing when there is none.
+    if (judgeAddresses.contains(address)) {
         if (connectionsFrom(address) >= perAddressCap)
             evictUnseated(address);
         if (open >= connectionCap + seatedReserve)
@@ -179,6 +189,12 @@ bool ServerTCP::admit(const QString &address)
         return turnAway(QStringLiteral("too many refused messages from that address"));
     if (connectionsFrom(address) >= perAddressCap)
         return turnAway(QStringLiteral("%1 connections from that address already").arg(perAddressCap));
+    int unregistered = 0;
+    for (const Peer &peer : qAsConst(peers))
+        unregistered += !peer.closing && peer.name.isEmpty() && peer.address == address ? 1 : 0;
+    if (unregistered >= unregisteredCap)
+        return turnAway(QStringLiteral("%1 connections from that address have not said what they are")
+                            .arg(unregisteredCap));
     if (open >= connectionCap && !evictUnseated(QString())) {
         // Every connection holds a seat or a role, or the busiest address is this one.
         return turnAway(QStringLiteral("%1 terminal connections already").arg(connectionCap));
@@ -203,13 +219,14 @@ bool ServerTCP::evictUnseated(const QString &address)
             }
         }
     }
+    // Ids grow with time: the smallest is the oldest.
     QTcpSocket *oldest = nullptr;
-    qint64 age = -1;
+    int oldestId = 0;
     for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
         if (it->closing || it->seat > 0 || it->role > 0 || it->address != from)
             continue;
-        if (it->age.elapsed() > age) {
-            age = it->age.elapsed();
+        if (!oldest || it->id < oldestId) {
+            oldestId = it->id;
             oldest = it.key();
         }
     }
@@ -247,8 +264,9 @@ void ServerTCP::countRefusal(QTcpSocket *socket)
     if (++window.count <= refusalsPerWindow || peer->seat > 0 || peer->role > 0)
         return;
     // A stranger that keeps sending what is refused: its connections that hold
-    // nothing go, and it may not come back for the rest of the window.
+    // nothing go, and it may not come back for a whole window from now.
     window.barred = true;
+    window.since.start();
     const QString address = peer->address;
     for (auto it = peers.begin(); it != peers.end(); ++it) {
         if (it->address == address && it->seat == 0 && it->role <= 0)
@@ -442,12 +460,18 @@ void ServerTCP::sweep()
 void ServerTCP::SendToCLient(QJsonObject obj)
 {
     const QByteArray frame = Framing::encode(obj);
+    // The judges' messages (a start, the grades, a stop) go to the terminals
+    // the court seated: a connection that holds no seat learns nothing of the
+    // performance and costs no write. "Disconnect" goes to every terminal.
+    const bool everyone = obj.value(Protocol::command).toInt(-1) == Protocol::Out::DisconnectAll;
     // A copy: a flush can find a connection gone, and its removal changes the map.
     const QMap<int, QTcpSocket *> targets = clients;
     for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
-        const int descriptor = it.key();
-        if (descriptor == timekeeperSocket || descriptor == participantsSocket || descriptor == mainJudgeSocket
-            || descriptor == addJudgesSocket)
+        const int id = it.key();
+        if (id == timekeeperSocket || id == participantsSocket || id == mainJudgeSocket || id == addJudgesSocket)
+            continue;
+        const auto peer = peers.constFind(it.value());
+        if (peer == peers.cend() || peer->closing || peer->role > 0 || (!everyone && peer->seat == 0))
             continue;
         // On the wire now, not after whatever the window does with the same news.
         if (write(it.value(), frame))

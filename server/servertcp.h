@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 
 #include "server/framing.h"
@@ -43,6 +44,9 @@ public:
     bool isRunning() const { return running; }
     // The port it listens on, or would.
     quint16 configuredPort() const { return port; }
+    // The name and connection of a connected terminal by its device row
+    // ("" when no connection registered it).
+    QPair<QString, int> terminalOfDevice(int idDevice) const;
     // The ids of the connected terminals, ascending.
     QList<int> connectionIds() const { return clients.keys(); }
     QTcpSocket *clientSocket(int id) const { return clients.value(id); }
@@ -64,16 +68,21 @@ public:
     static constexpr int defaultMaxPerAddress = 16;
     static constexpr int seatedReserve = 32;
     int maxConnections() const { return connectionCap; }
-    void setConnectionCaps(int total, int perAddress);
+    void setConnectionCaps(int total, int perAddress, int unregisteredPerAddress = maxUnregisteredPerAddress);
     // Messages refused from one address within `refusalWindowMs` before its
-    // unseated connections are closed and it may not connect for the rest of
-    // that time.
-    static constexpr int refusalsPerWindow = 200;
+    // unseated connections are closed and it may not connect for as long
+    // again. A terminal the court seated is never closed for its refusals.
+    static constexpr int refusalsPerWindow = 30;
     static constexpr int refusalWindowMs = 10000;
     // Registrations one address may make in a window: a machine's terminals
     // after a network blip, far below a flood.
     static constexpr int registrationsPerWindow = 20;
     static constexpr int registrationWindowMs = 10000;
+    // New terminals a second (and at once) from machines that seated no judge.
+    static constexpr int registrationsPerSecond = 5;
+    static constexpr int registrationBurst = 20;
+    // Connections from one address that have not registered yet.
+    static constexpr int maxUnregisteredPerAddress = 2;
     // Disconnections whose release the database has not taken yet.
     int waitingReleases() const { return pendingReleases.size(); }
     // Grades waiting for the database to answer again.
@@ -108,6 +117,7 @@ public slots:
     void slotReadyRead();
     void startServer();
     void stopServer();
+    // To every judge terminal the court seated (command 900: to every terminal but the devices).
     void SendToCLient(QJsonObject obj);
     void slotClientDisconnected();
     void SendToDevice(QJsonObject obj);
@@ -136,6 +146,7 @@ private:
         Framing::Scan scan;      // how far the unfinished message in `input` was read
         bool closing = false;    // closed by the server, its disconnection not yet handled
         QString name;            // the name it registered with; empty until then
+        int device = 0;          // its device row
         int role = -1;           // 0: a judge terminal; 20, 30, 40, 50: a device; -1: not yet
         int seat = 0;            // the judge number the court gave it (or gave back), as far as it knows
         bool superseded = false; // the same terminal came back on a newer connection
@@ -161,7 +172,6 @@ private:
     // connection of the busiest address to make room.
     bool admit(const QString &address);
     int connectionsFrom(const QString &address) const;
-    bool hasSeatedJudge(const QString &address) const;
     // Closes the oldest connection without a seat or a role from `address`
     // (any address: the one holding the most). False when there is none.
     bool evictUnseated(const QString &address);
@@ -175,7 +185,9 @@ private:
     void handleMessage(QTcpSocket *socket, const QJsonObject &message);
     // Whether the connection's address may register one more terminal now.
     bool mayRegister(QTcpSocket *socket, const QJsonObject &message);
-    int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message);
+    // `known`: the device row of the name, as withOwnName found it (-1: look).
+    int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message,
+                         int known = -1);
     // One handler per command of the terminals.
     void registerJudge(QTcpSocket *socket, const QJsonObject &message);
     // Registers a judge terminal without announcing it: its device id, or 0.
@@ -193,7 +205,7 @@ private:
     void reconnectJudge(QTcpSocket *socket, const QJsonObject &message);
     void registerDevice(QTcpSocket *socket, const QJsonObject &message, int command);
     // The message under a name of its own when its name belongs to another live connection.
-    QJsonObject withOwnName(QTcpSocket *socket, const QJsonObject &message);
+    QJsonObject withOwnName(QTcpSocket *socket, const QJsonObject &message, int *known);
     void replyJudgeNumber(QTcpSocket *socket);
     bool judgeIsBound(QTcpSocket *socket, int judge, const char *what);
     // Whether the court seated this connection on judge number `judge`: known
@@ -256,8 +268,12 @@ private:
     int nextConnectionId = 1;
     int connectionCap = 256;
     int perAddressCap = defaultMaxPerAddress;
+    int unregisteredCap = maxUnregisteredPerAddress;
     bool capsSet = false;
     QList<int> pendingReleases; // connection ids
+    QSet<QString> judgeAddresses; // machines a judge was seated from in this run
+    QElapsedTimer registrationBudget;
+    double registrationTokens = 0;
     bool socketsCleared = false; // the rows of an earlier run were let go
     SqlRequest *sql = nullptr;
     int timekeeperSocket = 0;
@@ -265,7 +281,7 @@ private:
     int mainJudgeSocket = 0;
     int addJudgesSocket = 0;
 
-    int registrationTimeoutMs = 5000;
+    int registrationTimeoutMs = 3000;
     int silentTimeoutMs = 5 * 60 * 1000;
     QTimer *sweepTimer = nullptr;
     QList<QueuedGrade> gradeQueue;

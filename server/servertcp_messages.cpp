@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -190,17 +191,40 @@ bool ServerTCP::mayRegister(QTcpSocket *socket, const QJsonObject &message)
         window.since.start();
         window.count = 0;
     }
-    if (++window.count <= registrationsPerWindow)
+    if (++window.count > registrationsPerWindow) {
+        refuse(socket, QStringLiteral("ServerTCP: registration of %1 from %2 refused: more than %3 registrations from "
+                                      "that address within %4 s")
+                           .arg(message.value(Protocol::deviceName).toString().left(255), address)
+                           .arg(registrationsPerWindow)
+                           .arg(registrationWindowMs / 1000));
+        return false;
+    }
+    // A registration costs the database a few statements: strangers from many
+    // addresses share a budget a second. A machine that seated a judge is not
+    // held to it, so judges come back after a drop whatever else arrives, nor
+    // is a machine's first registration in the window, so a new terminal is
+    // listed however busy the others keep the budget.
+    if (judgeAddresses.contains(address) || window.count == 1)
         return true;
-    refuse(socket, QStringLiteral("ServerTCP: registration of %1 from %2 refused: more than %3 registrations from "
-                                  "that address within %4 s")
+    if (!registrationBudget.isValid()) {
+        registrationBudget.start();
+        registrationTokens = registrationBurst;
+    }
+    registrationTokens = qMin(double(registrationBurst),
+                              registrationTokens + registrationBudget.restart() * registrationsPerSecond / 1000.0);
+    if (registrationTokens >= 1) {
+        registrationTokens -= 1;
+        return true;
+    }
+    refuse(socket, QStringLiteral("ServerTCP: registration of %1 from %2 refused: more than %3 new terminals a "
+                                  "second from machines that seated no judge")
                        .arg(message.value(Protocol::deviceName).toString().left(255), address)
-                       .arg(registrationsPerWindow)
-                       .arg(registrationWindowMs / 1000));
+                       .arg(registrationsPerSecond));
     return false;
 }
 
-int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message)
+int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message,
+                                int known)
 {
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
     const QString address = addressOf(socket);
@@ -217,22 +241,31 @@ int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &reco
     record.insert(QStringLiteral("device_name"), name);
     record.insert(QStringLiteral("device_socketConn"), QString::number(connection));
     record.insert(QStringLiteral("device_address"), address);
-    Database::answers(); // a session the driver opened again needs its 4-byte text back
-    const int id = sql->addDevice(record);
-    if (id > 0 && peers.contains(socket))
+    // A session the driver opened again needs its 4-byte text back, which
+    // only a name beyond the basic plane (an emoji) needs.
+    if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSurrogate(); }))
+        Database::answers();
+    const int id = sql->addDevice(record, known);
+    if (id > 0 && peers.contains(socket)) {
         peers[socket].name = name;
+        peers[socket].device = id;
+    }
     else if (id <= 0)
         qWarning().noquote() << "ServerTCP: terminal" << name << "could not be registered:" << sql->lastError();
     return id;
 }
 
-QJsonObject ServerTCP::withOwnName(QTcpSocket *socket, const QJsonObject &message)
+QJsonObject ServerTCP::withOwnName(QTcpSocket *socket, const QJsonObject &message, int *known)
 {
     const int connection = idOf(socket);
     QJsonObject announced = message;
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
-    const int holder = sql->deviceOfName(name).value(QStringLiteral("device_socketConn")).toInt(-1);
+    const QJsonObject row = sql->deviceOfName(name);
+    // The row found is the one registering goes on with: no second look.
+    *known = sql->lastFailed() ? -1 : row.value(QStringLiteral("iddevice")).toInt();
+    const int holder = row.value(QStringLiteral("device_socketConn")).toInt(-1);
     if (holder != connection && isLive(holder)) {
+        *known = -1;
         // The name belongs to a terminal that is still here: it keeps its row,
         // its seat or its role, and the newcomer gets a row of its own under a
         // name the secretary can tell apart.
@@ -260,7 +293,9 @@ int ServerTCP::registerJudgeTerminal(QTcpSocket *socket, const QJsonObject &mess
                            .arg(peers.value(socket).role));
         return 0;
     }
-    const int id = registerTerminal(socket, judgeRecord, withOwnName(socket, message));
+    int known = -1;
+    const QJsonObject announced = withOwnName(socket, message, &known);
+    const int id = registerTerminal(socket, judgeRecord, announced, known);
     if (id > 0 && peers.contains(socket))
         peers[socket].role = 0;
     return qMax(id, 0);
@@ -308,6 +343,7 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
     judgeRecord.insert(QStringLiteral("device_name"), name);
     judgeRecord.insert(QStringLiteral("device_socketConn"), QString::number(connection));
     peers[socket].name = name;
+    peers[socket].device = id;
     peers[socket].role = 0;
     noteSeat(socket, judge);
     if (previous != connection && isLive(previous)) {
@@ -397,7 +433,9 @@ void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, i
                                      : command == Protocol::In::RegisterParticipants ? participantsRecord
                                      : command == Protocol::In::RegisterMainJudge    ? mainJudgeRecord
                                                                                      : addJudgesRecord;
-    const int id = registerTerminal(socket, record, withOwnName(socket, message));
+    int known = -1;
+    const QJsonObject announced = withOwnName(socket, message, &known);
+    const int id = registerTerminal(socket, record, announced, known);
     if (id <= 0)
         return;
     *holder = connection;
@@ -525,6 +563,8 @@ void ServerTCP::noteSeat(QTcpSocket *socket, int judge)
     // Every stored grade confirms the seat: only a change costs a look at the others.
     if (!socket || !peers.contains(socket) || peers.value(socket).seat == judge)
         return;
+    if (judge > 0)
+        judgeAddresses.insert(peers.value(socket).address);
     // A number is held by one connection: whoever had it before holds none.
     for (auto it = peers.begin(); it != peers.end(); ++it) {
         if (it.key() != socket && judge != 0 && it->seat == judge)

@@ -20,6 +20,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
+
 // The real zavo-server executable, started as the run script starts it: its
 // own start-up order, the settings store the secretary left, the database.
 // The program goes down mid-form (killed, or stopped) and comes back; the
@@ -36,8 +38,17 @@ private slots:
     void headlessCourt();
     void pageOffUntilSwitchedOn();
     void pageCannotStarveTheTerminals();
+    void reusedDescriptorForgesNothing();
+    void terminalPortCannotBeExhausted();
 
 private:
+    // A court of three judges with a performance running, left by a window,
+    // served by the real executable (under `launcher`) with the judges back on
+    // their seats. Returns the running performance, 0 on failure.
+    int serveRunningCourt(QList<TerminalClient *> *judges);
+    // Reads the program's output until it holds `text`.
+    bool saw(const QString &text, int timeoutMs = 15000);
+    static int gradeOf(int id, int judge);
     // Starts the executable (with a window, or --headless with no display at
     // all) and waits for its two ports.
     bool startServer(bool headless = false, bool withPage = true);
@@ -370,6 +381,195 @@ void TestRealStart::pageCannotStarveTheTerminals()
     }
     QTRY_COMPARE(get("/api/now").object().value("running").toObject().value("athlete").toString(),
                  QStringLiteral("Ли Ён Хи"));
+    QVERIFY(server.state() == QProcess::Running);
+}
+
+int TestRealStart::serveRunningCourt(QList<TerminalClient *> *judges)
+{
+    fixture.reset();
+    int id = 0;
+    {
+        TestCourt court(3);
+        if (!court.seatJudges())
+            return 0;
+        court.addAthletes("Юниоры", {"Ли Ён Хи", "Пак Мин Джи"}, 1);
+        court.click("start");
+        id = court.console->performance().idvist;
+        for (TerminalClient *t : court.terminals) {
+            if (t->waitForCommand(2).isEmpty())
+                return 0;
+        }
+        *judges = court.terminals;
+        court.terminals.clear();
+    }
+    for (TerminalClient *t : *judges) {
+        if (!TestCourt::waitUntil([t] { return !t->isConnected(); }, 5000))
+            return 0;
+    }
+    if (!startServer(true) || !saw(QStringLiteral("serving without a window")))
+        return 0;
+    for (int n = 1; n <= judges->size(); ++n) {
+        TerminalClient *t = judges->at(n - 1);
+        t->clearReceived();
+        if (!t->connectToServer(QStringLiteral("127.0.0.1"), terminalPort))
+            return 0;
+        t->announceReconnect(n);
+    }
+    for (TerminalClient *t : *judges) {
+        if (t->waitFor([](const QJsonObject &m) {
+                 const int command = m.value(QStringLiteral("command")).toInt();
+                 return command == 1 || command == 7;
+             }).isEmpty())
+            return 0;
+    }
+    return id;
+}
+
+bool TestRealStart::saw(const QString &text, int timeoutMs)
+{
+    return TestCourt::waitUntil(
+        [&] {
+            output += QString::fromLocal8Bit(server.readAll());
+            return output.contains(text);
+        },
+        timeoutMs);
+}
+
+int TestRealStart::gradeOf(int id, int judge)
+{
+    QSqlQuery q;
+    q.exec(QStringLiteral("SELECT ocenki_t * 1000 + ocenki_p FROM ocenki WHERE vistuplenie_idvistuplenie = %1 AND "
+                          "ocenki_nomsud = %2")
+               .arg(id)
+               .arg(judge));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// Judge 2 leaves while the database is paused, so its row cannot be let go;
+// strangers then connect (the system hands out judge 2's freed descriptor
+// again at once) and grade as judge 2. Nothing of theirs is stored, the seat
+// shows free at once and the row is let go when the database answers.
+void TestRealStart::reusedDescriptorForgesNothing()
+{
+    QList<TerminalClient *> judges;
+    const QScopeGuard dropJudges([&] { qDeleteAll(judges); });
+    const int id = serveRunningCourt(&judges);
+    QVERIFY2(id > 0, qPrintable(output));
+    for (TerminalClient *t : judges)
+        t->clearReceived();
+    judges[1]->sendGrade(id, 77, 77);
+    for (TerminalClient *t : judges)
+        QCOMPARE(t->waitForCommand(3).value(QStringLiteral("ocenkiCount")).toInt(), 1);
+
+    QVERIFY(TestSupport::runDbControl(QStringLiteral("pause")));
+    const QScopeGuard resume([] { TestSupport::runDbControl(QStringLiteral("resume")); });
+    judges[1]->disconnectFromServer();
+    QVERIFY2(saw(QStringLiteral("gone while the database does not answer: judge 2 is free")), qPrintable(output));
+    QVERIFY(TestSupport::runDbControl(QStringLiteral("resume")));
+
+    QList<QTcpSocket *> strangers;
+    const QScopeGuard dropStrangers([&] { qDeleteAll(strangers); });
+    for (int i = 0; i < 17; ++i) {
+        auto *socket = new QTcpSocket;
+        strangers << socket;
+        socket->bind(QHostAddress(QStringLiteral("127.0.0.2")));
+        socket->connectToHost(QHostAddress::LocalHost, terminalPort);
+        QVERIFY(socket->waitForConnected(5000));
+        socket->write(QStringLiteral("{\"command\":0,\"deviceName\":\"stranger%1\"}").arg(i).toUtf8());
+        socket->flush();
+        socket->write(QStringLiteral("{\"command\":2,\"nomersud\":2,\"idvistuplenie\":%1,\"ocenkiT\":11,"
+                                     "\"ocenkiP\":12}")
+                          .arg(id)
+                          .toUtf8());
+        socket->flush();
+    }
+    QVERIFY2(saw(QStringLiteral("grade for judge 2 from connection")), qPrintable(output));
+    QVERIFY2(saw(QStringLiteral("let go in the database"), 20000), qPrintable(output));
+    QCOMPARE(gradeOf(id, 2), 77077);
+    QSqlQuery q(QStringLiteral("SELECT device_socketConn, device_sudNum FROM device WHERE device_name = 'pult2'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), -1);
+    QCOMPARE(q.value(1).toInt(), 0);
+    // The seat is judge 2's again when its terminal comes back.
+    judges[1]->clearReceived();
+    QVERIFY(judges[1]->connectToServer(QStringLiteral("127.0.0.1"), terminalPort));
+    judges[1]->announceReconnect(2);
+    QVERIFY(!judges[1]->waitFor([](const QJsonObject &m) {
+                           const int command = m.value(QStringLiteral("command")).toInt();
+                           return command == 1 || command == 7;
+                       }).isEmpty());
+}
+
+// With the usual 1024 open files, 1 100 registered connections from 59
+// addresses: a seated judge back after a drop and a new terminal are answered,
+// and the database server restarted meanwhile is reached again.
+void TestRealStart::terminalPortCannotBeExhausted()
+{
+    launcher = QStringList{QStringLiteral("prlimit"), QStringLiteral("--nofile=1024:1024"), QStringLiteral("--")};
+    const QScopeGuard plain([this] { launcher.clear(); });
+    QList<TerminalClient *> judges;
+    const QScopeGuard dropJudges([&] { qDeleteAll(judges); });
+    const int id = serveRunningCourt(&judges);
+    QVERIFY2(id > 0, qPrintable(output));
+    QVERIFY(Startup::raiseOpenFileLimit() > 1200); // this test's own connections
+
+    QList<QTcpSocket *> flood;
+    const QScopeGuard dropFlood([&] { qDeleteAll(flood); });
+    for (int i = 0; i < 1100; ++i) {
+        auto *socket = new QTcpSocket;
+        flood << socket;
+        socket->bind(QHostAddress(QStringLiteral("127.0.2.%1").arg(1 + i / 19)));
+        socket->connectToHost(QHostAddress::LocalHost, terminalPort);
+        const QByteArray name = "flood" + QByteArray::number(i);
+        QObject::connect(socket, &QTcpSocket::connected, socket,
+                         [socket, name] { socket->write("{\"command\":0,\"deviceName\":\"" + name + "\"}"); });
+        if (i % 100 == 99)
+            QTest::qWait(50);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(std::count_if(flood.cbegin(), flood.cend(),
+                                           [](QTcpSocket *s) {
+                                               return s->state() == QAbstractSocket::ConnectedState
+                                                      || s->state() == QAbstractSocket::UnconnectedState;
+                                           })
+                                 == flood.size(),
+                             30000);
+    QVERIFY2(saw(QStringLiteral("refused")), qPrintable(output.right(2000)));
+
+    // The database server restarts meanwhile.
+    QVERIFY(TestSupport::runDbControl(QStringLiteral("stop")));
+    const QScopeGuard restart([] { TestSupport::runDbControl(QStringLiteral("start")); });
+    QVERIFY(TestSupport::runDbControl(QStringLiteral("start")));
+
+    // A seated judge back after a drop.
+    TerminalClient *back = judges[2];
+    back->disconnectFromServer();
+    back->clearReceived();
+    QVERIFY(back->connectToServer(QStringLiteral("127.0.0.1"), terminalPort));
+    back->announceReconnect(3);
+    QVERIFY2(!back->waitFor([](const QJsonObject &m) {
+                       const int command = m.value(QStringLiteral("command")).toInt();
+                       return command == 1 || command == 7;
+                   },
+                   15000)
+                  .isEmpty(),
+             qPrintable(output.right(2000)));
+    // A new terminal from a machine of its own is answered.
+    QTcpSocket newcomer;
+    newcomer.bind(QHostAddress(QStringLiteral("127.0.3.1")));
+    newcomer.connectToHost(QHostAddress::LocalHost, terminalPort);
+    QVERIFY(newcomer.waitForConnected(5000));
+    newcomer.write("{\"command\":0,\"deviceName\":\"newcomer\"}");
+    newcomer.write("{\"command\":2,\"nomersud\":0}");
+    QByteArray answer;
+    QTRY_VERIFY2_WITH_TIMEOUT((newcomer.waitForReadyRead(50), answer += newcomer.readAll()).contains("numSud"),
+                              qPrintable(QString::fromUtf8(answer) + output.right(3000)), 10000);
+    // The database is reached again: a grade is stored and echoed.
+    for (TerminalClient *t : judges)
+        t->clearReceived();
+    judges[0]->sendGrade(id, 36, 57);
+    QVERIFY2(!judges[0]->waitForCommand(3, 20000).isEmpty(), qPrintable(output.right(3000)));
+    QTRY_COMPARE(gradeOf(id, 1), 36057);
+    QVERIFY2(!output.contains(QStringLiteral("Can't create TCP/IP socket")), qPrintable(output.right(3000)));
     QVERIFY(server.state() == QProcess::Running);
 }
 

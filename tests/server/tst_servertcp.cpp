@@ -173,9 +173,14 @@ void TestServerTcp::framesOnTheWire()
     raw.connectToHost(QHostAddress::LocalHost, server->serverPort());
     QVERIFY(raw.waitForConnected(5000));
     QTRY_COMPARE(server->connectionIds().size(), 1);
+    raw.write("{\"command\":0,\"deviceName\":\"raw\"}");
+    QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_name = 'raw'"), 1);
+    server->SendToDevice({{"command", 0}, {"nomersud", 1}, {"socket", server->connectionIds().first()}});
+    QByteArray bytes;
+    QTRY_VERIFY((bytes += raw.readAll()).endsWith("}\n"));
+    bytes.clear();
 
     server->SendToCLient({{"command", 5}});
-    QByteArray bytes;
     QTRY_VERIFY((bytes += raw.readAll()).size() >= 24);
     QTest::qWait(50);
     bytes += raw.readAll();
@@ -183,7 +188,7 @@ void TestServerTcp::framesOnTheWire()
 
     // A frame of 64 KiB or more still announces its real length.
     auto *judge = new TerminalClient("big");
-    QVERIFY(connectTerminal(judge) > 0);
+    registerJudge(judge, 2);
     const QString text(70000, QLatin1Char('x'));
     server->SendToCLient({{"command", 3}, {"text", text}});
     QCOMPARE(judge->waitForCommand(3).value("text").toString(), text);
@@ -234,26 +239,42 @@ void TestServerTcp::registration()
 
     auto *device = new TerminalClient(QStringLiteral("устройство'%1").arg(command));
     auto *judge = new TerminalClient("listener");
+    registerJudge(judge, 1);
     const int descriptor = connectTerminal(device);
-    QVERIFY(connectTerminal(judge) > 0);
     QSignalSpy spy(server, signal.constData());
     command == 0 ? device->announceJudge() : device->announceDevice(command);
     QVERIFY(spy.wait(5000));
     QCOMPARE(spy.count(), 1);
 
-    QSqlQuery row(QStringLiteral("SELECT iddevice, device_name, device_socketConn, device_sudNum, "
-                                 "device_courtNum FROM device"));
-    QVERIFY(row.next());
+    QSqlQuery row;
+    row.prepare(QStringLiteral("SELECT iddevice, device_name, device_socketConn, device_sudNum, "
+                               "device_courtNum FROM device WHERE device_name = ?"));
+    row.addBindValue(device->name());
+    QVERIFY(row.exec() && row.next());
     QCOMPARE(spy.at(0).at(0).toInt(), row.value(0).toInt());
     QCOMPARE(row.value(1).toString(), device->name());
     QCOMPARE(row.value(2).toInt(), descriptor);
     QCOMPARE(row.value(3).toInt(), role);
     QCOMPARE(row.value(4).toInt(), court);
 
+    // The judges' messages reach seated judges only: a device never, a judge
+    // terminal once the court seated it.
     server->SendToCLient({{"command", 2}});
     QVERIFY(!judge->waitForCommand(2).isEmpty());
     QTest::qWait(50);
-    QCOMPARE(device->received().size(), hearsJudgeMessages ? 1 : 0);
+    QCOMPARE(device->received().size(), 0);
+    if (hearsJudgeMessages) {
+        server->SendToDevice({{"command", 0}, {"nomersud", 2}, {"socket", descriptor}});
+        QVERIFY(!device->waitForCommand(0).isEmpty());
+        server->SendToCLient({{"command", 2}});
+        QVERIFY(!device->waitForCommand(2).isEmpty());
+    }
+    // Every terminal but the devices is told to disconnect.
+    device->clearReceived();
+    server->SendToCLient({{"command", 900}});
+    QVERIFY(!judge->waitForCommand(900).isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(device->received().size(), command == 0 ? 1 : 0);
 }
 
 void TestServerTcp::awkwardTerminalNames_data()
@@ -645,8 +666,6 @@ void TestServerTcp::strangersCostNoStatement_data()
     QTest::newRow("grade, not registered") << false << grade;
     QTest::newRow("join") << true << QJsonObject{{"command", 1}, {"judgesNum", 1}, {"idperfomance", 5}};
     QTest::newRow("judge number question") << true << QJsonObject{{"command", 2}, {"nomersud", 0}};
-    QTest::newRow("grade for its own number on another court")
-        << true << QJsonObject{{"command", 2}, {"nomersud", 4}, {"idvistuplenie", 5}, {"ocenkiT", 1}, {"ocenkiP", 1}};
 }
 
 void TestServerTcp::strangersCostNoStatement()
@@ -665,8 +684,9 @@ void TestServerTcp::strangersCostNoStatement()
     QVERIFY(handled({stranger}));
     QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
     const QScopeGuard loud([] { QLoggingCategory::setFilterRules(QString()); });
+    // Fewer than the refusals that would close it.
     const quint64 before = statementsSent();
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < ServerTCP::refusalsPerWindow - 5; ++i)
         stranger->send(message);
     QVERIFY(handled({stranger}));
     QCOMPARE(statementsSent() - before, quint64(0));
@@ -744,7 +764,7 @@ void TestServerTcp::releaseWithoutTheDatabase()
 // nothing; a judge terminal without a seat that says nothing is closed.
 void TestServerTcp::connectionCaps()
 {
-    server->setConnectionCaps(6, 3);
+    server->setConnectionCaps(6, 3, 3);
     auto *judge = new TerminalClient("pult1");
     registerJudge(judge, 1);
     QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
@@ -804,6 +824,7 @@ void TestServerTcp::outputCapAndSilentConnections()
     QVERIFY(deaf.waitForConnected(5000));
     deaf.write("{\"command\":0,\"deviceName\":\"deaf\"}");
     QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_name = 'deaf'"), 1);
+    server->SendToDevice({{"command", 0}, {"nomersud", 1}, {"socket", server->connectionIds().first()}});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than 1 MiB of output it does not read"));
     const QString text(60000, QLatin1Char('x'));
     for (int i = 0; i < 200 && !server->connectionIds().isEmpty(); ++i) {
@@ -863,7 +884,7 @@ void TestServerTcp::deviceDescriptorIsClearedOnDisconnect()
     // The next terminal likely gets the freed socket descriptor, never the
     // freed id; it hears the judges' messages.
     auto *judge = new TerminalClient("pult1");
-    QVERIFY(connectTerminal(judge) > id);
+    QVERIFY(registerJudge(judge, 1) > id);
     server->SendToCLient({{"command", 2}});
     QVERIFY(!judge->waitForCommand(2).isEmpty());
 }
@@ -936,19 +957,19 @@ void TestServerTcp::registrationFlood()
     const QScopeGuard loud([] { QLoggingCategory::setFilterRules(QString()); });
     for (int i = 0; i < 200; ++i)
         flood->send({{"command", 0}, {"deviceName", QStringLiteral("flood%1").arg(i)}});
-    QVERIFY(handled({flood}));
-    QCOMPARE(announced.count(), 20);
-    QCOMPARE(count("SELECT COUNT(*) FROM device"), 1);
-    QCOMPARE(left.count(), 19); // each earlier name left the pending list
+    // 20 registrations from one address in the window, then refusals; past
+    // the refusals an address may cost, the connection is closed.
+    QTRY_VERIFY(!flood->isConnected());
+    QCOMPARE(announced.count(), ServerTCP::registrationsPerWindow);
+    QCOMPARE(left.count(), ServerTCP::registrationsPerWindow); // each name left the pending list, the last at the close
+    QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_name LIKE 'flood%'"), 0);
 
+    // Another machine registers as ever.
     auto *judge = new TerminalClient("pult1");
     judge->setLocalAddress(QStringLiteral("127.0.0.2"));
     connectTerminal(judge);
     judge->announceJudge();
-    QTRY_COMPARE(announced.count(), 21);
-
-    flood->disconnectFromServer();
-    QTRY_COMPARE(count("SELECT COUNT(*) FROM device WHERE device_name LIKE 'flood%'"), 0);
+    QTRY_COMPARE(announced.count(), ServerTCP::registrationsPerWindow + 1);
     QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_name = 'pult1'"), 1);
 }
 
