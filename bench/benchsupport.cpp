@@ -9,9 +9,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -402,10 +402,10 @@ Attack::Attack(Kind kind, quint16 terminalPort, quint16 pagePort)
                     for (int n = 0; n < 32; ++n, ++performance) {
                         const QByteArray judge = QByteArray::number(1 + performance % 7);
                         const QByteArray id = QByteArray::number(1 + performance % 2000);
-                        burst += kind == Grades ? "{\"command\":2,\"nomersud\":" + judge + ",\"idvistuplenie\":" + id
-                                                      + ",\"ocenkiT\":10,\"ocenkiP\":10}"
-                                                : "{\"command\":1,\"judgesNum\":" + judge + ",\"idperfomance\":" + id
-                                                      + "}";
+                        burst += kind == Grades
+                                     ? "{\"command\":2,\"nomersud\":" + judge + ",\"idvistuplenie\":" + id
+                                           + ",\"ocenkiT\":10,\"ocenkiP\":10}"
+                                     : "{\"command\":1,\"judgesNum\":" + judge + ",\"idperfomance\":" + id + "}";
                     }
                     socket->write(burst);
                     messages += 32;

@@ -39,9 +39,9 @@ Result nextObject(const QByteArray &input, int from = 0);
 struct Scan
 {
     bool begun = false;
-    int next = 0;     // the next byte to look at
-    int start = 0;    // where the object begins
-    QByteArray open;  // the containers entered: '{' or '['
+    int next = 0;      // the next byte to look at
+    int start = 0;     // where the object begins
+    QByteArray open;   // the containers entered: '{' or '['
     char previous = 0; // the last character outside strings that is not white space
     bool inString = false;
     bool escaped = false;

@@ -193,8 +193,8 @@ bool ServerTCP::admit(const QString &address)
     for (const Peer &peer : qAsConst(peers))
         unregistered += !peer.closing && peer.name.isEmpty() && peer.address == address ? 1 : 0;
     if (unregistered >= unregisteredCap)
-        return turnAway(QStringLiteral("%1 connections from that address have not said what they are")
-                            .arg(unregisteredCap));
+        return turnAway(
+            QStringLiteral("%1 connections from that address have not said what they are").arg(unregisteredCap));
     if (open >= connectionCap && !evictUnseated(QString())) {
         // Every connection holds a seat or a role, or the busiest address is this one.
         return turnAway(QStringLiteral("%1 terminal connections already").arg(connectionCap));
@@ -244,9 +244,8 @@ void ServerTCP::closeConnection(QTcpSocket *socket, const QString &why)
     peer->closing = true;
     RefusalWindow &window = refusalsByAddress[peer->address];
     if (spend(window.log))
-        qWarning().noquote() << QStringLiteral("ServerTCP: closing connection %1 from %2 - %3")
-                                    .arg(peer->id)
-                                    .arg(peer->address, why);
+        qWarning().noquote()
+            << QStringLiteral("ServerTCP: closing connection %1 from %2 - %3").arg(peer->id).arg(peer->address, why);
     closeLater(socket);
 }
 
@@ -359,8 +358,7 @@ bool ServerTCP::write(QTcpSocket *socket, const QByteArray &frame)
     if (!socket || socket->socketDescriptor() == -1 || socket->state() != QAbstractSocket::ConnectedState)
         return false;
     if (socket->bytesToWrite() + frame.size() > maxUnsentOutput) {
-        qWarning() << "ServerTCP: closing connection" << idOf(socket)
-                   << "- more than 1 MiB of output it does not read";
+        qWarning() << "ServerTCP: closing connection" << idOf(socket) << "- more than 1 MiB of output it does not read";
         closeLater(socket);
         return false;
     }
@@ -427,8 +425,8 @@ void ServerTCP::sweep()
         } else if (it->role == 0 && it->seat == 0 && it->heard.elapsed() > silentTimeoutMs) {
             // A judge terminal waiting for a seat is kept while it says
             // something now and then; a silent one holds a connection for nothing.
-            closeConnection(it.key(), QStringLiteral("it holds no seat and said nothing for %1 s")
-                                          .arg(silentTimeoutMs / 1000.0));
+            closeConnection(it.key(),
+                            QStringLiteral("it holds no seat and said nothing for %1 s").arg(silentTimeoutMs / 1000.0));
         }
     }
     for (auto it = refusalsByAddress.begin(); it != refusalsByAddress.end();) {

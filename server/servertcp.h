@@ -270,7 +270,7 @@ private:
     int perAddressCap = defaultMaxPerAddress;
     int unregisteredCap = maxUnregisteredPerAddress;
     bool capsSet = false;
-    QList<int> pendingReleases; // connection ids
+    QList<int> pendingReleases;   // connection ids
     QSet<QString> judgeAddresses; // machines a judge was seated from in this run
     QElapsedTimer registrationBudget;
     double registrationTokens = 0;

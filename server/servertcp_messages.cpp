@@ -249,8 +249,7 @@ int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &reco
     if (id > 0 && peers.contains(socket)) {
         peers[socket].name = name;
         peers[socket].device = id;
-    }
-    else if (id <= 0)
+    } else if (id <= 0)
         qWarning().noquote() << "ServerTCP: terminal" << name << "could not be registered:" << sql->lastError();
     return id;
 }

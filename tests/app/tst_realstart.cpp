@@ -494,10 +494,12 @@ void TestRealStart::reusedDescriptorForgesNothing()
     judges[1]->clearReceived();
     QVERIFY(judges[1]->connectToServer(QStringLiteral("127.0.0.1"), terminalPort));
     judges[1]->announceReconnect(2);
-    QVERIFY(!judges[1]->waitFor([](const QJsonObject &m) {
-                           const int command = m.value(QStringLiteral("command")).toInt();
-                           return command == 1 || command == 7;
-                       }).isEmpty());
+    QVERIFY(!judges[1]
+                 ->waitFor([](const QJsonObject &m) {
+                     const int command = m.value(QStringLiteral("command")).toInt();
+                     return command == 1 || command == 7;
+                 })
+                 .isEmpty());
 }
 
 // With the usual 1024 open files, 1 100 registered connections from 59
@@ -546,11 +548,12 @@ void TestRealStart::terminalPortCannotBeExhausted()
     back->clearReceived();
     QVERIFY(back->connectToServer(QStringLiteral("127.0.0.1"), terminalPort));
     back->announceReconnect(3);
-    QVERIFY2(!back->waitFor([](const QJsonObject &m) {
-                       const int command = m.value(QStringLiteral("command")).toInt();
-                       return command == 1 || command == 7;
-                   },
-                   15000)
+    QVERIFY2(!back->waitFor(
+                      [](const QJsonObject &m) {
+                          const int command = m.value(QStringLiteral("command")).toInt();
+                          return command == 1 || command == 7;
+                      },
+                      15000)
                   .isEmpty(),
              qPrintable(output.right(2000)));
     // A new terminal from a machine of its own is answered.

@@ -1479,8 +1479,7 @@ void TestCutOfWindow::athleteDetailsAndMedals()
     QFile csv(rankingCsvPath(files.path(), "Девочки 12-13", 1));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QString csvText = QString::fromUtf8(csv.readAll());
-    QVERIFY2(csvText.contains(QStringLiteral("\"R-2\";\"Тигр\";\"Казань\";\"2012\";\"Ж\"")),
-             qPrintable(csvText));
+    QVERIFY2(csvText.contains(QStringLiteral("\"R-2\";\"Тигр\";\"Казань\";\"2012\";\"Ж\"")), qPrintable(csvText));
     const QString protocol = protocolText("Девочки 12-13", 1);
     QVERIFY2(protocol.contains(QStringLiteral("Тигр, Казань, 2012 г. р., Ж, рег. № R-2")), qPrintable(protocol));
 

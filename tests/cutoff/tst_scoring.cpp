@@ -171,18 +171,30 @@ void TestScoring::rankingFileText_data()
 {
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("written");
-    QTest::newRow("plain") << "Иванова Анна" << "\"Иванова Анна\"";
-    QTest::newRow("quotes doubled") << "СК \"Сокол\"" << "\"СК \"\"Сокол\"\"\"";
-    QTest::newRow("separator kept in the cell") << "a;b" << "\"a;b\"";
-    QTest::newRow("line break kept in the cell") << "a\nb" << "\"a\nb\"";
-    QTest::newRow("formula") << "=HYPERLINK(\"http://x\";\"y\")" << "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\"";
-    QTest::newRow("plus") << "+7 999" << "\"'+7 999\"";
-    QTest::newRow("at") << "@SUM(A1)" << "\"'@SUM(A1)\"";
-    QTest::newRow("minus text") << "-A1" << "\"'-A1\"";
-    QTest::newRow("tab") << "\tx" << "\"'\tx\"";
-    QTest::newRow("negative number stays a number") << "-0.3" << "\"-0.3\"";
-    QTest::newRow("decimal comma") << "-1,5" << "\"-1,5\"";
-    QTest::newRow("empty") << "" << "\"\"";
+    QTest::newRow("plain") << "Иванова Анна"
+                           << "\"Иванова Анна\"";
+    QTest::newRow("quotes doubled") << "СК \"Сокол\""
+                                    << "\"СК \"\"Сокол\"\"\"";
+    QTest::newRow("separator kept in the cell") << "a;b"
+                                                << "\"a;b\"";
+    QTest::newRow("line break kept in the cell") << "a\nb"
+                                                 << "\"a\nb\"";
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\";\"y\")"
+                             << "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\"";
+    QTest::newRow("plus") << "+7 999"
+                          << "\"'+7 999\"";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "\"'@SUM(A1)\"";
+    QTest::newRow("minus text") << "-A1"
+                                << "\"'-A1\"";
+    QTest::newRow("tab") << "\tx"
+                         << "\"'\tx\"";
+    QTest::newRow("negative number stays a number") << "-0.3"
+                                                    << "\"-0.3\"";
+    QTest::newRow("decimal comma") << "-1,5"
+                                   << "\"-1,5\"";
+    QTest::newRow("empty") << ""
+                           << "\"\"";
 }
 
 void TestScoring::rankingFileText()

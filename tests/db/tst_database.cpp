@@ -3,9 +3,9 @@
 #include "db/sqlrequest.h"
 #include "tests/support/testsupport.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QScopeGuard>
 #include <QtTest>
 
 class TestDatabase : public QObject
