@@ -298,6 +298,11 @@ void ServerTCP::slotReadyRead()
         return;
     }
     peer->input += socket->readAll();
+    if (++peer->pieces > maxPiecesPerMessage && peer->seat == 0 && peer->role <= 0) {
+        closeConnection(socket, QStringLiteral("a message of it came in more than %1 pieces").arg(maxPiecesPerMessage));
+        countRefusal(socket);
+        return;
+    }
     processInput(socket);
 }
 
@@ -343,6 +348,7 @@ void ServerTCP::processInput(QTcpSocket *socket)
         }
         currentSocket = socket;
         peer->heard.start();
+        peer->pieces = 0;
         handleMessage(socket, next.object);
     }
     // Handled bytes are dropped once per slice, not once per message.

@@ -82,7 +82,10 @@ public:
     static constexpr int registrationsPerSecond = 5;
     static constexpr int registrationBurst = 20;
     // Connections from one address that have not registered yet.
-    static constexpr int maxUnregisteredPerAddress = 2;
+    static constexpr int maxUnregisteredPerAddress = 8;
+    // Pieces a message of a connection without a seat may come in: a terminal
+    // writes a message at once, a stranger trickling one byte at a time goes.
+    static constexpr int maxPiecesPerMessage = 8;
     // Disconnections whose release the database has not taken yet.
     int waitingReleases() const { return pendingReleases.size(); }
     // Grades waiting for the database to answer again.
@@ -144,6 +147,7 @@ private:
         QByteArray input;        // received, not yet handled
         int consumed = 0;        // bytes of `input` already handled
         Framing::Scan scan;      // how far the unfinished message in `input` was read
+        int pieces = 0;          // reads since the last whole message
         bool closing = false;    // closed by the server, its disconnection not yet handled
         QString name;            // the name it registered with; empty until then
         int device = 0;          // its device row

@@ -266,8 +266,7 @@ void TestCompetition::competition()
     QCOMPARE(tabs->tabText(0), QStringLiteral("Круг 1"));
     auto *table = qobject_cast<QTableWidget *>(tabs->widget(0));
     QCOMPARE(table->rowCount(), 10);
-    QString fileText
-        = "\" Место\" ;\" Спортсмен\" ;\" Оценки\" ;\" Презентация\" ;\" Сумма общая\" ;\" Оценка\" ;\" Клуб\" \n";
+    QString fileText = "\"Место\";\"Спортсмен\";\"Оценки\";\"Презентация\";\"Сумма общая\";\"Оценка\";\"Клуб\"\r\n";
     for (int r = 0; r < 10; ++r) {
         const Expected &e = expected[r];
         QString cell;
@@ -281,8 +280,8 @@ void TestCompetition::competition()
             QCOMPARE(table->item(r, c)->text(), row[c]);
         QStringList quoted;
         for (const QString &text : row)
-            quoted << "\" " + text + "\" ";
-        fileText += quoted.join(';') + "\n";
+            quoted << "\"" + text + "\"";
+        fileText += quoted.join(';') + "\r\n";
     }
     SqlRequest sql;
     const QJsonObject places = sql.selectMesto(category, 1);

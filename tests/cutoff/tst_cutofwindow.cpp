@@ -1516,7 +1516,7 @@ void TestCutOfWindow::athleteDetailsAndMedals()
     QFile medalCsv(ProtocolPdf::medalsPath(files.path(), QDate::currentDate(), ".csv"));
     QVERIFY(medalCsv.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(medalCsv.readAll())
-                .contains(QStringLiteral("\" Девочки 12-13\" ;\" Бронза\" ;\" 4\" ;\" Ли Мин\" ;")));
+                .contains(QStringLiteral("\"Девочки 12-13\";\"Бронза\";\"4\";\"Ли Мин\";")));
 }
 
 QTEST_MAIN(TestCutOfWindow)

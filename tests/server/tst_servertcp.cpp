@@ -984,23 +984,45 @@ void TestServerTcp::inputFraming()
     terminal->sendRaw("{\"command\":21}{\"command\":21}");
     QTRY_COMPARE(timer.count(), 2);
 
-    // One object a byte at a time: handled once.
+    // An object in a few pieces: handled once.
     const QByteArray announce = "{\"command\":0,\"deviceName\":\"пульт1\"}";
-    for (char byte : announce) {
-        terminal->sendRaw(QByteArray(1, byte));
-        QTest::qWait(2);
+    for (int at = 0; at < announce.size(); at += 8) {
+        terminal->sendRaw(announce.mid(at, 8));
+        QTest::qWait(5);
     }
     QTRY_COMPARE(judges.count(), 1);
     QTest::qWait(50);
     QCOMPARE(judges.count(), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM device WHERE device_name = 'пульт1'"), 1);
 
+    // A seated terminal's object a byte at a time: handled once.
+    server->SendToDevice({{"command", 0}, {"nomersud", 1}, {"socket", server->connectionIds().first()}});
+    QVERIFY(!terminal->waitForCommand(0).isEmpty());
+    for (char byte : QByteArray("{\"command\":21}")) {
+        terminal->sendRaw(QByteArray(1, byte));
+        QTest::qWait(2);
+    }
+    QTRY_COMPARE(timer.count(), 3);
+
+    // Without a seat, a message trickled byte by byte closes the connection.
+    auto *trickler = new TerminalClient("trickler");
+    connectTerminal(trickler);
+    QSignalSpy trickled(trickler, &TerminalClient::disconnected);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("came in more than 8 pieces"));
+    for (char byte : announce) {
+        if (!trickler->isConnected())
+            break;
+        trickler->sendRaw(QByteArray(1, byte));
+        QTest::qWait(2);
+    }
+    QVERIFY(trickled.count() > 0 || trickled.wait(5000));
+
     // Garbage is dropped with a warning and registers nobody.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ServerTCP: dropped input that is not a JSON object"));
     terminal->sendRaw("hello");
     QTest::qWait(100);
     terminal->sendRaw("{\"command\":21}");
-    QTRY_COMPARE(timer.count(), 3);
+    QTRY_COMPARE(timer.count(), 4);
     QCOMPARE(judges.count(), 1);
 
     // An endless message closes the connection.
