@@ -389,6 +389,7 @@ void ServerTCP::reannounceTerminals()
                                   {"device_socketConn", QString::number(connection)}});
         } else if (judge != 0) {
             sql->updateDevice({{"numberJudges", 0}, {"kort", 0}, {"socket", connection}});
+            peers[it.value()].seat = 0; // pending again: it hears the judges' messages no more
         }
     }
 }

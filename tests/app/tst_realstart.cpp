@@ -466,6 +466,8 @@ void TestRealStart::reusedDescriptorForgesNothing()
     judges[1]->disconnectFromServer();
     QVERIFY2(saw(QStringLiteral("gone while the database does not answer: judge 2 is free")), qPrintable(output));
     QVERIFY(TestSupport::runDbControl(QStringLiteral("resume")));
+    // The database answers again: the strangers come now.
+    QVERIFY2(saw(QStringLiteral("let go in the database"), 20000), qPrintable(output));
 
     QList<QTcpSocket *> strangers;
     const QScopeGuard dropStrangers([&] { qDeleteAll(strangers); });
@@ -484,7 +486,6 @@ void TestRealStart::reusedDescriptorForgesNothing()
         socket->flush();
     }
     QVERIFY2(saw(QStringLiteral("grade for judge 2 from connection")), qPrintable(output));
-    QVERIFY2(saw(QStringLiteral("let go in the database"), 20000), qPrintable(output));
     QCOMPARE(gradeOf(id, 2), 77077);
     QSqlQuery q(QStringLiteral("SELECT device_socketConn, device_sudNum FROM device WHERE device_name = 'pult2'"));
     QVERIFY(q.next());
@@ -537,10 +538,16 @@ void TestRealStart::terminalPortCannotBeExhausted()
                              30000);
     QVERIFY2(saw(QStringLiteral("refused")), qPrintable(output.right(2000)));
 
-    // The database server restarts meanwhile.
+    // The database server restarts meanwhile, and is reached again: the next
+    // grade is stored and echoed.
     QVERIFY(TestSupport::runDbControl(QStringLiteral("stop")));
     const QScopeGuard restart([] { TestSupport::runDbControl(QStringLiteral("start")); });
     QVERIFY(TestSupport::runDbControl(QStringLiteral("start")));
+    for (TerminalClient *t : judges)
+        t->clearReceived();
+    judges[0]->sendGrade(id, 36, 57);
+    QVERIFY2(!judges[0]->waitForCommand(3, 20000).isEmpty(), qPrintable(output.right(3000)));
+    QTRY_COMPARE(gradeOf(id, 1), 36057);
 
     // A seated judge back after a drop.
     TerminalClient *back = judges[2];
@@ -566,12 +573,6 @@ void TestRealStart::terminalPortCannotBeExhausted()
     QByteArray answer;
     QTRY_VERIFY2_WITH_TIMEOUT((newcomer.waitForReadyRead(50), answer += newcomer.readAll()).contains("numSud"),
                               qPrintable(QString::fromUtf8(answer) + output.right(3000)), 10000);
-    // The database is reached again: a grade is stored and echoed.
-    for (TerminalClient *t : judges)
-        t->clearReceived();
-    judges[0]->sendGrade(id, 36, 57);
-    QVERIFY2(!judges[0]->waitForCommand(3, 20000).isEmpty(), qPrintable(output.right(3000)));
-    QTRY_COMPARE(gradeOf(id, 1), 36057);
     QVERIFY2(!output.contains(QStringLiteral("Can't create TCP/IP socket")), qPrintable(output.right(3000)));
     QVERIFY(server.state() == QProcess::Running);
 }
