@@ -63,7 +63,7 @@ public:
     // The registration of one connection: "iddevice", "device_name",
     // "device_sudNum", "device_courtNum"; empty when none.
     QJsonObject deviceOfSocket(int socket);
-    // The socket and seat recorded for a name: "device_socketConn", "device_sudNum"; empty when unknown.
+    // The row recorded for a name: "device_socketConn", "device_sudNum", "iddevice"; empty when unknown.
     QJsonObject deviceOfName(const QString &name);
     // At start-up: no connection of an earlier run is still open.
     // Lets go the connections of the court's devices, all but those `live`.
@@ -127,12 +127,12 @@ public:
     // Stores a terminal's grade only if connection `socket` holds the judge's
     // seat on `court` and the performance is running: 1 stored, 0 refused (the
     // seat or the performance did not match), -1 the statement failed.
+    int gradeFromSeat(const QJsonObject &message, int socket, int court);
     // A grade the court kept while the database did not answer, from the
     // judge who held that seat when it was sent: stored for the running
     // performance whatever that connection did since. 1 stored, 0 refused (not
     // the running performance), -1 the database failed.
     int keptGrade(const QJsonObject &message);
-    int gradeFromSeat(const QJsonObject &message, int socket, int court);
     // Whether the performance is the running one (started, not finished).
     bool performanceRunning(int id);
     // The running performance ("idvist", "pokaz") of the system (0: of any).

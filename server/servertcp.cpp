@@ -113,9 +113,7 @@ void ServerTCP::incomingConnection(qintptr socketDescriptor)
     QHostAddress from;
     if (::getpeername(int(socketDescriptor), reinterpret_cast<sockaddr *>(&peerAddress), &length) == 0)
         from.setAddress(reinterpret_cast<const sockaddr *>(&peerAddress));
-    bool mapped = false;
-    const quint32 ipv4 = from.toIPv4Address(&mapped);
-    const QString address = mapped ? QHostAddress(ipv4).toString() : from.toString();
+    const QString address = addressText(from);
     if (!admit(address)) {
         ::close(int(socketDescriptor));
         return;
@@ -142,14 +140,6 @@ void ServerTCP::incomingConnection(qintptr socketDescriptor)
     peer.heard.start();
 }
 
-int ServerTCP::connectionsFrom(const QString &address) const
-{
-    int count = 0;
-    for (const Peer &peer : peers)
-        count += !peer.closing && peer.address == address ? 1 : 0;
-    return count;
-}
-
 QPair<QString, int> ServerTCP::terminalOfDevice(int idDevice) const
 {
     for (const Peer &peer : peers) {
@@ -167,13 +157,20 @@ int ServerTCP::idOf(QTcpSocket *socket) const
 
 bool ServerTCP::admit(const QString &address)
 {
-    int open = 0;
-    for (const Peer &peer : qAsConst(peers))
-        open += peer.closing ? 0 : 1;
+    int open = 0, fromThere = 0, unregistered = 0;
+    for (const Peer &peer : qAsConst(peers)) {
+        if (peer.closing)
+            continue;
+        ++open;
+        if (peer.address == address) {
+            ++fromThere;
+            unregistered += peer.name.isEmpty() ? 1 : 0;
+        }
+    }
     // A judge's machine comes back after a drop: always let in, room made
     // among the connections that hold nothing when there is none.
     if (judgeAddresses.contains(address)) {
-        if (connectionsFrom(address) >= perAddressCap)
+        if (fromThere >= perAddressCap)
             evictUnseated(address);
         if (open >= connectionCap + seatedReserve)
             evictUnseated(QString());
@@ -187,11 +184,8 @@ bool ServerTCP::admit(const QString &address)
     };
     if (refusals.barred && refusals.since.isValid() && refusals.since.elapsed() <= refusalWindowMs)
         return turnAway(QStringLiteral("too many refused messages from that address"));
-    if (connectionsFrom(address) >= perAddressCap)
+    if (fromThere >= perAddressCap)
         return turnAway(QStringLiteral("%1 connections from that address already").arg(perAddressCap));
-    int unregistered = 0;
-    for (const Peer &peer : qAsConst(peers))
-        unregistered += !peer.closing && peer.name.isEmpty() && peer.address == address ? 1 : 0;
     if (unregistered >= unregisteredCap)
         return turnAway(
             QStringLiteral("%1 connections from that address have not said what they are").arg(unregisteredCap));
@@ -275,9 +269,9 @@ void ServerTCP::countRefusal(QTcpSocket *socket)
     }
 }
 
-bool ServerTCP::isLive(int descriptor) const
+bool ServerTCP::isLive(int id) const
 {
-    const QTcpSocket *socket = clients.value(descriptor);
+    const QTcpSocket *socket = clients.value(id);
     return socket && socket->state() == QAbstractSocket::ConnectedState;
 }
 

@@ -175,7 +175,6 @@ private:
     // Whether a new connection from `address` is let in; may close an unseated
     // connection of the busiest address to make room.
     bool admit(const QString &address);
-    int connectionsFrom(const QString &address) const;
     // Closes the oldest connection without a seat or a role from `address`
     // (any address: the one holding the most). False when there is none.
     bool evictUnseated(const QString &address);
@@ -189,9 +188,7 @@ private:
     void handleMessage(QTcpSocket *socket, const QJsonObject &message);
     // Whether the connection's address may register one more terminal now.
     bool mayRegister(QTcpSocket *socket, const QJsonObject &message);
-    // `known`: the device row of the name, as withOwnName found it (-1: look).
-    int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message,
-                         int known = -1);
+    int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message);
     // One handler per command of the terminals.
     void registerJudge(QTcpSocket *socket, const QJsonObject &message);
     // Registers a judge terminal without announcing it: its device id, or 0.
@@ -208,8 +205,10 @@ private:
     void onButtonPress(QTcpSocket *socket, const QJsonObject &message);
     void reconnectJudge(QTcpSocket *socket, const QJsonObject &message);
     void registerDevice(QTcpSocket *socket, const QJsonObject &message, int command);
-    // The message under a name of its own when its name belongs to another live connection.
-    QJsonObject withOwnName(QTcpSocket *socket, const QJsonObject &message, int *known);
+    // The message's name, or a name of its own when that name belongs to
+    // another live connection; `known` the device row registering goes on
+    // with (-1: to be looked up).
+    QString withOwnName(QTcpSocket *socket, const QJsonObject &message, int *known);
     void replyJudgeNumber(QTcpSocket *socket);
     bool judgeIsBound(QTcpSocket *socket, int judge, const char *what);
     // Whether the court seated this connection on judge number `judge`: known
@@ -219,8 +218,9 @@ private:
     int idOf(QTcpSocket *socket) const;
     // The peer's address as text, IPv4 without its IPv6 mapping.
     static QString addressOf(QTcpSocket *socket);
+    static QString addressText(const QHostAddress &address);
     int settingInt(const char *key);
-    bool isLive(int descriptor) const;
+    bool isLive(int id) const;
 
     // Grades while the database does not answer
     // A grade kept while the database did not answer: it was sent by the
@@ -233,8 +233,8 @@ private:
     enum class Stored { Yes, Refused, Later };
     Stored storeGrade(QTcpSocket *socket, int id, const QJsonObject &message);
     Stored storeKeptGrade(const QueuedGrade &grade);
-    // Whether a grade may wait for the database: only from a connection the
-    // court seated on that judge number, and a bounded number per seat.
+    // Whether a seated judge's grade may wait for the database: a bounded
+    // number per seat.
     bool mayWait(QTcpSocket *socket, int judge);
     void noteSeat(QTcpSocket *socket, int judge);
     void retryGrades();

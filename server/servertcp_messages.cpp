@@ -118,17 +118,10 @@ void ServerTCP::onGrade(QTcpSocket *socket, const QJsonObject &message)
                            .arg(presentation.toInt()));
         return;
     }
-    const int id = idOf(socket);
-    if (peers.value(socket).name.isEmpty()) {
-        // Not even registered: it holds no seat, whatever the database says.
-        refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from connection %2 refused: that "
-                                      "connection is not registered")
-                           .arg(judge)
-                           .arg(id));
-        return;
-    }
+    // A connection not even registered holds no seat either.
     if (!holdsSeat(socket, judge, "grade"))
         return;
+    const int id = idOf(socket);
     // Grades keep their order: while some wait, a new one waits behind them.
     const Stored stored = gradeQueue.isEmpty() && databaseAnswering ? storeGrade(socket, id, message) : Stored::Later;
     if (stored == Stored::Yes) {
@@ -223,10 +216,10 @@ bool ServerTCP::mayRegister(QTcpSocket *socket, const QJsonObject &message)
     return false;
 }
 
-int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message,
-                                int known)
+int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message)
 {
-    const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
+    int known = -1;
+    const QString name = withOwnName(socket, message, &known);
     const QString address = addressOf(socket);
     const int connection = idOf(socket);
     // One connection is one terminal: registering under another name replaces
@@ -254,10 +247,9 @@ int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &reco
     return id;
 }
 
-QJsonObject ServerTCP::withOwnName(QTcpSocket *socket, const QJsonObject &message, int *known)
+QString ServerTCP::withOwnName(QTcpSocket *socket, const QJsonObject &message, int *known)
 {
     const int connection = idOf(socket);
-    QJsonObject announced = message;
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
     const QJsonObject row = sql->deviceOfName(name);
     // The row found is the one registering goes on with: no second look.
@@ -270,9 +262,9 @@ QJsonObject ServerTCP::withOwnName(QTcpSocket *socket, const QJsonObject &messag
         // name the secretary can tell apart.
         const QString apart = QStringLiteral("%1 (%2)").arg(name).arg(connection);
         qWarning().noquote() << "ServerTCP: a second terminal calls itself" << name << "- listed as" << apart;
-        announced.insert(QStringLiteral("deviceName"), apart);
+        return apart;
     }
-    return announced;
+    return name;
 }
 
 void ServerTCP::registerJudge(QTcpSocket *socket, const QJsonObject &message)
@@ -292,9 +284,7 @@ int ServerTCP::registerJudgeTerminal(QTcpSocket *socket, const QJsonObject &mess
                            .arg(peers.value(socket).role));
         return 0;
     }
-    int known = -1;
-    const QJsonObject announced = withOwnName(socket, message, &known);
-    const int id = registerTerminal(socket, judgeRecord, announced, known);
+    const int id = registerTerminal(socket, judgeRecord, message);
     if (id > 0 && peers.contains(socket))
         peers[socket].role = 0;
     return qMax(id, 0);
@@ -433,9 +423,7 @@ void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, i
                                      : command == Protocol::In::RegisterParticipants ? participantsRecord
                                      : command == Protocol::In::RegisterMainJudge    ? mainJudgeRecord
                                                                                      : addJudgesRecord;
-    int known = -1;
-    const QJsonObject announced = withOwnName(socket, message, &known);
-    const int id = registerTerminal(socket, record, announced, known);
+    const int id = registerTerminal(socket, record, message);
     if (id <= 0)
         return;
     *holder = connection;
@@ -471,14 +459,16 @@ void ServerTCP::replyJudgeNumber(QTcpSocket *socket)
         reply.insert(Protocol::comand, Protocol::Out::Grades);
     // Only the asker hears the answer, and asking keeps its assignment. The
     // court knows its seats: a question costs no statement.
-    reply.insert(QStringLiteral("numSud"), peers.value(socket).seat);
+    const auto peer = peers.constFind(socket);
+    reply.insert(QStringLiteral("numSud"), peer == peers.cend() ? 0 : peer->seat);
     if (write(socket, Framing::encode(reply)))
         socket->flush();
 }
 
 bool ServerTCP::holdsSeat(QTcpSocket *socket, int judge, const char *what)
 {
-    if (judge > 0 && peers.value(socket).seat == judge)
+    const auto peer = peers.constFind(socket);
+    if (judge > 0 && peer != peers.cend() && peer->seat == judge)
         return true;
     refuse(socket, QStringLiteral("ServerTCP: %1 for judge %2 from connection %3 refused: that connection holds no "
                                   "seat of this judge number")
@@ -503,10 +493,14 @@ bool ServerTCP::judgeIsBound(QTcpSocket *socket, int judge, const char *what)
 
 QString ServerTCP::addressOf(QTcpSocket *socket)
 {
-    const QHostAddress peer = socket->peerAddress();
+    return addressText(socket->peerAddress());
+}
+
+QString ServerTCP::addressText(const QHostAddress &address)
+{
     bool mapped = false;
-    const quint32 ipv4 = peer.toIPv4Address(&mapped);
-    return mapped ? QHostAddress(ipv4).toString() : peer.toString();
+    const quint32 ipv4 = address.toIPv4Address(&mapped);
+    return mapped ? QHostAddress(ipv4).toString() : address.toString();
 }
 
 bool ServerTCP::isGrade(const QJsonValue &value)
@@ -575,15 +569,6 @@ void ServerTCP::noteSeat(QTcpSocket *socket, int judge)
 
 bool ServerTCP::mayWait(QTcpSocket *socket, int judge)
 {
-    const int connection = idOf(socket);
-    if (peers.value(socket).seat != judge || judge == 0) {
-        // Strangers cannot fill the queue and push the judges' grades out.
-        refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from connection %2 not kept for the database: "
-                                      "that connection holds no seat the court knows")
-                           .arg(judge)
-                           .arg(connection));
-        return false;
-    }
     int waiting = 0;
     for (const QueuedGrade &queued : qAsConst(gradeQueue))
         waiting += queued.message.value(Protocol::nomersud).toInt() == judge ? 1 : 0;
