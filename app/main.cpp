@@ -1,8 +1,8 @@
-#include "app/logging.h"
-#include "app/startup.h"
-#include "app/stopsignals.h"
-#include "console/mainwindow.h"
-#include "server/court.h"
+#include "base/logging.h"
+#include "base/startup.h"
+#include "base/stopsignals.h"
+#include "competition/court.h"
+#include "consoles/mainwindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

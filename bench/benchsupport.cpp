@@ -1,10 +1,10 @@
 #include "bench/benchsupport.h"
 
-#include "app/logging.h"
-#include "db/sqlrequest.h"
-#include "server/judgeseats.h"
+#include "base/logging.h"
+#include "competition/judgeseats.h"
 #include "server/protocol.h"
 #include "server/servertcp.h"
+#include "store/sqlrequest.h"
 #include "tools/terminalclient.h"
 
 #include <QCoreApplication>

@@ -17,7 +17,7 @@
 #include <functional>
 #include <mutex>
 
-#include "server/court.h"
+#include "competition/court.h"
 
 class TerminalClient;
 

@@ -7,16 +7,16 @@
 // loopback round trip), their ratio, and the resident memory after 10 and
 // after 300 performances. Run it through scripts/bench.sh.
 
-#include "app/settingshelper.h"
-#include "app/startup.h"
+#include "base/settingshelper.h"
+#include "base/startup.h"
 #include "bench/benchsupport.h"
-#include "cutoff/performancerun.h"
-#include "db/sqlrequest.h"
-#include "server/court.h"
-#include "server/judgeseats.h"
+#include "competition/court.h"
+#include "competition/judgeseats.h"
+#include "competition/performancerun.h"
 #include "server/liveresults.h"
 #include "server/protocol.h"
 #include "server/servertcp.h"
+#include "store/sqlrequest.h"
 #include "tools/terminalclient.h"
 
 #include <QCoreApplication>

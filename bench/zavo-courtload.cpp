@@ -9,11 +9,11 @@
 // prints one line: the court, the performances and grades, and the
 // grade-to-echo latency p50/p99.
 
-#include "app/settingshelper.h"
-#include "app/startup.h"
+#include "base/settingshelper.h"
+#include "base/startup.h"
 #include "bench/benchsupport.h"
-#include "cutoff/athlete.h"
-#include "cutoff/performancerun.h"
+#include "competition/performancerun.h"
+#include "domain/athlete.h"
 #include "tools/terminalclient.h"
 
 #include <QCommandLineParser>

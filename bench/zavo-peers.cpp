@@ -5,7 +5,7 @@
 // (64 KiB each) again and again, and prints the server's resident memory
 // before, at its highest, and after. Run it through scripts/bench.sh peers.
 
-#include "app/startup.h"
+#include "base/startup.h"
 #include "bench/benchsupport.h"
 #include "server/protocol.h"
 #include "server/servertcp.h"

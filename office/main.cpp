@@ -1,9 +1,9 @@
-#include "app/settingshelper.h"
-#include "app/startup.h"
-#include "app/stopsignals.h"
-#include "db/dbconfig.h"
+#include "base/settingshelper.h"
+#include "base/startup.h"
+#include "base/stopsignals.h"
 #include "office/officefeed.h"
 #include "server/liveresults.h"
+#include "store/dbconfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 #include "office/officefeed.h"
 
-#include "app/settingshelper.h"
-#include "cutoff/scoring.h"
-#include "db/database.h"
-#include "db/sqlrequest.h"
-#include "olympic/bout.h"
-#include "screens/payloads.h"
-#include "server/livefeed.h"
+#include "base/settingshelper.h"
+#include "competition/livefeed.h"
+#include "domain/bout.h"
+#include "domain/payloads.h"
+#include "domain/scoring.h"
+#include "store/database.h"
+#include "store/sqlrequest.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

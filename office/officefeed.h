@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cutoff/medals.h"
-#include "db/dbconfig.h"
+#include "domain/medals.h"
 #include "server/liveresults.h"
+#include "store/dbconfig.h"
 
 #include <QDateTime>
 #include <QHash>

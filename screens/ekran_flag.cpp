@@ -1,6 +1,6 @@
 #include "screens/ekran_flag.h"
 
-#include "app/settingshelper.h"
+#include "base/settingshelper.h"
 #include "screens/screenhelpers.h"
 #include "ui_ekran_flag.h"
 

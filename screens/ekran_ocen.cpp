@@ -1,14 +1,14 @@
 #include "screens/ekran_ocen.h"
 
-#include "app/settingshelper.h"
-#include "console/countdown.h"
-#include "console/performanceclock.h"
-#include "console/timeformat.h"
-#include "cutoff/scoring.h"
-#include "db/sqlrequest.h"
-#include "screens/payloads.h"
+#include "base/settingshelper.h"
+#include "domain/countdown.h"
+#include "domain/payloads.h"
+#include "domain/performanceclock.h"
+#include "domain/scoring.h"
+#include "domain/timeformat.h"
 #include "screens/qrcode.h"
 #include "screens/screenhelpers.h"
+#include "store/sqlrequest.h"
 #include "ui_ekran_ocen.h"
 
 #include <QDebug>

@@ -1,9 +1,9 @@
 #include "screens/ekran_olimpic.h"
 
-#include "app/settingshelper.h"
-#include "console/countdown.h"
-#include "console/performanceclock.h"
-#include "screens/payloads.h"
+#include "base/settingshelper.h"
+#include "domain/countdown.h"
+#include "domain/payloads.h"
+#include "domain/performanceclock.h"
 #include "screens/screenhelpers.h"
 #include "ui_ekran_olimpic.h"
 

@@ -1,6 +1,6 @@
 #include "screens/screenhelpers.h"
 
-#include "app/settingshelper.h"
+#include "base/settingshelper.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -56,7 +56,7 @@ client() {
 }
 
 apply_schema() {
-    client <"$root/db/schema.sql"
+    client <"$root/store/schema.sql"
 }
 
 valid_settings() {

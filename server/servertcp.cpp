@@ -3,11 +3,11 @@
 
 #include "server/servertcp.h"
 
-#include "app/settingshelper.h"
-#include "db/databasewatch.h"
-#include "db/sqlrequest.h"
+#include "base/settingshelper.h"
 #include "server/framing.h"
 #include "server/protocol.h"
+#include "store/databasewatch.h"
+#include "store/sqlrequest.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -3,10 +3,10 @@
 
 #include "server/servertcp.h"
 
-#include "db/database.h"
-#include "db/sqlrequest.h"
 #include "server/framing.h"
 #include "server/protocol.h"
+#include "store/database.h"
+#include "store/sqlrequest.h"
 
 #include <QDebug>
 #include <QTcpSocket>

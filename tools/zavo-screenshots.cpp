@@ -3,28 +3,29 @@
 // It uses the database the ZAVO_DB_* variables point at (scripts/screenshots.sh
 // starts a throw-away one) and never the user's settings.
 
-#include "app/settingshelper.h"
-#include "app/startup.h"
-#include "console/correctiondialog.h"
-#include "console/hapkidowindow.h"
-#include "console/judgepanel.h"
-#include "console/mainwindow.h"
-#include "console/roundjudgeseditor.h"
-#include "cutoff/cutofwindow.h"
-#include "cutoff/performancerun.h"
-#include "cutoff/protocolpdf.h"
-#include "cutoff/scoring.h"
-#include "db/sqlrequest.h"
-#include "olympic/boutprotocol.h"
-#include "olympic/flagswindow.h"
-#include "olympic/sbsolimpicwindow.h"
+#include "base/settingshelper.h"
+#include "base/startup.h"
+#include "competition/court.h"
+#include "competition/performancerun.h"
+#include "competition/protocolsource.h"
+#include "consoles/cutofwindow.h"
+#include "consoles/flagswindow.h"
+#include "consoles/hapkidowindow.h"
+#include "consoles/judgepanel.h"
+#include "consoles/mainwindow.h"
+#include "consoles/roundjudgeseditor.h"
+#include "consoles/sbsolimpicwindow.h"
+#include "dialogs/correctiondialog.h"
+#include "domain/scoring.h"
+#include "reports/boutprotocol.h"
+#include "reports/protocolpdf.h"
 #include "screens/ekran_flag.h"
 #include "screens/ekran_ocen.h"
 #include "screens/ekran_olimpic.h"
-#include "server/court.h"
 #include "server/liveresults.h"
 #include "server/protocol.h"
 #include "server/servertcp.h"
+#include "store/sqlrequest.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testcourt.h"
 
@@ -303,7 +304,7 @@ bool shootCorrection(const QString &folder)
     const ResultCorrection::Athlete athlete = ResultCorrection::load(sql, row.first()->data(Qt::UserRole).toInt());
     if (!ResultCorrection::apply(sql, athlete, dialog.corrected(), dialog.reason(), dialog.orderedBy()).stored)
         return false;
-    ProtocolPdf::Round round = ProtocolPdf::collect(sql, category, 1, 5);
+    ProtocolPdf::Round round = ProtocolSource::cutOffRound(sql, category, 1, 5);
     round.competition = QStringLiteral("Открытый кубок города по пхумсе");
     round.court = 1;
     QTemporaryDir work;
@@ -653,7 +654,7 @@ bool shootProtocols(const QString &folder)
                          {"athlethe", names.at(i)},
                          {"krugNomer", "1"}});
     }
-    ProtocolPdf::Round round = ProtocolPdf::collect(sql, category, 1, 5);
+    ProtocolPdf::Round round = ProtocolSource::cutOffRound(sql, category, 1, 5);
     round.competition = QStringLiteral("Открытый кубок города по пхумсе");
     round.court = 2;
     QTemporaryDir work;
@@ -781,7 +782,7 @@ bool shootBoutProtocol(const QString &folder)
                          {"krugNomer", "1"}});
     }
     sql.setRefereeDecision(category, 1, 2, 4);
-    BoutProtocol::Round round = BoutProtocol::collect(sql, category, 1, 5);
+    BoutProtocol::Round round = ProtocolSource::boutRound(sql, category, 1, 5);
     round.header.competition = QStringLiteral("Открытый кубок города по пхумсе");
     round.header.court = 2;
     QTemporaryDir work;

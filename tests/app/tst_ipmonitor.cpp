@@ -1,4 +1,4 @@
-#include "app/ipmonitor.h"
+#include "base/ipmonitor.h"
 
 #include <QtTest>
 

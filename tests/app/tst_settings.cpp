@@ -1,4 +1,4 @@
-#include "app/settingshelper.h"
+#include "base/settingshelper.h"
 #include "tests/support/testsupport.h"
 
 #include <QSettings>

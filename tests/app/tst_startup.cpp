@@ -1,5 +1,5 @@
-#include "app/logging.h"
-#include "app/startup.h"
+#include "base/logging.h"
+#include "base/startup.h"
 #include "tests/support/testsupport.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "console/countdown.h"
-#include "console/performanceclock.h"
+#include "domain/countdown.h"
+#include "domain/performanceclock.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,7 +1,7 @@
-#include "app/settingshelper.h"
-#include "console/mainwindow.h"
-#include "db/dayarchive.h"
-#include "server/court.h"
+#include "base/settingshelper.h"
+#include "competition/court.h"
+#include "consoles/mainwindow.h"
+#include "store/dayarchive.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testcourt.h"
 

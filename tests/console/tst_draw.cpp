@@ -1,8 +1,9 @@
-#include "app/settingshelper.h"
-#include "console/drawdialog.h"
-#include "cutoff/draw.h"
-#include "cutoff/protocolpdf.h"
-#include "db/sqlrequest.h"
+#include "base/settingshelper.h"
+#include "competition/protocolsource.h"
+#include "dialogs/drawdialog.h"
+#include "domain/draw.h"
+#include "reports/protocolpdf.h"
+#include "store/sqlrequest.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testcourt.h"
 
@@ -212,7 +213,7 @@ void TestDraw::sameSeedSameDraw()
     if (system != 1 || QStandardPaths::findExecutable("pdftotext").isEmpty())
         return;
     SqlRequest sql;
-    const ProtocolPdf::Round round = ProtocolPdf::collect(sql, "Юниоры А", 1, 3);
+    const ProtocolPdf::Round round = ProtocolSource::cutOffRound(sql, "Юниоры А", 1, 3);
     const QString path = folder.filePath("draw.pdf");
     QVERIFY(ProtocolPdf::writeResults(path, round));
     QProcess process;

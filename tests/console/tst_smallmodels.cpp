@@ -1,6 +1,6 @@
-#include "console/dialog.h"
-#include "console/qcomboboxmodel.h"
-#include "console/timeformat.h"
+#include "consoles/qcomboboxmodel.h"
+#include "dialogs/dialog.h"
+#include "domain/timeformat.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "cutoff/athlete.h"
-#include "cutoff/athletecsv.h"
-#include "cutoff/medals.h"
+#include "domain/athlete.h"
+#include "domain/athletecsv.h"
+#include "domain/medals.h"
 
 #include <QtTest>
 

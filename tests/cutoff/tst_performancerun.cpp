@@ -1,9 +1,9 @@
-#include "app/settingshelper.h"
-#include "cutoff/performancerun.h"
-#include "cutoff/rankingexport.h"
-#include "db/sqlrequest.h"
+#include "base/settingshelper.h"
+#include "competition/performancerun.h"
+#include "domain/payloads.h"
+#include "domain/rankingexport.h"
 #include "screens/ekran_ocen.h"
-#include "screens/payloads.h"
+#include "store/sqlrequest.h"
 #include "tests/support/fixture.h"
 
 #include <QJsonArray>

@@ -1,6 +1,7 @@
-#include "cutoff/protocol.h"
-#include "cutoff/protocolpdf.h"
-#include "db/sqlrequest.h"
+#include "competition/protocolsource.h"
+#include "domain/protocol.h"
+#include "reports/protocolpdf.h"
+#include "store/sqlrequest.h"
 #include "tests/support/fixture.h"
 
 #include <QJsonArray>
@@ -227,11 +228,11 @@ void TestProtocol::pdfsOfARound()
         for (int j = 1; j <= 5; ++j)
             sql.ocenkiAdd({{"idvistuplenie", bout}, {"nomersud", j}, {"ocenkiT", j % 2}, {"ocenkiP", 1 - j % 2}});
     }
-    const QList<Protocol::GradedForm> day = ProtocolPdf::formsOfDay(sql, QDate::currentDate());
+    const QList<Protocol::GradedForm> day = ProtocolSource::formsOfDay(sql, QDate::currentDate());
     QCOMPARE(day.size(), 20);
     QCOMPARE(day.at(0).names.value(2), QStringLiteral("Петрова Ирина"));
     // The judge count set now does not decide what was struck: the forms' own grades do.
-    ProtocolPdf::Round round = ProtocolPdf::collect(sql, QStringLiteral("Кадеты"), 1, 0);
+    ProtocolPdf::Round round = ProtocolSource::cutOffRound(sql, QStringLiteral("Кадеты"), 1, 0);
     QCOMPARE(round.judges, 5);
     round.competition = QStringLiteral("Кубок города");
     round.court = 2;

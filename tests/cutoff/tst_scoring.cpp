@@ -1,5 +1,5 @@
-#include "cutoff/rankingexport.h"
-#include "cutoff/scoring.h"
+#include "domain/rankingexport.h"
+#include "domain/scoring.h"
 
 #include <QtTest>
 

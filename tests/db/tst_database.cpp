@@ -1,6 +1,6 @@
-#include "db/database.h"
-#include "db/databasewatch.h"
-#include "db/sqlrequest.h"
+#include "store/database.h"
+#include "store/databasewatch.h"
+#include "store/sqlrequest.h"
 #include "tests/support/testsupport.h"
 
 #include <QScopeGuard>
@@ -83,7 +83,7 @@ QString TestDatabase::snapshot()
 
 void TestDatabase::schemaAppliesTwice()
 {
-    const QString schema = QStringLiteral(ZAVO_SOURCE_DIR "/db/schema.sql");
+    const QString schema = QStringLiteral(ZAVO_SOURCE_DIR "/store/schema.sql");
     QVERIFY(TestSupport::runClient({}, schema));
     const QString first = snapshot();
     QVERIFY(first.contains(QStringLiteral("CREATE TABLE `vistuplenie`")));

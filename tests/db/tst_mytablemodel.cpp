@@ -1,6 +1,6 @@
-#include "db/database.h"
-#include "db/mytablemodel.h"
-#include "db/sqlrequest.h"
+#include "consoles/mytablemodel.h"
+#include "store/database.h"
+#include "store/sqlrequest.h"
 #include "tests/support/testsupport.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,6 @@
-#include "cutoff/scoring.h"
-#include "db/database.h"
-#include "db/sqlrequest.h"
+#include "domain/scoring.h"
+#include "store/database.h"
+#include "store/sqlrequest.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonArray>
@@ -389,7 +389,7 @@ void TestSqlRequest::queuePerSystem()
 void TestSqlRequest::gradesAndTotals()
 {
     SqlRequest sql;
-    QCOMPARE(sql.ocenkiSelect(40), (QJsonObject{{"command", 3}, {"ocenki", QJsonArray()}, {"ocenkiCount", 0}}));
+    QCOMPARE(sql.ocenkiSelect(40), (QJsonObject{{"ocenki", QJsonArray()}, {"ocenkiCount", 0}}));
     QCOMPARE(sql.total().value("sumAccuracy").toInt(), 0);
 
     sql.addTableJudges({{"idSudi", 0}, {"fioLabel", "Судья"}, {"idNFC", "CARD'1"}});

@@ -1,4 +1,4 @@
-#include "olympic/bout.h"
+#include "domain/bout.h"
 
 #include <QJsonArray>
 #include <QtTest>

@@ -1,14 +1,14 @@
-#include "app/settingshelper.h"
-#include "console/gradegrid.h"
-#include "console/judgepanel.h"
-#include "console/mainwindow.h"
-#include "cutoff/performancerun.h"
-#include "db/sqlrequest.h"
-#include "olympic/sbsolimpicwindow.h"
+#include "base/settingshelper.h"
+#include "competition/court.h"
+#include "competition/performancerun.h"
+#include "consoles/gradegrid.h"
+#include "consoles/judgepanel.h"
+#include "consoles/mainwindow.h"
+#include "consoles/sbsolimpicwindow.h"
 #include "screens/ekran_olimpic.h"
-#include "server/court.h"
 #include "server/liveresults.h"
 #include "server/servertcp.h"
+#include "store/sqlrequest.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testcourt.h"
 
@@ -29,7 +29,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "cutoff/cutofwindow.h"
+#include "consoles/cutofwindow.h"
 
 // The side-by-side console through the real program objects: the main window
 // in the olympic system, the terminal server on a free port, the database and

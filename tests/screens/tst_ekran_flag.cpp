@@ -1,4 +1,4 @@
-#include "app/settingshelper.h"
+#include "base/settingshelper.h"
 #include "screens/ekran_flag.h"
 #include "tests/support/readable.h"
 #include "tests/support/testsupport.h"

@@ -1,6 +1,6 @@
-#include "app/settingshelper.h"
-#include "db/sqlrequest.h"
+#include "base/settingshelper.h"
 #include "screens/ekran_olimpic.h"
+#include "store/sqlrequest.h"
 #include "tests/support/readable.h"
 #include "tests/support/testsupport.h"
 

@@ -1,7 +1,7 @@
-#include "app/settingshelper.h"
-#include "db/database.h"
-#include "db/sqlrequest.h"
+#include "base/settingshelper.h"
 #include "server/servertcp.h"
+#include "store/database.h"
+#include "store/sqlrequest.h"
 #include "tests/support/testsupport.h"
 #include "tools/terminalclient.h"
 

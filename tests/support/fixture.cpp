@@ -1,6 +1,6 @@
 #include "tests/support/fixture.h"
 
-#include "app/settingshelper.h"
+#include "base/settingshelper.h"
 
 #include <QLoggingCategory>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/operatordialogs.h"
+#include "dialogs/operatordialogs.h"
 
 #include <QList>
 #include <QQueue>

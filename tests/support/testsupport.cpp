@@ -1,9 +1,9 @@
 #include "tests/support/testsupport.h"
 
-#include "app/settingshelper.h"
+#include "base/settingshelper.h"
 
-#include "app/startup.h"
-#include "db/database.h"
+#include "base/startup.h"
+#include "store/database.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,0 +1,519 @@
+#include "consoles/cutofwindow.h"
+
+#include "dialogs/athletestatusdialog.h"
+#include "dialogs/deductiondialog.h"
+#include "dialogs/drawdialog.h"
+
+#include "competition/court.h"
+#include "competition/cutoffday.h"
+#include "competition/performancerun.h"
+#include "consoles/gradegrid.h"
+#include "consoles/judgepanel.h"
+#include "consoles/judgesregistry.h"
+#include "consoles/mytablemodel.h"
+#include "consoles/performancetables.h"
+#include "dialogs/operatordialogs.h"
+#include "dialogs/regrade.h"
+#include "domain/countdown.h"
+#include "domain/payloads.h"
+#include "domain/performanceclock.h"
+#include "domain/scoring.h"
+#include "screens/ekran_ocen.h"
+#include "screens/screenhelpers.h"
+#include "store/sqlrequest.h"
+#include "ui_cutofwindow.h"
+
+#include <QStatusBar>
+
+namespace {
+const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9, 13};
+constexpr int cutOffSystem = 1;
+
+void showScore(QLineEdit *box, int thousandths)
+{
+    box->setStyleSheet(QStringLiteral("color: grey"));
+    box->setText(Payload::scoreText(thousandths));
+}
+} // namespace
+
+CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::CutOfWindow)
+    , court(court)
+{
+    ui->setupUi(this);
+    ScreenHelpers::plainTextLabels(this);
+    setObjectName(QStringLiteral("CutOfWindow"));
+    formsModel = new MyTableModel(this);
+    sql = new SqlRequest;
+    run = court->performanceRun();
+    day = court->cutOffDay();
+    tables = new PerformanceTables(ui->lineVitupTable, ui->vTableWidgetEnd, performanceColumns, cutOffSystem, this);
+    tables->setCourt(court);
+    activeView = tables->activeView();
+    allView = tables->allView();
+    // The results page follows the lists.
+    connect(tables, &PerformanceTables::reloaded, court, &Court::listsChanged);
+    loadWidget();
+    registry = JudgesRegistry::onConsoleTab(
+        court, cutOffSystem, ui->tabSystem, ui->judges,
+        {ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges, ui->addNFC}, ui->roundJudges, this);
+
+    ekran = new ekran_ocen;
+    connect(this, SIGNAL(setSizeEkran(QJsonObject)), ekran, SLOT(setSize(QJsonObject)));
+    connect(this, SIGNAL(setBackgroundEkran(int)), ekran, SLOT(setBackground(int)));
+    connect(this, SIGNAL(sendDataSys(QJsonObject)), ekran, SLOT(recieveDataSys(QJsonObject)));
+    connect(this, SIGNAL(sendJudgesOcen(QJsonObject)), ekran, SLOT(showJudgesOcen(QJsonObject)));
+    connect(this, SIGNAL(predEkranOcenki(QJsonObject)), ekran, SLOT(predVivodOcenki(QJsonObject)));
+    connect(this, SIGNAL(predEkranTotal(QJsonObject)), ekran, SLOT(predVivodTotal(QJsonObject)));
+    connect(this, SIGNAL(sendOcenSys(QJsonObject)), ekran, SLOT(recieveOcenSys(QJsonObject)));
+    connect(this, &CutOfWindow::readRange, ekran, &ekran_ocen::range);
+    connect(ui->btnStartTimer, SIGNAL(clicked()), ekran, SLOT(startTimer()));
+    connect(ui->btnStopTimer, SIGNAL(clicked()), ekran, SLOT(stopTimer()));
+    connect(ui->btnStartRelax, SIGNAL(clicked()), ekran, SLOT(startRelax()));
+    connect(ui->btnStopRelax, SIGNAL(clicked()), ekran, SLOT(stopRelax()));
+
+    formsModel->loadPhumsesTraditional();
+    ui->comboBoxFirst->setModel(formsModel);
+    ui->comboBoxSecond->setModel(formsModel);
+    ui->comboBoxSecond->hide();
+
+    connect(ui->phum1, &QRadioButton::clicked, this, &CutOfWindow::clickCBPhumseFirst);
+    connect(ui->phum2, &QRadioButton::clicked, this, &CutOfWindow::clickCBPhumseSecond);
+    connect(ui->OK, &QPushButton::clicked, this, &CutOfWindow::addPerformances);
+    connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
+        DrawDialog draw(1, this);
+        connect(&draw, &DrawDialog::drawn, tables, &PerformanceTables::reload);
+        dialogs().exec(draw);
+    });
+    connect(ui->delPerfomance, &QPushButton::clicked, this, &CutOfWindow::deleteAllPerformances);
+    connect(ui->btnLoadCSV, &QPushButton::clicked, this, &CutOfWindow::chooseCsvFile);
+    connect(ui->upd, &QPushButton::clicked, this, [this] { loadPerfomance(activeView, allView); });
+    connect(ui->btnAthleteStatus, &QPushButton::clicked, this, [this] {
+        if (const int id = tables->selectedAny(this))
+            markAthlete(this, run, id);
+    });
+    connect(ui->start, &QPushButton::clicked, this, &CutOfWindow::startClicked);
+    connect(ui->stopBtn, &QPushButton::clicked, this, &CutOfWindow::stopPerformance);
+    connect(ui->prinat, &QPushButton::clicked, this, [this] { acceptGrades(activeView, allView); });
+    connect(ui->range, &QPushButton::clicked, this, &CutOfWindow::showRanking);
+    connect(ui->exitBtn, &QPushButton::clicked, this, &CutOfWindow::disconnectAll);
+    connect(ui->btnDirectory, &QPushButton::clicked, this, &CutOfWindow::openDirectory);
+    connect(ui->btnNextKrug, &QPushButton::clicked, this, &CutOfWindow::showDialog);
+    connect(ui->btnProtocol, &QPushButton::clicked, this, [this] { protocolsOnDemand(false); });
+    connect(ui->btnJudgesReport, &QPushButton::clicked, this, [this] { protocolsOnDemand(true); });
+    connect(ui->btnCorrect, &QPushButton::clicked, this,
+            [this] { correctResultOf(rankTabs ? rankTabs->selectedPerformance() : 0); });
+    connect(ui->ekran, &QPushButton::clicked, this, [this] { ScreenHelpers::showOnAudienceMonitor(ekran); });
+    connect(ui->btnApply, &QPushButton::clicked, this, &CutOfWindow::applyScreenSizes);
+    connect(ui->checkBackground, &QPushButton::clicked, this,
+            [this] { emit setBackgroundEkran(ui->cbColor->currentIndex()); });
+    connect(ui->stopTimer, &QPushButton::clicked, this, [this] {
+        autoAction = 0;
+        ui->checkBox->setChecked(false);
+    });
+    // «Автостарт» and its countdown stay as the secretary left them, restarts included.
+    ui->checkBox->setChecked(settings.autoAcceptBool());
+    if (settings.autoSecondsInt() >= 0)
+        ui->spinBoxStart->setValue(settings.autoSecondsInt());
+    connect(ui->checkBox, &QCheckBox::toggled, this, [this](bool on) { settings.autoAccept(on); });
+    connect(ui->spinBoxStart, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int seconds) { settings.autoSeconds(seconds); });
+    connect(ui->checkBoxTest, &QCheckBox::toggled, run, &ZAVO::PerformanceRun::setTestMode);
+    connect(ui->checkBoxNFC, &QCheckBox::toggled, run, &ZAVO::PerformanceRun::setNfcMode);
+    connectTimers();
+    connectRun();
+
+    ui->lTimerPerfomance->hide();
+    for (QPushButton *b : {ui->btnStartTimer, ui->btnStopTimer, ui->btnStartRelax, ui->btnStopRelax})
+        b->setEnabled(false);
+    ui->btnStartRelax->hide();
+    ui->btnStopRelax->hide();
+    applyRunState();
+    ScreenHelpers::reopenAfterRestart(ekran);
+}
+
+CutOfWindow::~CutOfWindow()
+{
+    delete ekran;
+    delete sql;
+    delete ui;
+}
+
+int CutOfWindow::judges() const
+{
+    return qBound(0, settings.ksudInt(), 7);
+}
+
+const ZAVO::PerformanceData &CutOfWindow::performance() const
+{
+    return run->data();
+}
+
+QComboBox *CutOfWindow::pendingCombo() const
+{
+    return panel->pendingCombo();
+}
+
+QPushButton *CutOfWindow::judgeButton(int judge) const
+{
+    return panel->judgeButton(judge);
+}
+
+QPushButton *CutOfWindow::deleteButton(int judge) const
+{
+    return panel->deleteButton(judge);
+}
+
+QLineEdit *CutOfWindow::gradeEdit(int line, int judge) const
+{
+    return grid->box(line, judge);
+}
+
+// ---------------------------------------------------------------------------
+// Construction pieces
+
+void CutOfWindow::connectTimers()
+{
+    autoTimer = new Countdown(this);
+    autoTimer->setFloor(-1); // the action runs one second after 0 is shown
+    connect(autoTimer, &Countdown::changed, this,
+            [this](int seconds) { ui->lAutoTimer->setText(QString::number(seconds)); });
+    connect(autoTimer, &Countdown::finished, this, [this] {
+        if (autoAction == 1)
+            acceptGrades(activeView, allView);
+        else if (autoAction == 2)
+            startPerfomance(activeView, allView);
+    });
+    clock = new PerformanceClock(this);
+    perfTimer = clock->performance();
+    relaxTimer = clock->rest();
+    connect(perfTimer, &Countdown::changed, ui->lTimerPerfomance,
+            [this](int, const QString &text) { ui->lTimerPerfomance->setText(text); });
+    connect(relaxTimer, &Countdown::changed, ui->lTimerRelax,
+            [this](int, const QString &text) { ui->lTimerRelax->setText(text); });
+
+    connect(ui->btnStartTimer, &QPushButton::clicked, this, [this] {
+        ui->btnStartTimer->setEnabled(false);
+        ui->btnStopTimer->setEnabled(true);
+        ui->lTimerPerfomance->show();
+        clock->startPerformance();
+    });
+    connect(ui->btnStopTimer, &QPushButton::clicked, this, [this] {
+        ui->btnStopTimer->setEnabled(false);
+        perfTimer->stop();
+        ui->btnStartRelax->setEnabled(true);
+        ui->btnStartRelax->show();
+    });
+    connect(ui->btnStartRelax, &QPushButton::clicked, this, [this] {
+        ui->btnStopRelax->show();
+        ui->btnStopRelax->setEnabled(true);
+        ui->lTimerRelax->show();
+        clock->startRest();
+        ui->btnStartRelax->setEnabled(false);
+        ui->btnStartRelax->hide();
+    });
+    connect(ui->btnStopRelax, &QPushButton::clicked, this, [this] {
+        relaxTimer->stop();
+        ui->btnStopRelax->hide();
+        ui->btnStopRelax->setEnabled(false);
+        ui->lTimerRelax->hide();
+    });
+}
+
+void CutOfWindow::connectRun()
+{
+    using Run = ZAVO::PerformanceRun;
+    connect(run, &Run::stateChanged, this, &CutOfWindow::applyRunState);
+    connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
+    connect(court, &Court::judgesReady, this, [this](const QList<int> &judges) {
+        for (int n : judges)
+            grid->setJudgeReady(run->data().lineBase, n);
+    });
+    connect(run, &Run::started, this, [this](const QJsonObject &performance) {
+        // The screen's ranking is the round it showed last.
+        screenCategory = performance.value(Payload::kategoria).toString();
+        screenRound = performance.value(Payload::krugNomer).toInt();
+        emit sendDataSys(performance);
+    });
+    // Started by «Старт» or taken up again after a restart: the same view.
+    connect(run, &Run::started, this, [this] {
+        const ZAVO::PerformanceData &p = run->data();
+        clock->reset();
+        showDeductions(p.formDeductions.value(p.pokaz));
+        ui->btnStopTimer->setEnabled(false);
+        ui->btnStartTimer->setEnabled(true);
+        if (p.pokaz == 1) {
+            // A new athlete: nothing of the one before stays on show.
+            grid->resetPair(0);
+            grid->resetPair(2);
+            for (QLineEdit *e : {ui->total1, ui->total2, ui->total}) {
+                e->setStyleSheet(QStringLiteral("color:red"));
+                e->setText(QStringLiteral("0.0"));
+            }
+        }
+        grid->setPairEnabled(p.lineBase, false);
+        tables->refresh(p.idvist);
+    });
+    connect(run, &Run::accepted, this, &CutOfWindow::sendOcenSys);
+    connect(day, &CutOffDay::athleteStatusChanged, this, &CutOfWindow::athleteStatusChanged);
+    connect(day, &CutOffDay::performanceAccepted, this, &CutOfWindow::showAccepted);
+    connect(day, &CutOffDay::roundCompleted, this, &CutOfWindow::roundCompleted);
+    connect(day, &CutOffDay::rematchNeeded, this, &CutOfWindow::offerRematch);
+    connect(day, &CutOffDay::protocolWritten, this, [this](const QString &, int, const QStringList &files) {
+        statusBar()->showMessage(QStringLiteral("Протокол записан: ") + files.join(QStringLiteral(", ")), 30000);
+    });
+    connect(day, &CutOffDay::protocolNotWritten, this, &CutOfWindow::protocolNotWritten);
+    connect(run, &Run::gradesRead, this, [this](const QJsonObject &grades) {
+        grid->showGrades(grades, run->data().lineBase);
+        grid->enableGraded(grades, run->data().lineBase);
+        emit sendJudgesOcen(grades);
+    });
+    connect(run, &Run::gradesComplete, this, [this] {
+        // The score as it will be accepted, shown before «Принять».
+        QLineEdit *box = run->data().pokaz == 2 ? ui->total2 : ui->total1;
+        box->setStyleSheet(QStringLiteral("color: #1565c0"));
+        box->setText(Payload::scoreText(run->data().formScore.value(run->data().pokaz)));
+        autoAction = 1;
+        startAutoTimer();
+    });
+    // A form that is no longer complete must not be accepted by a countdown.
+    auto reopened = [this] {
+        (run->data().pokaz == 2 ? ui->total2 : ui->total1)->setStyleSheet(QStringLiteral("color:red"));
+        if (autoAction == 1) {
+            autoAction = 0;
+            autoTimer->stop();
+        }
+    };
+    connect(run, &Run::gradesReopened, this, reopened);
+    // «-0.3»: a deduction of the running form, kept with it; the score shown
+    // before «Принять» is the one with the deductions.
+    connect(ui->btn03, &QPushButton::clicked, this, [this] { deductWithReason(this, run); });
+    connect(ui->btn03Back, &QPushButton::clicked, run, &ZAVO::PerformanceRun::takeBackDeduction);
+    connect(run, &Run::deducted, this, [this](int count, int) {
+        showDeductions(count);
+        const ZAVO::PerformanceData &p = run->data();
+        if (run->state() == ZAVO::PerformanceRun::GradesComplete)
+            (p.pokaz == 2 ? ui->total2 : ui->total1)->setText(Scoring::text(p.formExact.value(p.pokaz)));
+    });
+    connect(run, &Run::judgeCancelled, this, [this, reopened](int judge, int firstRow) {
+        deletedJudge = judge;
+        grid->resetJudge(firstRow, judge);
+        reopened();
+    });
+    connect(run, &Run::firstFormGrades, this, [this](const QJsonObject &grades) {
+        emit predEkranOcenki(grades);
+        grid->showGrades(grades, 0);
+        grid->enableGraded(grades, 0);
+        grid->strikeExtremes(grades, 0);
+    });
+    connect(run, &Run::firstFormScored, this, [this](const QJsonObject &totals, int score) {
+        showScore(ui->total1, score);
+        emit predEkranTotal(totals);
+    });
+}
+
+// The one place where the run's state becomes the console's controls.
+void CutOfWindow::applyRunState()
+{
+    const bool running = run->isRunning();
+    const bool complete = run->state() == ZAVO::PerformanceRun::GradesComplete;
+    ui->start->setEnabled(!running);
+    ui->stopBtn->setEnabled(running);
+    ui->prinat->setEnabled(complete);
+    ui->btn03->setEnabled(running);
+    panel->setDeleteButtonsEnabled(running);
+}
+
+void CutOfWindow::showDeductions(int count)
+{
+    // The console and the hall's screen say the same: how many, and why.
+    const QStringList reasons = count > 0 ? run->deductionReasons() : QStringList();
+    ui->lMinus03->setText(count == 0 ? QStringLiteral("Вычеты: 0")
+                                     : QStringLiteral("Вычеты: %1 (%2)").arg(count).arg(reasons.join(", ")));
+    ekran->showDeductions(count, reasons);
+}
+
+void CutOfWindow::loadWidget()
+{
+    panel = new JudgePanel(court->judgeSeats(), ui->button_judges, ui->del_button, this);
+    connect(panel, &JudgePanel::buttonClicked, this, &CutOfWindow::onButtonClicked);
+    grid = new GradeGrid({ui->first_accurasy, ui->first_presentation, ui->second_accurasy, ui->second_presentation},
+                         judges(), QStringLiteral("grades"), this);
+
+    ui->cbColor->addItems({QStringLiteral("Чёрный"), QStringLiteral("Белый")});
+    ui->btnNextKrug->setEnabled(false);
+    ui->start->setToolTip(QStringLiteral("Подключите всех судей"));
+    ui->checkSpeech->hide();
+    ui->checkBoxTest->show();
+    ui->lTimerRelax->hide();
+
+    const QJsonObject size = settings.objScreenSize();
+    auto number = [&](const QString &key) { return int(size.value(key).toDouble()); };
+    ui->sbOcenki->setValue(number(Payload::ocenFont));
+    ui->sbHWOcen->setValue(number(Payload::ocenWH));
+    ui->sbSport->setValue(number(Payload::sportText));
+    for (QSpinBox *box : {ui->sbPhumse, ui->sbKat, ui->sbTimer})
+        box->setValue(number(Payload::labelText));
+    ui->sbItog12->setValue(number(Payload::totalText));
+    ui->sbItogHW12->setValue(number(Payload::whTotalObshLabel));
+    ui->sbItog->setValue(number(Payload::totalObshText));
+    ui->sbItogHW->setValue(number(Payload::whTotalObshLabel));
+
+    loadCategories();
+}
+
+void CutOfWindow::loadPerfomance(QTableView *, QTableView *)
+{
+    tables->reload();
+}
+
+void CutOfWindow::startAutoTimer()
+{
+    if (ui->checkBox->isChecked())
+        autoTimer->start(ui->spinBoxStart->value());
+}
+
+void CutOfWindow::applyScreenSizes()
+{
+    screenSize.insert(Payload::ocen, ui->sbOcenki->value());
+    screenSize.insert(Payload::labelText, ui->sbKat->value());
+    screenSize.insert(Payload::totalText, ui->sbItog12->value());
+    screenSize.insert(Payload::sportText, ui->sbSport->value());
+    screenSize.insert(Payload::totalObshText, ui->sbItog->value());
+    screenSize.insert(Payload::ocenHW, ui->sbHWOcen->value());
+    screenSize.insert(Payload::totalTextHW, ui->sbItogHW12->value());
+    screenSize.insert(Payload::totalObshTextHW, ui->sbItogHW->value());
+    screenSize.insert(Payload::backroundStyle, ui->cbColor->currentIndex());
+    emit setSizeEkran(screenSize);
+}
+
+void CutOfWindow::closeScreen()
+{
+    ekran->close();
+}
+
+// ---------------------------------------------------------------------------
+// Performance run
+
+void CutOfWindow::startPerfomance(QTableView *active, QTableView *all)
+{
+    Q_UNUSED(active)
+    Q_UNUSED(all)
+    if (run->isRunning() || !databaseAnswers(this))
+        return;
+    run->start();
+}
+
+void CutOfWindow::startClicked()
+{
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run))
+        return;
+    startPerfomance(activeView, allView);
+}
+
+void CutOfWindow::stopPerformance()
+{
+    if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
+                           QStringLiteral("Вы уверены, что хотите остановить выступление?"))
+        || !databaseAnswers(this))
+        return;
+    // A stopped performance must not be accepted by a countdown still running.
+    autoAction = 0;
+    autoTimer->stop();
+    const int form = run->data().pokaz;
+    const int id = run->data().idvist;
+    run->stop();
+    // The stored grades stay in the database; the boxes must not read as zeros.
+    grid->resetPair(2 * (form - 1));
+    tables->refresh(id);
+}
+
+// ---------------------------------------------------------------------------
+// Grades, scores and acceptance
+
+void CutOfWindow::sumGrades()
+{
+    run->scoreForm(run->data().pokaz);
+}
+
+void CutOfWindow::readOcenkiPred()
+{
+    run->restoreFirstForm();
+}
+
+void CutOfWindow::sumGradesPred()
+{
+    run->scoreFirstForm();
+}
+
+void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
+{
+    Q_UNUSED(active)
+    Q_UNUSED(all)
+    if (!run->isRunning() || !databaseAnswers(this))
+        return;
+    const ZAVO::PerformanceRun::Acceptance done = day->accept();
+    if (!done.done) {
+        if (done.failed)
+            warnNotAccepted(this);
+        return;
+    }
+    startAutoTimer();
+}
+
+void CutOfWindow::showAccepted(const ZAVO::PerformanceRun::Acceptance &done)
+{
+    if (done.form == 1) {
+        showScore(ui->total1, done.formScore);
+    } else if (done.form == 2) {
+        showScore(ui->total2, done.formScore);
+        showScore(ui->total, done.total);
+    }
+    if (done.athleteDone)
+        ui->range->setEnabled(true);
+    autoAction = 2;
+    tables->refresh(done.id);
+    ui->btnStartTimer->setEnabled(false);
+    // Every finished athlete can be ranked and exported at once, mid-round too:
+    // the list is read again only when a category joins it.
+    if (done.athleteDone && ui->tableCategory->findItems(done.category, Qt::MatchExactly).isEmpty())
+        loadCategories();
+}
+
+void CutOfWindow::athleteStatusChanged(const QJsonObject &change)
+{
+    const QString category = change.value(QStringLiteral("category")).toString();
+    const int round = change.value(QStringLiteral("round")).toInt();
+    const QString caption = SqlRequest::statusCaption(change.value(QStringLiteral("status")).toString());
+    tables->reload();
+    loadCategories();
+    statusBar()->showMessage(QStringLiteral("%1 (%2, круг %3): %4")
+                                 .arg(change.value(QStringLiteral("athlete")).toString(), category)
+                                 .arg(round)
+                                 .arg(caption.isEmpty() ? QStringLiteral("снова выступает") : caption),
+                             30000);
+}
+
+void CutOfWindow::roundCompleted()
+{
+    // Auto-start pauses at the end of a category round so the ranking can be shown.
+    if (!ui->checkBoxTest->isChecked())
+        autoAction = 0;
+    ui->range->setEnabled(true);
+}
+
+void CutOfWindow::protocolNotWritten(const QString &category, int round, const QString &folder)
+{
+    dialogs().warning(this, QStringLiteral("Протокол"),
+                      folder.isEmpty()
+                          ? QStringLiteral("Круг %1 категории «%2» завершён, но протокол не записан: не "
+                                           "выбрана папка для файлов. Выберите её кнопкой «Выбор каталога "
+                                           "сохранения категорий» и нажмите «Протокол круга (PDF)».")
+                                .arg(round)
+                                .arg(category)
+                          : QStringLiteral("Круг %1 категории «%2» завершён, но протокол не записан в папку "
+                                           "%3: проверьте, что она доступна для записи.")
+                                .arg(round)
+                                .arg(category, folder));
+}

@@ -1,0 +1,375 @@
+#include "consoles/flagswindow.h"
+
+#include "competition/court.h"
+#include "competition/performancerun.h"
+#include "consoles/judgepanel.h"
+#include "consoles/judgesregistry.h"
+#include "consoles/mytablemodel.h"
+#include "consoles/performancetables.h"
+#include "dialogs/drawdialog.h"
+#include "dialogs/operatordialogs.h"
+#include "dialogs/regrade.h"
+#include "domain/bout.h"
+#include "domain/payloads.h"
+#include "screens/ekran_flag.h"
+#include "screens/screenhelpers.h"
+#include "store/sqlrequest.h"
+#include "ui_flagswindow.h"
+
+#include <QButtonGroup>
+#include <QJsonArray>
+#include <QLabel>
+#include <QTableView>
+
+namespace {
+const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 7, 9};
+constexpr int flagBouts = 3;
+const char *const waitingTile = "background-color: rgb(200, 200, 200); color: black;";
+
+QString describeBout(const QString &sportsmen)
+{
+    return Bout::flagPair(sportsmen);
+}
+} // namespace
+
+FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::FlagsWindow)
+    , court(court)
+{
+    ui->setupUi(this);
+    ScreenHelpers::plainTextLabels(this);
+    setObjectName(QStringLiteral("FlagsWindow"));
+    formsModel = new MyTableModel(this);
+    formsModel->loadPhumsesTraditional();
+    ui->comboBoxFirstFlags->setModel(formsModel);
+    ui->comboBoxSecondFlags->setModel(formsModel);
+    ui->comboBoxSecondFlags->hide();
+
+    sql = new SqlRequest;
+    run = court->performanceRun();
+    tables = new PerformanceTables(ui->vTableFlags, ui->vTableWidgetEndFlags, performanceColumns, flagBouts, this);
+    tables->setCourt(court);
+    activeView = tables->activeView();
+    allView = tables->allView();
+    // The results page follows the lists.
+    connect(tables, &PerformanceTables::reloaded, court, &Court::listsChanged);
+
+    const int judges = qBound(0, settings.ksudInt(), 7);
+    panel = new JudgePanel(court->judgeSeats(), ui->hJudgesFlags, nullptr, this);
+    connect(panel, &JudgePanel::buttonClicked, this, [this](QAbstractButton *button) {
+        if (button->group() && button->group()->property("lineNumber").toInt() == 0)
+            panel->seatSelected(qobject_cast<QPushButton *>(button));
+    });
+    for (int n = 1; n <= judges; ++n) {
+        auto *tile = new QLabel(QString::number(n));
+        tile->setAlignment(Qt::AlignCenter);
+        // A vote restyles its tile: a fixed size keeps that from laying out
+        // (and repainting) the whole console at every flag.
+        tile->setFixedSize(60, 40);
+        ui->hFlagsVotes->addWidget(tile);
+        votes << tile;
+    }
+    ui->hFlagsVotes->addStretch();
+    resetVotes();
+    for (QLabel *count : {ui->lFlagsBlue, ui->lFlagsRed}) {
+        count->setText(QStringLiteral("0"));
+        count->setFixedSize(count->sizeHint()); // one digit, whatever the count
+    }
+    registry = JudgesRegistry::onConsoleTab(
+        court, flagBouts, ui->tabFlags, ui->judges,
+        {ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges, ui->addNFC}, ui->roundJudges, this);
+
+    // The screen exists from the start so that opening it mid-bout shows the bout.
+    screen = new ekran_flag;
+    connect(this, &FlagsWindow::sendDataFlags, screen, &ekran_flag::recieveDataFlag);
+    connect(this, &FlagsWindow::sendOcenFlags, screen, &ekran_flag::recieveOcenFlag);
+    connect(this, &FlagsWindow::sendDecisionFlags, screen, &ekran_flag::showDecision);
+
+    connect(ui->phum1Flags, &QRadioButton::clicked, ui->comboBoxSecondFlags, &QWidget::hide);
+    connect(ui->phum2Flags, &QRadioButton::clicked, ui->comboBoxSecondFlags, &QWidget::show);
+    connect(ui->OKFlags, &QPushButton::clicked, this, &FlagsWindow::addBouts);
+    connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
+        DrawDialog draw(3, this);
+        connect(&draw, &DrawDialog::drawn, tables, &PerformanceTables::reload);
+        dialogs().exec(draw);
+    });
+    connect(ui->delPerfomanceFlags, &QPushButton::clicked, this, &FlagsWindow::deleteAll);
+    connect(ui->delFlags, &QPushButton::clicked, this, &FlagsWindow::deleteSelected);
+    connect(ui->updateFlags, &QPushButton::clicked, tables, &PerformanceTables::reload);
+    connect(ui->updFlags, &QPushButton::clicked, tables, &PerformanceTables::reload);
+    connect(ui->readFlags, &QPushButton::clicked, tables, &PerformanceTables::editSelectedOrder);
+    connect(ui->readFlags_2, &QPushButton::clicked, this, [this] {
+        // The order is edited in the waiting list.
+        ui->tabFlags->setCurrentWidget(ui->flags);
+        tables->editSelectedOrder();
+    });
+    connect(ui->startFlags, &QPushButton::clicked, this, &FlagsWindow::startClicked);
+    connect(ui->prinatFlags, &QPushButton::clicked, this, &FlagsWindow::acceptBout);
+    connect(ui->stopBtnFlags, &QPushButton::clicked, this, &FlagsWindow::stopBout);
+    connect(ui->ekranFlags, &QPushButton::clicked, this, [this] { ScreenHelpers::showOnAudienceMonitor(screen); });
+    connectRun();
+    applyRunState();
+    loadResults();
+    ScreenHelpers::reopenAfterRestart(screen);
+}
+
+FlagsWindow::~FlagsWindow()
+{
+    delete screen;
+    delete sql;
+    delete ui;
+}
+
+QLabel *FlagsWindow::voteTile(int judge) const
+{
+    return judge >= 1 && judge <= votes.size() ? votes.at(judge - 1) : nullptr;
+}
+
+void FlagsWindow::closeScreen()
+{
+    screen->close();
+}
+
+// ---------------------------------------------------------------------------
+// Judge terminals
+
+void FlagsWindow::slotShortcutCtrlJ()
+{
+    panel->setJudgeButtonsEnabled(true);
+}
+
+// ---------------------------------------------------------------------------
+// A bout
+
+void FlagsWindow::connectRun()
+{
+    using Run = ZAVO::PerformanceRun;
+    connect(run, &Run::stateChanged, this, &FlagsWindow::applyRunState);
+    connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
+    // Started by «Старт» or taken up again after a restart: the same view.
+    connect(run, &Run::started, this, [this](const QJsonObject &start) {
+        resetVotes();
+        ui->lFlagsResult->clear();
+        ui->lFlagsBout->setText(
+            QStringLiteral("Бой: %1. %2.").arg(describeBout(run->data().sportsmen), run->data().kategoria));
+        tables->refresh(run->data().idvist);
+        emit sendDataFlags(QJsonObject{{Payload::sportsmen, start.value(Payload::sportsmen)},
+                                       {Payload::kategoria, start.value(Payload::kategoria)}});
+    });
+    connect(run, &Run::gradesRead, this, &FlagsWindow::showVotes);
+}
+
+void FlagsWindow::applyRunState()
+{
+    const bool running = run->isRunning();
+    ui->startFlags->setEnabled(!running);
+    ui->stopBtnFlags->setEnabled(running);
+    // Every judge has raised a flag.
+    ui->prinatFlags->setEnabled(run->state() == ZAVO::PerformanceRun::GradesComplete);
+}
+
+void FlagsWindow::resetVotes()
+{
+    for (QLabel *tile : qAsConst(votes))
+        ScreenHelpers::restyle(tile, QString::fromLatin1(waitingTile));
+    ui->lFlagsBlue->setText(QStringLiteral("0"));
+    ui->lFlagsRed->setText(QStringLiteral("0"));
+    lastGrades = {};
+}
+
+void FlagsWindow::showVotes(const QJsonObject &grades)
+{
+    lastGrades = grades;
+    const Bout::FlagCount count = Bout::countFlags(grades);
+    ui->lFlagsBlue->setText(QString::number(count.blue));
+    ui->lFlagsRed->setText(QString::number(count.red));
+    QMap<int, bool> blue; // judge -> a blue flag
+    for (const QJsonValue &v : grades.value(Payload::ocenki).toArray()) {
+        const QJsonObject vote = v.toObject();
+        blue.insert(vote.value(Payload::ocenkiNomsud).toInt(), vote.value(Payload::ocenkiT).toInt() == 1);
+    }
+    for (int n = 1; n <= votes.size(); ++n) {
+        const auto vote = blue.constFind(n);
+        ScreenHelpers::restyle(voteTile(n), vote == blue.cend() ? QString::fromLatin1(waitingTile)
+                                            : *vote ? QStringLiteral("background-color: blue; color: white;")
+                                                    : QStringLiteral("background-color: red; color: white;"));
+    }
+    emit sendOcenFlags(Bout::flagsPayload(grades));
+}
+
+void FlagsWindow::startClicked()
+{
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run))
+        return;
+    if (run->isRunning() || !databaseAnswers(this))
+        return;
+    run->start();
+}
+
+void FlagsWindow::stopBout()
+{
+    if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
+                           QStringLiteral("Вы уверены, что хотите остановить выступление?"))
+        || !databaseAnswers(this))
+        return;
+    const int id = run->data().idvist;
+    run->stop();
+    // A bout stopped is fought again from the start: its flags go down.
+    sql->deleteGrades(id);
+    resetVotes();
+    ui->lFlagsBout->setText(QStringLiteral("Бой остановлен."));
+    tables->refresh(id);
+}
+
+void FlagsWindow::acceptBout()
+{
+    if (run->state() != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
+        return;
+    const QString sportsmen = run->data().sportsmen;
+    const QString bout = describeBout(sportsmen);
+    const QStringList names = run->data().sportsmen.split(QLatin1Char('|'));
+    const Bout::FlagCount count = Bout::countFlags(lastGrades);
+    const Bout::Result result = Bout::decideFlags(count);
+    int winner = 0;
+    QString text;
+    QString decision; // for the results page
+    if (result == Bout::Result::Blue) {
+        winner = 1;
+        text = QStringLiteral("Победа синего: %1 (%2:%3).").arg(names.value(0)).arg(count.blue).arg(count.red);
+        decision = QStringLiteral("Победа синего: ") + names.value(0);
+    } else if (result == Bout::Result::Red) {
+        winner = 2;
+        text = QStringLiteral("Победа красного: %1 (%2:%3).").arg(names.value(1)).arg(count.red).arg(count.blue);
+        decision = QStringLiteral("Победа красного: ") + names.value(1);
+    } else {
+        text = QStringLiteral("Поровну (%1:%2): решение рефери, перебой.").arg(count.blue).arg(count.red);
+        decision = QStringLiteral("Поровну: решение рефери");
+    }
+    const ZAVO::PerformanceRun::Acceptance done
+        = run->finish({{"winner", winner}, {"blue", count.blue}, {"red", count.red}, {"decision", decision}});
+    if (!done.done) {
+        if (done.failed)
+            dialogs().warning(this, QStringLiteral("Принято"),
+                              QStringLiteral("Решение не записано: база данных не ответила. Ничего не сохранено — "
+                                             "нажмите «Принято» ещё раз."));
+        return;
+    }
+    ui->lFlagsResult->setText(bout + QStringLiteral(" — ") + text);
+    emit sendDecisionFlags(QJsonObject{{"winner", winner}});
+    tables->refresh(done.id);
+    appendResult(done.category, sportsmen, count);
+}
+
+namespace {
+// One decided bout as the list of results shows it.
+QString resultLine(const QString &category, const QString &sportsmen, const Bout::FlagCount &count)
+{
+    const QStringList names = sportsmen.split(QLatin1Char('|'));
+    QString decision;
+    switch (Bout::decideFlags(count)) {
+    case Bout::Result::Blue:
+        decision = QStringLiteral("победа синего, %1").arg(names.value(0));
+        break;
+    case Bout::Result::Red:
+        decision = QStringLiteral("победа красного, %1").arg(names.value(1));
+        break;
+    default:
+        decision = QStringLiteral("поровну: решение рефери");
+        break;
+    }
+    return QStringLiteral("%1: %2 — %3, %4:%5, %6")
+        .arg(category, names.value(0), names.value(1))
+        .arg(count.blue)
+        .arg(count.red)
+        .arg(decision);
+}
+} // namespace
+
+void FlagsWindow::loadResults()
+{
+    QStringList lines;
+    for (const QJsonValue &v : sql->flagResults()) {
+        const QJsonObject r = v.toObject();
+        lines << resultLine(r.value(QStringLiteral("category")).toString(),
+                            r.value(QStringLiteral("sportsmen")).toString(),
+                            {r.value(QStringLiteral("blue")).toInt(), r.value(QStringLiteral("red")).toInt()});
+    }
+    ui->textEdit_2->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void FlagsWindow::appendResult(const QString &category, const QString &sportsmen, const Bout::FlagCount &count)
+{
+    // One line more, not the whole day's list read and laid out again.
+    const QString line = resultLine(category, sportsmen, count);
+    if (ui->textEdit_2->document()->isEmpty())
+        ui->textEdit_2->setPlainText(line);
+    else
+        ui->textEdit_2->append(line);
+}
+
+// ---------------------------------------------------------------------------
+// Bouts in the queue
+
+void FlagsWindow::addBouts()
+{
+    const QString category = ui->catEditFlags->text().trimmed();
+    if (category.isEmpty()) {
+        dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Категория пустая!"));
+        return;
+    }
+    const QStringList lines = ui->textEditFlags->toPlainText().split(QLatin1Char('\n'));
+    int bouts = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).trimmed().isEmpty())
+            continue;
+        const QStringList parts = lines.at(i).split(QLatin1Char('|'));
+        if (parts.size() != 2 || parts.at(0).trimmed().isEmpty() || parts.at(1).trimmed().isEmpty()) {
+            dialogs().information(
+                this, QStringLiteral("Добавление"),
+                QStringLiteral("Строка %1 («%2»): нужна пара «синий|красный».").arg(i + 1).arg(lines.at(i).trimmed()));
+            return;
+        }
+        ++bouts;
+    }
+    if (bouts == 0) {
+        dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Нет ни одной пары «синий|красный»."));
+        return;
+    }
+    QJsonObject list{{"str", ui->textEditFlags->toPlainText()},
+                     {"cat", category},
+                     {"phum1", ui->comboBoxFirstFlags->currentText()},
+                     {"system", flagBouts}};
+    if (ui->phum2Flags->isChecked())
+        list.insert(QStringLiteral("phum2"), ui->comboBoxSecondFlags->currentText());
+    if (!sql->flagsServer(list)) {
+        dialogs().warning(this, QStringLiteral("Добавление"),
+                          QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));
+        return;
+    }
+    ui->textEditFlags->clear();
+    tables->reload();
+    dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Выступление(я) добавлены!"));
+}
+
+void FlagsWindow::deleteAll()
+{
+    if (tables->deleteAllConfirmed(this))
+        loadResults();
+}
+
+void FlagsWindow::deleteSelected()
+{
+    const int id = tables->selectedWaiting(this, QStringLiteral("бой"));
+    if (id == 0)
+        return;
+    if (sql->performanceRunning(id)) {
+        dialogs().information(this, QStringLiteral("Удаление"), QStringLiteral("Идёт бой: сначала остановите его."));
+        return;
+    }
+    const QString bout = describeBout(sql->athleteStatus(id).value(QStringLiteral("athlete")).toString());
+    if (!dialogs().confirm(this, QStringLiteral("Удаление"), QStringLiteral("Удалить бой «%1»?").arg(bout)))
+        return;
+    sql->delPerfomance(id);
+    tables->reload();
+}

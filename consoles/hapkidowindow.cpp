@@ -1,0 +1,44 @@
+#include "consoles/hapkidowindow.h"
+
+#include "competition/court.h"
+#include "competition/performancerun.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+
+HapkidoWindow::HapkidoWindow(Court *court, QWidget *parent)
+    : CutOfWindow(court, parent)
+    , court(court)
+{
+    setObjectName(QStringLiteral("HapkidoWindow"));
+    setWindowTitle(QStringLiteral("Хапкидо"));
+    if (auto *tabs = findChild<QTabWidget *>(QStringLiteral("tabSystem")))
+        tabs->setTabText(0, QStringLiteral("Хапкидо"));
+
+    // The main judge's timer starts with the performance and again with the rest.
+    for (const char *name : {"btnStartTimer", "btnStartRelax"}) {
+        if (auto *button = findChild<QPushButton *>(QLatin1String(name)))
+            connect(button, &QPushButton::clicked, court, &Court::toggleMainJudgeTimer);
+    }
+    ZAVO::PerformanceRun *run = performanceRun();
+    connect(run, &ZAVO::PerformanceRun::started, this, &HapkidoWindow::showOnParticipantsDisplay);
+    // A display that connects (or comes back) gets the whole list again.
+    connect(court, &Court::participantsDisplayConnected, this, [this] {
+        listSent = false;
+        showOnParticipantsDisplay();
+    });
+}
+
+void HapkidoWindow::showOnParticipantsDisplay()
+{
+    const ZAVO::PerformanceData &p = performanceRun()->data();
+    if (court->participantsTerminal() <= 0 || p.kategoria.isEmpty() || !performanceRun()->isRunning())
+        return;
+    if (!listSent || listCategory != p.kategoria || listRound != p.krugNomer) {
+        court->sendParticipantsList(p.kategoria, p.krugNomer);
+        listCategory = p.kategoria;
+        listRound = p.krugNomer;
+        listSent = true;
+    }
+    court->sendParticipantsNext(p.nomer);
+}

@@ -1,0 +1,280 @@
+#include "consoles/judgepanel.h"
+
+#include "competition/judgeseats.h"
+#include "consoles/qcomboboxmodel.h"
+#include "dialogs/operatordialogs.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace {
+// What the secretary is told when seating did not happen; true when it did.
+bool reported(JudgeSeats::Seating result, const QString &device, QWidget *parent)
+{
+    switch (result) {
+    case JudgeSeats::Seating::Seated:
+        return true;
+    case JudgeSeats::Seating::NoDatabase:
+        dialogs().warning(parent, JudgePanel::tr("Судьи"),
+                          JudgePanel::tr("Нет связи с базой данных: пульт не назначен."));
+        return false;
+    case JudgeSeats::Seating::Gone:
+        dialogs().warning(parent, JudgePanel::tr("Судьи"),
+                          JudgePanel::tr("Пульт «%1» больше не подключён: выберите другой пульт.").arg(device));
+        return false;
+    }
+    return false;
+}
+} // namespace
+
+JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayout *deleteRow, QObject *parent)
+    : QObject(parent)
+    , seats(judgeSeats)
+    , judgeCount(judgeSeats->judges())
+    , buttonRow(buttonRow)
+    , combo(new QComboBox)
+    , giveBack(new QPushButton(tr("Вернуть место")))
+    , model(new QComboBoxModel(this))
+    , judgeButtons(new QButtonGroup(this))
+    , deleteButtons(new QButtonGroup(this))
+{
+    model->populate(&shown);
+    combo->setModel(model);
+    buttonRow->addWidget(combo);
+    combo->hide();
+    // Next to the list: a terminal that asks for its seat from another machine
+    // gets it from the secretary with one click.
+    giveBack->setObjectName(QStringLiteral("btnGiveBack"));
+    giveBack->setToolTip(tr("Дать выбранному пульту место, которое он просит"));
+    buttonRow->addWidget(giveBack);
+    giveBack->hide();
+    connect(giveBack, &QPushButton::clicked, this, &JudgePanel::giveBackSelected);
+    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &JudgePanel::updateGiveBack);
+    judgeButtons->setProperty("lineNumber", 0);
+    deleteButtons->setProperty("lineNumber", 1);
+    connect(judgeButtons, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            &JudgePanel::buttonClicked);
+    connect(deleteButtons, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            &JudgePanel::buttonClicked);
+
+    for (int n = 1; n <= judgeCount; ++n) {
+        auto *button = new QPushButton(freeCaption(n));
+        button->setProperty("styleclass", "judgesbtn");
+        button->setProperty("value", n);
+        button->setProperty("click", 0);
+        buttonRow->addWidget(button);
+        judgeButtons->addButton(button);
+        judgeButtonList << button;
+        if (!deleteRow)
+            continue;
+        auto *cancel = new QPushButton(QStringLiteral("X"));
+        cancel->setProperty("styleclass", "btndel");
+        cancel->setProperty("value", n);
+        deleteRow->addStretch();
+        deleteRow->addWidget(cancel);
+        deleteRow->addStretch();
+        deleteButtons->addButton(cancel);
+        deleteButtonList << cancel;
+    }
+    // Nothing to seat until a terminal announces itself.
+    buttonRow->setEnabled(false);
+
+    connect(seats, &JudgeSeats::pendingChanged, this, &JudgePanel::showPending);
+    // One terminal more or less: the list is updated, not rebuilt.
+    connect(seats, &JudgeSeats::pendingAdded, this, [this](int socket, const QString &device) {
+        model->append(qMakePair(socket, label(device)));
+        combo->show();
+        this->buttonRow->setEnabled(true);
+        updateGiveBack();
+    });
+    connect(seats, &JudgeSeats::pendingRemoved, this, [this](int row) {
+        model->deleteRow(row);
+        if (shown.isEmpty())
+            combo->hide();
+        updateGiveBack();
+    });
+    connect(seats, &JudgeSeats::seated, this, [this](int n) { markAssigned(n); });
+    connect(seats, &JudgeSeats::released, this, &JudgePanel::resetJudge);
+    connect(seats, &JudgeSeats::cardHolderKnown, this, [this](int n) { markAssigned(n); });
+    connect(seats, &JudgeSeats::expectedChanged, this, &JudgePanel::showExpected);
+    // A console shown while the court already runs shows what it finds.
+    showExpected();
+    if (!seats->pending().isEmpty())
+        showPending();
+}
+
+JudgePanel::~JudgePanel() = default;
+
+const QList<QPair<int, QString>> &JudgePanel::pending() const
+{
+    return seats->pending();
+}
+
+QString JudgePanel::cardHolder(int judge) const
+{
+    return seats->cardHolder(judge);
+}
+
+QPushButton *JudgePanel::judgeButton(int n) const
+{
+    return n >= 1 && n <= judgeButtonList.size() ? judgeButtonList.at(n - 1) : nullptr;
+}
+
+QPushButton *JudgePanel::deleteButton(int n) const
+{
+    return n >= 1 && n <= deleteButtonList.size() ? deleteButtonList.at(n - 1) : nullptr;
+}
+
+QString JudgePanel::label(const QString &device) const
+{
+    const int asks = seats->requestOf(device);
+    return asks == 0 ? device : tr("%1 — просит место №%2").arg(device).arg(asks);
+}
+
+QString JudgePanel::selectedDevice() const
+{
+    // The list shows the seats' pending terminals row for row.
+    const int index = combo->currentIndex();
+    const auto &pending = seats->pending();
+    return index >= 0 && index < pending.size() ? pending.at(index).second : QString();
+}
+
+void JudgePanel::updateGiveBack()
+{
+    // Shown only while some pending terminal asks for a seat.
+    bool asked = false;
+    for (const auto &entry : seats->pending())
+        asked = asked || seats->requestOf(entry.second) != 0;
+    giveBack->setVisible(asked && !combo->isHidden());
+    const QString device = selectedDevice();
+    giveBack->setEnabled(!device.isEmpty() && seats->requestOf(device) != 0);
+}
+
+void JudgePanel::showPending()
+{
+    // The combo box keeps the secretary's choice when the list grows.
+    const QString chosen = combo->currentText();
+    shown.clear();
+    for (const auto &entry : seats->pending())
+        shown.append(qMakePair(entry.first, label(entry.second)));
+    model->populate(&shown);
+    combo->setModel(model);
+    if (shown.isEmpty()) {
+        combo->hide();
+        updateGiveBack();
+        return;
+    }
+    const int again = combo->findText(chosen);
+    if (again >= 0)
+        combo->setCurrentIndex(again);
+    combo->show();
+    buttonRow->setEnabled(true);
+    updateGiveBack();
+}
+
+bool JudgePanel::seatSelected(QPushButton *button)
+{
+    if (!button)
+        return false;
+    const int n = button->property("value").toInt();
+    const QString device = selectedDevice();
+    if (device.isEmpty() || button->property("click").toInt() != 0) {
+        seats->release(n);
+        button->setText(freeCaption(n));
+        return false;
+    }
+    return reported(seats->seatPending(device, n), device, combo->parentWidget());
+}
+
+bool JudgePanel::giveBackSelected()
+{
+    const QString device = selectedDevice();
+    if (device.isEmpty())
+        return false;
+    return reported(seats->giveBack(device), device, combo->parentWidget());
+}
+
+QString JudgePanel::judgeLine(int n) const
+{
+    // The judge who graded with a card, and the one the round's panel expects:
+    // the secretary sees at once when they are not the same person.
+    const QString holder = seats->cardHolder(n);
+    const QString expected = seats->expectedOn(n);
+    if (holder.isEmpty() || expected.isEmpty() || holder == expected)
+        return holder.isEmpty() ? expected : holder;
+    return QStringLiteral("%1 (бригада: %2)").arg(holder, expected);
+}
+
+QString JudgePanel::freeCaption(int n) const
+{
+    // A free seat's caption, two lines as a seated one's: the judge the round's
+    // panel expects there, or that it is free.
+    const QString expected = seats ? seats->expectedOn(n) : QString();
+    return tr("Судья %1").arg(n) + QLatin1Char('\n') + (expected.isEmpty() ? tr("свободно") : expected);
+}
+
+void JudgePanel::showExpected()
+{
+    for (int n = 1; n <= judgeCount; ++n) {
+        QPushButton *button = judgeButton(n);
+        if (seats->isSeated(n)) {
+            markAssigned(n);
+        } else if (button->property("click").toInt() == 0) {
+            // A free seat keeps its caption and look; only the name under it changes.
+            button->setText(freeCaption(n));
+        }
+        button->setToolTip(seats->expectedOn(n).isEmpty()
+                               ? QString()
+                               : QStringLiteral("По бригаде круга на месте %1: %2").arg(n).arg(seats->expectedOn(n)));
+    }
+}
+
+void JudgePanel::markAssigned(int n)
+{
+    QPushButton *button = judgeButton(n);
+    if (!button || !seats->isSeated(n))
+        return;
+    // Always two lines, seated or free: the buttons below never move.
+    QString text = tr("Судья %1").arg(n) + QLatin1Char('\n') + seats->seatedOn(n);
+    if (!judgeLine(n).isEmpty())
+        text += QStringLiteral(" · ") + judgeLine(n);
+    button->setText(text);
+    button->setEnabled(false);
+    button->setStyleSheet(QStringLiteral("background-color:green"));
+    button->setProperty("click", 1);
+}
+
+void JudgePanel::resetJudge(int n)
+{
+    QPushButton *button = judgeButton(n);
+    if (!button)
+        return;
+    button->setStyleSheet(QStringLiteral("background-color:red"));
+    button->setText(freeCaption(n));
+    button->setEnabled(true);
+    button->setProperty("click", 0);
+}
+
+void JudgePanel::setJudgeButtonsEnabled(bool enabled)
+{
+    for (QPushButton *button : qAsConst(judgeButtonList))
+        button->setEnabled(enabled);
+}
+
+void JudgePanel::setDeleteButtonsEnabled(bool enabled)
+{
+    for (QPushButton *button : qAsConst(deleteButtonList))
+        button->setEnabled(enabled);
+}
+
+bool JudgePanel::confirmFewerJudges(QWidget *parent) const
+{
+    const int seated = seats->seatedCount();
+    return seated >= judgeCount
+           || dialogs().confirm(parent, QStringLiteral("Старт"),
+                                QStringLiteral("Назначено пультов: %1 из %2. Начать выступление без всех судей?")
+                                    .arg(seated)
+                                    .arg(judgeCount));
+}

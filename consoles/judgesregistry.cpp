@@ -1,0 +1,236 @@
+#include "consoles/judgesregistry.h"
+#include "server/protocol.h"
+
+#include "competition/court.h"
+#include "consoles/roundjudgeseditor.h"
+#include "dialogs/operatordialogs.h"
+#include "store/sqlrequest.h"
+
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+JudgesRegistry::JudgesRegistry(const Widgets &widgets, bool connectButtons, QObject *parent)
+    : QObject(parent)
+    , ui(widgets)
+    , sql(new SqlRequest)
+{
+    // The table's own current cell says which judge the buttons act on.
+    connect(ui.table, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+        selectedJudgeRow = row + 1;
+        selectedJudgeColumn = column + 1;
+        nfcJudgeName = row >= 0 ? cell(row, 1).trimmed() : QString();
+        // A card read belongs to the row selected when it arrived: another row drops it.
+        if (selectedJudgeRow != cardRow) {
+            nfcCardId.clear();
+            cardRow = 0;
+        }
+    });
+    if (connectButtons) {
+        connect(ui.addRow, &QPushButton::clicked, this, &JudgesRegistry::addRow);
+        connect(ui.save, &QPushButton::clicked, this, &JudgesRegistry::saveJudge);
+        connect(ui.remove, &QPushButton::clicked, this, &JudgesRegistry::deleteJudge);
+        connect(ui.writeCard, &QPushButton::clicked, this, &JudgesRegistry::writeCard);
+    }
+    selectJudges();
+}
+
+JudgesRegistry::~JudgesRegistry()
+{
+    delete sql;
+}
+
+JudgesRegistry *JudgesRegistry::onConsoleTab(Court *court, int system, QTabWidget *tabs, QWidget *tab,
+                                             const Widgets &widgets, RoundJudgesEditor *panels, QObject *console)
+{
+    auto *registry = new JudgesRegistry(widgets, true, console);
+    connect(registry, &JudgesRegistry::sendSaveJudges, court, &Court::sendToTerminal);
+    connect(registry, &JudgesRegistry::sendNFCLable, court, &Court::sendToTerminal);
+    connect(tabs, &QTabWidget::currentChanged, registry, [registry, tabs, tab] {
+        if (tabs->currentWidget() == tab)
+            registry->selectJudges();
+    });
+    panels->setup(court->judgeSeats(), system);
+    connect(registry, &JudgesRegistry::listed, panels, &RoundJudgesEditor::reloadNames);
+    return registry;
+}
+
+QWidget *JudgesRegistry::parentWidget() const
+{
+    return ui.table->window();
+}
+
+QString JudgesRegistry::cell(int row, int column) const
+{
+    const QTableWidgetItem *item = ui.table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void JudgesRegistry::selectJudges()
+{
+    const QJsonValue rows = sql->selectJudgesTable().value(QStringLiteral("sudi"));
+    if (!rows.isArray())
+        return;
+    const QJsonArray judges = rows.toArray();
+    QTableWidget *table = ui.table;
+    table->blockSignals(true);
+    table->clear();
+    table->setColumnCount(3);
+    table->setRowCount(judges.size());
+    table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("ФИО"), QStringLiteral("Карта")});
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setShowGrid(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int r = 0; r < judges.size(); ++r) {
+        const QJsonObject judge = judges.at(r).toObject();
+        for (int c = 0; c < 3; ++c) {
+            auto *item = new QTableWidgetItem(judge.value(QString::number(c)).toString());
+            item->setTextAlignment(Qt::AlignCenter);
+            // The id says which judge a save updates: not for typing over.
+            if (c == 0)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            table->setItem(r, c, item);
+        }
+    }
+    table->blockSignals(false);
+    // The listing starts with nothing selected.
+    selectedJudgeRow = selectedJudgeColumn = 0;
+    nfcJudgeName.clear();
+    nfcCardId.clear();
+    cardRow = 0;
+    emit listed();
+}
+
+void JudgesRegistry::addRow()
+{
+    QTableWidget *table = ui.table;
+    const int row = table->rowCount();
+    table->insertRow(row);
+    for (int c = 0; c < 3; ++c) {
+        auto *item = new QTableWidgetItem;
+        item->setTextAlignment(Qt::AlignCenter);
+        if (c == 0)
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        table->setItem(row, c, item);
+    }
+    table->setCurrentCell(row, 1);
+    table->editItem(table->item(row, 1));
+}
+
+void JudgesRegistry::saveJudge()
+{
+    if (selectedJudgeRow < 1)
+        return;
+    const int row = selectedJudgeRow - 1;
+    const QString name = cell(row, 1).trimmed();
+    if (name.isEmpty()) {
+        dialogs().information(parentWidget(), QStringLiteral("Судьи"),
+                              QStringLiteral("Введите ФИО судьи: запись без имени не сохраняется."));
+        return;
+    }
+    const int id = cell(row, 0).toInt();
+    // The card read for this row, or the one the row already holds: editing a
+    // name keeps the card, and no card goes into a row it was not read for.
+    const QString card = nfcCardId.isEmpty() || cardRow != selectedJudgeRow ? cell(row, 2).trimmed() : nfcCardId;
+    if (!card.isEmpty()) {
+        const QJsonObject holder = sql->judgeOfCard(card);
+        const int holderId = holder.value(QStringLiteral("idsudi")).toInt();
+        if (holderId != 0 && holderId != id) {
+            dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
+                              QStringLiteral("Карта %1 уже записана за судьёй «%2». Одна карта — один судья.")
+                                  .arg(card, holder.value(QStringLiteral("sudi_fio")).toString()));
+            return;
+        }
+    }
+    QJsonObject judge{{Protocol::command, Protocol::Out::JudgeSaved},
+                      {"socket", nfcWriterSocket},
+                      {"fioLabel", name},
+                      {"idSudi", id},
+                      {"idNFC", card}};
+    if (const int saved = sql->saveJudge(judge)) {
+        // The card terminal learns the judge's id, a new judge's too.
+        judge.insert(QStringLiteral("idSudi"), saved);
+        if (nfcWriterSocket > 0)
+            emit sendSaveJudges(judge);
+        selectJudges();
+    } else {
+        dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
+                          QStringLiteral("Судья не сохранён: нет связи с базой данных!"));
+    }
+    nfcJudgeName.clear();
+    nfcCardId.clear();
+}
+
+void JudgesRegistry::deleteJudge()
+{
+    if (selectedJudgeRow < 1)
+        return;
+    const int row = selectedJudgeRow - 1;
+    const int id = cell(row, 0).toInt();
+    if (id < 1) {
+        // A row never saved: it only leaves the table.
+        ui.table->removeRow(row);
+        return;
+    }
+    if (!dialogs().confirm(parentWidget(), QStringLiteral("Судьи"),
+                           QStringLiteral("Удалить судью «%1» из списка?").arg(cell(row, 1))))
+        return;
+    if (sql->delJudges(QJsonObject{{"idSudi", id}}))
+        selectJudges();
+}
+
+void JudgesRegistry::writeCard()
+{
+    if (nfcJudgeName.isEmpty())
+        return;
+    if (nfcWriterSocket <= 0) {
+        dialogs().information(parentWidget(), QStringLiteral("Судьи"),
+                              QStringLiteral("Пульт записи карт не подключён."));
+        return;
+    }
+    emit sendNFCLable(QJsonObject{{Protocol::command, Protocol::Out::WriteCard},
+                                  {Protocol::socket, nfcWriterSocket},
+                                  {"fioJudgesLabel", nfcJudgeName}});
+}
+
+void JudgesRegistry::updateLabelJudges(QJsonObject obj)
+{
+    nfcCardId = obj.value(QStringLiteral("idLabel")).toString();
+    cardRow = selectedJudgeRow;
+    if (selectedJudgeRow < 1 || selectedJudgeColumn < 1 || nfcCardId.isEmpty()) {
+        // Read with no row selected: it belongs to none.
+        nfcCardId.clear();
+        cardRow = 0;
+        return;
+    }
+    const int row = selectedJudgeRow - 1;
+    const QJsonObject holder = sql->judgeOfCard(nfcCardId);
+    const int holderId = holder.value(QStringLiteral("idsudi")).toInt();
+    if (holderId != 0 && holderId != cell(row, 0).toInt()) {
+        dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
+                          QStringLiteral("Карта %1 уже записана за судьёй «%2». Одна карта — один судья.")
+                              .arg(nfcCardId, holder.value(QStringLiteral("sudi_fio")).toString()));
+        nfcCardId.clear();
+        return;
+    }
+    const QString current = cell(row, 2);
+    if (current.isEmpty() || current == nfcCardId) {
+        auto *item = new QTableWidgetItem(nfcCardId);
+        item->setTextAlignment(Qt::AlignCenter);
+        ui.table->setItem(row, 2, item);
+    }
+}
+
+void JudgesRegistry::cardTerminalAnnounced(int idDevice)
+{
+    nfcWriterSocket = sql->deviceSelect(idDevice).value(QStringLiteral("device_socketConn")).toInt();
+}
+
+void JudgesRegistry::terminalLeft(const QString &, int socket)
+{
+    if (socket != 0 && socket == nfcWriterSocket)
+        nfcWriterSocket = 0;
+}

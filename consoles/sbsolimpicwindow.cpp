@@ -1,0 +1,512 @@
+#include "consoles/sbsolimpicwindow.h"
+
+#include "dialogs/athletestatusdialog.h"
+#include "dialogs/deductiondialog.h"
+#include "dialogs/drawdialog.h"
+
+#include "competition/court.h"
+#include "competition/performancerun.h"
+#include "consoles/gradegrid.h"
+#include "consoles/judgepanel.h"
+#include "consoles/judgesregistry.h"
+#include "consoles/mytablemodel.h"
+#include "consoles/performancetables.h"
+#include "dialogs/operatordialogs.h"
+#include "dialogs/regrade.h"
+#include "domain/countdown.h"
+#include "domain/payloads.h"
+#include "domain/performanceclock.h"
+#include "domain/scoring.h"
+#include "screens/ekran_olimpic.h"
+#include "screens/screenhelpers.h"
+#include "store/sqlrequest.h"
+#include "ui_sbsolimpicwindow.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+#include <QStatusBar>
+#include <QTableView>
+
+namespace {
+const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 7, 8, 9};
+constexpr int sideBySide = 2;
+
+bool isRed(int nomer)
+{
+    return nomer % 2 == 0;
+}
+
+QString cornerName(int nomer)
+{
+    return isRed(nomer) ? QStringLiteral("красный угол") : QStringLiteral("синий угол");
+}
+} // namespace
+
+SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::SBSOlimpicWindow)
+    , court(court)
+{
+    ui->setupUi(this);
+    ScreenHelpers::plainTextLabels(this);
+    setObjectName(QStringLiteral("SBSOlimpicWindow"));
+    formsModel = new MyTableModel(this);
+    formsModel->loadPhumsesTraditional();
+    ui->comboBoxFirstOlimpic->setModel(formsModel);
+    ui->comboBoxSecondOlimpic->setModel(formsModel);
+    ui->comboBoxSecondOlimpic->hide();
+    restoreForms();
+
+    sql = new SqlRequest;
+    run = court->performanceRun();
+    tables = new PerformanceTables(ui->vTableOlimpic, ui->vTableOlimpicEnd, performanceColumns, sideBySide, this);
+    tables->setCourt(court);
+    activeView = tables->activeView();
+    allView = tables->allView();
+    // The results page follows the lists.
+    connect(tables, &PerformanceTables::reloaded, court, &Court::listsChanged);
+    connect(tables, &PerformanceTables::reloaded, this, [this] { roundsStale = true; });
+    loadOlimpic();
+    registry = JudgesRegistry::onConsoleTab(
+        court, sideBySide, ui->tabWidget, ui->judges,
+        {ui->tableJudgesWidget, ui->addRecording, ui->addJudges, ui->delBtnJudges, ui->addNFC}, ui->roundJudges, this);
+
+    // The screen exists from the start so that opening it mid-bout shows the bout.
+    screen = new Ekran_olimpic;
+    connect(this, &SBSOlimpicWindow::sendDataSysOlimp, screen, &Ekran_olimpic::recieveDataSys);
+    connect(this, &SBSOlimpicWindow::sendJudgesOcenOlimp, screen, &Ekran_olimpic::showJudgesOcen);
+    connect(this, &SBSOlimpicWindow::sendOcenSysOlimp, screen, &Ekran_olimpic::recieveOcenSys);
+    connect(this, &SBSOlimpicWindow::sendDecisionOlimp, screen, &Ekran_olimpic::showDecision);
+
+    perfTimer = new Countdown(this);
+    connect(perfTimer, &Countdown::changed, ui->lVistupTmrOlimp,
+            [this](int, const QString &text) { ui->lVistupTmrOlimp->setText(text); });
+
+    connect(ui->ekran_olimpic, &QPushButton::clicked, this, [this] { ScreenHelpers::showOnAudienceMonitor(screen); });
+    connect(ui->phum1, &QRadioButton::clicked, this, [this] {
+        ui->comboBoxSecondOlimpic->hide();
+        formCount = 1;
+        rememberForms();
+    });
+    connect(ui->phum2, &QRadioButton::clicked, this, [this] {
+        ui->comboBoxSecondOlimpic->show();
+        formCount = 2;
+        rememberForms();
+    });
+    for (QComboBox *box : {ui->comboBoxFirstOlimpic, ui->comboBoxSecondOlimpic})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SBSOlimpicWindow::rememberForms);
+    connect(ui->OK, &QPushButton::clicked, this, &SBSOlimpicWindow::addPairs);
+    connect(ui->loadCSV, &QPushButton::clicked, this, &SBSOlimpicWindow::chooseCsvFile);
+    connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
+        DrawDialog draw(2, this);
+        connect(&draw, &DrawDialog::drawn, this, [this](const QString &category, int round) {
+            tables->reload();
+            showRound(category, round);
+        });
+        dialogs().exec(draw);
+    });
+    connect(ui->delAll, &QPushButton::clicked, this, &SBSOlimpicWindow::deleteAll);
+    connect(ui->update_2, &QPushButton::clicked, tables, &PerformanceTables::reload);
+    connect(ui->upd1, &QPushButton::clicked, tables, &PerformanceTables::reload);
+    connect(ui->del1, &QPushButton::clicked, this, &SBSOlimpicWindow::deleteSelected);
+    connect(ui->btnAthleteStatusOlimp, &QPushButton::clicked, this, [this] {
+        if (const int id = tables->selectedAny(this))
+            markAthlete(this, run, id);
+    });
+    connect(ui->read1, &QPushButton::clicked, tables, &PerformanceTables::editSelectedOrder);
+    connect(ui->add1, &QPushButton::clicked, this, [this] { ui->tabWidget->setCurrentWidget(ui->tabSettings); });
+    connect(tables, &PerformanceTables::orderEdited, this, [this](int id) {
+        // The whole bout moves with the performance whose place was edited.
+        sql->alignBoutOrder(id);
+        tables->reload();
+    });
+
+    connect(ui->start, &QPushButton::clicked, this, &SBSOlimpicWindow::startClicked);
+    connect(ui->stopBtn_2, &QPushButton::clicked, this, &SBSOlimpicWindow::stopPerformance);
+    connect(ui->prinat_2, &QPushButton::clicked, this, &SBSOlimpicWindow::acceptPerformance);
+    connect(ui->btnOlimpic03, &QPushButton::clicked, this, [this] { deductWithReason(this, run); });
+    connect(ui->btnOlimpic03Back, &QPushButton::clicked, run, &ZAVO::PerformanceRun::takeBackDeduction);
+    connect(ui->btnTimerOlimp, &QPushButton::clicked, this, [this] {
+        if (perfTimer->isActive())
+            return;
+        perfTimer->start(PerformanceClock::performanceSeconds);
+        screen->startTimer();
+    });
+    connect(ui->pushButton, &QPushButton::clicked, this, [this] {
+        perfTimer->stop();
+        screen->stopTimer();
+    });
+    connect(ui->range_2, &QPushButton::clicked, this, [this] {
+        const ZAVO::PerformanceData &p = run->data();
+        if (!p.kategoria.isEmpty())
+            showRound(p.kategoria, p.krugNomer);
+        else
+            loadBouts();
+        ui->tabWidget->setCurrentWidget(ui->tabBouts);
+    });
+    connect(ui->boutRound, QOverload<int>::of(&QComboBox::activated), this, [this] { loadBouts(); });
+    connect(ui->btnRefereeBlue, &QPushButton::clicked, this, [this] { refereeDecision(true); });
+    connect(ui->btnRefereeRed, &QPushButton::clicked, this, [this] { refereeDecision(false); });
+    connect(ui->btnNextRoundOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::buildNextRound);
+    connect(ui->btnExportOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::exportRanking);
+    connect(ui->btnProtocolOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::protocolOnDemand);
+    connect(ui->btnCorrectOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::correctSelected);
+    connectRun();
+    applyRunState();
+    loadBouts();
+    ScreenHelpers::reopenAfterRestart(screen);
+}
+
+SBSOlimpicWindow::~SBSOlimpicWindow()
+{
+    delete screen;
+    delete sql;
+    delete ui;
+}
+
+void SBSOlimpicWindow::loadOlimpic()
+{
+    const int judges = qBound(0, settings.ksudInt(), 7);
+    panel = new JudgePanel(court->judgeSeats(), ui->judgesLayout, nullptr, this);
+    connect(panel, &JudgePanel::buttonClicked, this, &SBSOlimpicWindow::onButtonClicked);
+    blueGrid = new GradeGrid({ui->firstOnePerfomanceAccuracy, ui->firstOnePerfomancePresentation,
+                              ui->secondOnePerfomanceAccuracy, ui->secondOnePerfomancePresentation},
+                             judges, QStringLiteral("grades_blue"), this);
+    redGrid = new GradeGrid({ui->firstTwoPerfomanceAccuracy, ui->firstTwoPerfomancePresentation,
+                             ui->secondTwoPerfomanceAccuracy, ui->secondTwoPerfomancePresentation},
+                            judges, QStringLiteral("grades_red"), this);
+    for (QLineEdit *box : {ui->total1_1, ui->total1_2, ui->total_1, ui->total2_1, ui->total2_2, ui->total_2})
+        box->setReadOnly(true);
+}
+
+void SBSOlimpicWindow::loadPerfomance(QTableView *, QTableView *)
+{
+    tables->reload();
+}
+
+// The poomsae choice outlives the console (Ctrl+S mounts a new one): the next
+// round is built with the forms the secretary chose.
+void SBSOlimpicWindow::restoreForms()
+{
+    const QJsonObject kept = settings.sideBySideFormsObject();
+    formCount = kept.value(QStringLiteral("kolPhumse")).toInt() == 2 ? 2 : 1;
+    (formCount == 2 ? ui->phum2 : ui->phum1)->setChecked(true);
+    ui->comboBoxSecondOlimpic->setVisible(formCount == 2);
+    const int rows = formsModel->rowCount();
+    const QPair<QComboBox *, QString> boxes[]
+        = {{ui->comboBoxFirstOlimpic, QStringLiteral("phum1")}, {ui->comboBoxSecondOlimpic, QStringLiteral("phum2")}};
+    for (const auto &box : boxes) {
+        const int index = kept.value(box.second).toInt(-1);
+        if (index >= 0 && index < rows)
+            box.first->setCurrentIndex(index);
+    }
+}
+
+void SBSOlimpicWindow::rememberForms()
+{
+    settings.sideBySideForms({{"kolPhumse", formCount},
+                              {"phum1", ui->comboBoxFirstOlimpic->currentIndex()},
+                              {"phum2", ui->comboBoxSecondOlimpic->currentIndex()}});
+}
+
+QLineEdit *SBSOlimpicWindow::gradeEdit(bool red, int row, int judge) const
+{
+    return (red ? redGrid : blueGrid)->box(row, judge);
+}
+
+GradeGrid *SBSOlimpicWindow::gridOf(int nomer) const
+{
+    return isRed(nomer) ? redGrid : blueGrid;
+}
+
+QLineEdit *SBSOlimpicWindow::formBox(int nomer, int form) const
+{
+    if (isRed(nomer))
+        return form == 2 ? ui->total2_2 : ui->total2_1;
+    return form == 2 ? ui->total1_2 : ui->total1_1;
+}
+
+QLineEdit *SBSOlimpicWindow::overallBox(int nomer) const
+{
+    return isRed(nomer) ? ui->total_2 : ui->total_1;
+}
+
+void SBSOlimpicWindow::closeScreen()
+{
+    screen->close();
+}
+
+// ---------------------------------------------------------------------------
+// Judge terminals
+
+void SBSOlimpicWindow::onButtonClicked(QAbstractButton *button)
+{
+    qDebug() << "Click";
+    if (!button || !button->group() || button->group()->property("lineNumber").toInt() != 0)
+        return;
+    if (panel->seatSelected(qobject_cast<QPushButton *>(button)))
+        currentJudge = button->property("value").toInt();
+}
+
+void SBSOlimpicWindow::slotShortcutCtrlJ()
+{
+    panel->setJudgeButtonsEnabled(true);
+}
+
+// ---------------------------------------------------------------------------
+// The performances of a bout
+
+void SBSOlimpicWindow::connectRun()
+{
+    using Run = ZAVO::PerformanceRun;
+    connect(run, &Run::stateChanged, this, &SBSOlimpicWindow::applyRunState);
+    connect(run, &Run::athleteStatusChanged, this, &SBSOlimpicWindow::athleteStatusChanged);
+    connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
+    connect(court, &Court::judgesReady, this, [this](const QList<int> &judges) {
+        const ZAVO::PerformanceData &p = run->data();
+        for (int n : judges)
+            gridOf(p.nomer)->setJudgeReady(2 * (p.pokaz - 1), n);
+    });
+    // Started by «Старт» or taken up again after a restart: the same view.
+    connect(run, &Run::started, this, [this](const QJsonObject &start) {
+        showStarted();
+        emit sendDataSysOlimp(
+            QJsonObject{{Payload::idvist, start.value(Payload::idvist)},
+                        {Payload::pair, sql->selectOlimpicVistup(start.value(Payload::idvist).toInt())},
+                        {Payload::kategoria, start.value(Payload::kategoria)},
+                        {Payload::pokaz, start.value(Payload::pokaz)},
+                        {Payload::krugNomer, start.value(Payload::krugNomer)},
+                        {"nomer", start.value(QStringLiteral("nomer"))},
+                        {Payload::kolPhum, start.value(Payload::kolPhum)}});
+    });
+    connect(run, &Run::gradesRead, this, [this](const QJsonObject &grades) {
+        const ZAVO::PerformanceData &p = run->data();
+        gridOf(p.nomer)->showGrades(grades, 2 * (p.pokaz - 1));
+        gridOf(p.nomer)->enableGraded(grades, 2 * (p.pokaz - 1));
+        emit sendJudgesOcenOlimp(grades);
+    });
+    connect(run, &Run::gradesComplete, this, [this](const QJsonObject &grades) {
+        const ZAVO::PerformanceData &p = run->data();
+        gridOf(p.nomer)->strikeExtremes(grades, 2 * (p.pokaz - 1));
+        // The score as it will be accepted, shown before «Принято».
+        QLineEdit *box = formBox(p.nomer, p.pokaz);
+        box->setStyleSheet(QStringLiteral("color: #1565c0"));
+        box->setText(Payload::scoreText(p.formScore.value(p.pokaz)));
+    });
+    connect(run, &Run::gradesReopened, this,
+            [this] { formBox(run->data().nomer, run->data().pokaz)->setStyleSheet(QStringLiteral("color:red")); });
+    connect(run, &Run::deducted, this, [this](int count, int score) {
+        showDeductions(count);
+        const ZAVO::PerformanceData &p = run->data();
+        if (p.formGraded.contains(p.pokaz))
+            formBox(p.nomer, p.pokaz)->setText(Payload::scoreText(score));
+    });
+    // A second form after a restart: the first form's grades come back from the database.
+    connect(run, &Run::firstFormGrades, this, [this](const QJsonObject &grades) {
+        gridOf(run->data().nomer)->showGrades(grades, 0);
+        gridOf(run->data().nomer)->enableGraded(grades, 0);
+    });
+    connect(run, &Run::firstFormScored, this, [this](const QJsonObject &, int score) {
+        formBox(run->data().nomer, 1)->setText(Payload::scoreText(score));
+    });
+}
+
+void SBSOlimpicWindow::applyRunState()
+{
+    const bool running = run->isRunning();
+    ui->start->setEnabled(!running);
+    ui->stopBtn_2->setEnabled(running);
+    ui->prinat_2->setEnabled(run->state() == ZAVO::PerformanceRun::GradesComplete);
+    ui->btnOlimpic03->setEnabled(running);
+}
+
+void SBSOlimpicWindow::showDeductions(int count)
+{
+    // The console and the hall's screen say the same: how many, and why.
+    const QStringList reasons = count > 0 ? run->deductionReasons() : QStringList();
+    ui->lMinus03Olimp->setText(QString::number(count));
+    ui->lMinus03Olimp->setToolTip(reasons.join(QStringLiteral(", ")));
+    screen->showDeductions(count, reasons);
+}
+
+void SBSOlimpicWindow::startClicked()
+{
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run))
+        return;
+    startPerformance();
+}
+
+void SBSOlimpicWindow::startPerformance()
+{
+    if (run->isRunning() || !databaseAnswers(this))
+        return;
+    run->start();
+}
+
+void SBSOlimpicWindow::showStarted()
+{
+    const ZAVO::PerformanceData &p = run->data();
+    perfTimer->reset(PerformanceClock::performanceSeconds);
+    // A new pair, or the first performance seen since the program started.
+    const QString bout = QStringLiteral("%1/%2/%3").arg(p.kategoria).arg(p.krugNomer).arg((p.nomer + 1) / 2);
+    if ((p.pokaz == 1 && !isRed(p.nomer)) || bout != shownBout) {
+        resetBoutView();
+        showBoutSoFar();
+    }
+    shownBout = bout;
+    gridOf(p.nomer)->setPairEnabled(2 * (p.pokaz - 1), false);
+    formBox(p.nomer, p.pokaz)->setStyleSheet(QStringLiteral("color:red"));
+    showDeductions(p.formDeductions.value(p.pokaz));
+    ui->lCurrent->setText(QStringLiteral("Выступает: %1 (%2), пхумсэ %3 из %4. %5, круг %6, пара %7.")
+                              .arg(p.sportsmen, cornerName(p.nomer))
+                              .arg(p.pokaz)
+                              .arg(p.kolPhum)
+                              .arg(p.kategoria)
+                              .arg(p.krugNomer)
+                              .arg((p.nomer + 1) / 2));
+    tables->refresh(p.idvist);
+}
+
+void SBSOlimpicWindow::resetBoutView()
+{
+    for (GradeGrid *grid : {blueGrid, redGrid}) {
+        for (int row = 0; row < grid->rowCount(); row += 2) {
+            for (int j = 1; j <= grid->judges(); ++j)
+                grid->resetJudge(row, j);
+        }
+    }
+    for (QLineEdit *box : {ui->total1_1, ui->total1_2, ui->total_1, ui->total2_1, ui->total2_2, ui->total_2}) {
+        box->setStyleSheet(QString());
+        box->setText(QStringLiteral("0.0"));
+    }
+    ui->lWinner->clear();
+    cornerSum[0] = cornerSum[1] = 0;
+    // The pair's names over their corners.
+    const QString pair = sql->selectOlimpicVistup(run->data().idvist);
+    const QStringList names = pair.left(pair.indexOf(QLatin1Char(':'))).split(QLatin1Char(';'));
+    ui->lBlueName->setText(QStringLiteral("Синий угол — ") + names.value(0));
+    ui->lRedName->setText(names.value(1).isEmpty() ? QStringLiteral("Красный угол — без соперника")
+                                                   : QStringLiteral("Красный угол — ") + names.value(1));
+}
+
+void SBSOlimpicWindow::showBoutSoFar()
+{
+    // After a restart mid-bout the forms accepted before it show again, here
+    // and on the screen, which hears them in the order they were accepted.
+    const ZAVO::PerformanceData &p = run->data();
+    QMap<int, QMap<int, int>> scores; // start number -> form -> score, units
+    for (const QJsonValue &v : sql->acceptedFormsOfBout(p.kategoria, p.krugNomer, (p.nomer + 1) / 2)) {
+        const QJsonObject form = v.toObject();
+        const int id = form.value(QStringLiteral("id")).toInt();
+        const int nomer = form.value(QStringLiteral("nomer")).toInt();
+        const int pokaz = form.value(QStringLiteral("pokaz")).toInt();
+        if (pokaz < 1 || pokaz > 2)
+            continue;
+        const QJsonObject grades = sql->ocenkiSelect(id);
+        GradeGrid *grid = gridOf(nomer);
+        grid->showGrades(grades, 2 * (pokaz - 1));
+        grid->enableGraded(grades, 2 * (pokaz - 1));
+        grid->strikeExtremes(grades, 2 * (pokaz - 1));
+        const int graded = Scoring::form(Scoring::totals(grades), run->judges()).score;
+        const int score
+            = qMax(0, graded - ZAVO::PerformanceRun::deductionUnits * form.value(QStringLiteral("deductions")).toInt());
+        formBox(nomer, pokaz)->setText(Scoring::text(score));
+        scores[nomer][pokaz] = score;
+        cornerSum[isRed(nomer) ? 1 : 0] += Scoring::rounded(score, 3);
+
+        QJsonObject result = Scoring::totals(grades);
+        result.insert(Payload::tempCalc, Scoring::rounded(score, 2));
+        result.insert(QStringLiteral("totalFirst"), cornerSum[0]);
+        result.insert(QStringLiteral("totalSecond"), cornerSum[1]);
+        if (pokaz == p.kolPhum) {
+            const int overall = p.kolPhum == 2 ? Scoring::twoFormTotal(scores[nomer].value(1), score) : score;
+            overallBox(nomer)->setText(Scoring::text(overall));
+            result.insert(Payload::overall, Scoring::rounded(overall, 3));
+        }
+        emit sendDataSysOlimp(QJsonObject{{Payload::idvist, id},
+                                          {Payload::pair, sql->selectOlimpicVistup(id)},
+                                          {Payload::kategoria, p.kategoria},
+                                          {Payload::pokaz, pokaz},
+                                          {Payload::krugNomer, p.krugNomer},
+                                          {"nomer", nomer},
+                                          {Payload::kolPhum, p.kolPhum}});
+        emit sendJudgesOcenOlimp(grades);
+        emit sendOcenSysOlimp(result);
+    }
+}
+
+void SBSOlimpicWindow::stopPerformance()
+{
+    if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
+                           QStringLiteral("Вы уверены, что хотите остановить выступление?"))
+        || !databaseAnswers(this))
+        return;
+    const ZAVO::PerformanceData &p = run->data();
+    const int id = p.idvist;
+    GradeGrid *grid = gridOf(p.nomer);
+    const int row = 2 * (p.pokaz - 1);
+    run->stop();
+    // The stored grades stay in the database; the boxes must not read as zeros.
+    grid->resetPair(row);
+    ui->lCurrent->setText(QStringLiteral("Выступление остановлено."));
+    tables->refresh(id);
+}
+
+void SBSOlimpicWindow::acceptPerformance()
+{
+    if (run->state() != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
+        return;
+    // What the acceptance is about to forget: this athlete's forms in this bout.
+    const ZAVO::PerformanceData before = run->data();
+    const ZAVO::PerformanceRun::Acceptance done = run->accept();
+    if (!done.done) {
+        if (done.failed)
+            warnNotAccepted(this);
+        return;
+    }
+    QJsonObject result = done.result;
+
+    const int side = isRed(before.nomer) ? 1 : 0;
+    int sum = 0;
+    for (int form = 1; form <= done.form; ++form)
+        sum += form == done.form ? done.formScore : before.formScore.value(form);
+    cornerSum[side] = sum;
+    // The screen shows the form in hundredths and the result in thousandths,
+    // each rounded from the exact score.
+    result.insert(Payload::tempCalc, Scoring::rounded(done.formExact, 2));
+    result.insert(QStringLiteral("totalFirst"), cornerSum[0]);
+    result.insert(QStringLiteral("totalSecond"), cornerSum[1]);
+    if (done.athleteDone)
+        result.insert(Payload::overall, Scoring::rounded(done.totalExact, 3));
+    emit sendOcenSysOlimp(result);
+
+    QLineEdit *box = formBox(before.nomer, done.form);
+    box->setStyleSheet(QString());
+    box->setText(Payload::scoreText(done.formScore));
+    if (done.athleteDone)
+        overallBox(before.nomer)->setText(Scoring::text(done.totalExact, 3));
+    ui->lCurrent->setText(QStringLiteral("Принято: %1 (%2), пхумсэ %3 — %4.")
+                              .arg(before.sportsmen, cornerName(before.nomer))
+                              .arg(done.form)
+                              .arg(Payload::scoreText(done.formScore)));
+    tables->refresh(done.id);
+    perfTimer->stop();
+    screen->stopTimer();
+    // After the bout's last performance its winner is known.
+    if (done.athleteDone)
+        showBout(done.category, done.round, before.nomer);
+    if (done.roundComplete) {
+        showRound(done.category, done.round);
+        // The protocol to sign, beside the ranking files.
+        const QString protocol = writeProtocol(done.category, done.round);
+        statusBar()->showMessage(
+            QStringLiteral("Круг %1 категории «%2» завершён: на вкладке «Пары» — победители и следующий круг.")
+                    .arg(done.round)
+                    .arg(done.category)
+                + (!protocol.isEmpty() ? QStringLiteral(" Протокол записан: ") + protocol
+                   : settings.directoryString().isEmpty() ? QStringLiteral(" Папка не выбрана: протокол — кнопкой "
+                                                                           "«Протокол (PDF)» на вкладке «Пары».")
+                                                          : QStringLiteral(" Протокол не записан: проверьте папку.")),
+            30000);
+    }
+}

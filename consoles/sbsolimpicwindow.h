@@ -1,0 +1,135 @@
+#pragma once
+
+#include "base/settingshelper.h"
+
+#include <QJsonObject>
+#include <QMainWindow>
+
+class Countdown;
+class Court;
+class Ekran_olimpic;
+class GradeGrid;
+class JudgePanel;
+class JudgesRegistry;
+class MyTableModel;
+class PerformanceTables;
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class SqlRequest;
+
+namespace ZAVO {
+class PerformanceRun;
+}
+
+namespace Ui {
+class SBSOlimpicWindow;
+}
+
+// The operator console of side-by-side olympic bouts: pairs typed or loaded
+// from CSV, the judge terminals, each bout run as its athletes' consecutive
+// performances (blue form 1, red form 1, blue form 2, red form 2), the bout
+// decided, the next round built from the winners, and the olympic screen it
+// feeds. The run, the judge terminals and the grade boxes are the shared
+// pieces every console uses.
+class SBSOlimpicWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit SBSOlimpicWindow(Court *court, QWidget *parent = nullptr);
+    ~SBSOlimpicWindow() override;
+
+    // For the windows that mount this console and for tests.
+    Ekran_olimpic *olympicScreen() const { return screen; }
+    ZAVO::PerformanceRun *performanceRun() const { return run; }
+    JudgePanel *judgePanel() const { return panel; }
+    JudgesRegistry *judgesRegistry() const { return registry; }
+    QTableView *activeTable() const { return activeView; }
+    QTableView *allTable() const { return allView; }
+    // Grade box of the blue (red = false) or red corner, row 0..3, judge from 1.
+    QLineEdit *gradeEdit(bool red, int row, int judge) const;
+    int formsPerPerformance() const { return formCount; }
+
+signals:
+    void buttonClicked(QAbstractButton *button);
+    // The olympic screen.
+    void sendDataSysOlimp(QJsonObject obj);
+    void sendJudgesOcenOlimp(QJsonObject obj);
+    void sendOcenSysOlimp(QJsonObject obj);
+    void sendDecisionOlimp(QJsonObject obj);
+
+public slots:
+    void loadOlimpic();
+    void loadPerfomance(QTableView *active, QTableView *all);
+    void onButtonClicked(QAbstractButton *button);
+    void processCSVFile(const QString &path);
+    void closeScreen();
+    void slotShortcutCtrlJ();
+    // The bouts tab: the round shown, its table, and what can be done with it.
+    void loadBouts();
+
+private:
+    void showDeductions(int count);
+    void connectRun();
+    void applyRunState();
+    void startClicked();
+    void startPerformance();
+    void stopPerformance();
+    void acceptPerformance();
+    void addPairs();
+    bool storePairs(const QStringList &blue, const QStringList &red, const QString &category, bool askByes = true);
+    QJsonObject formChoice() const;
+    void restoreForms();
+    void rememberForms();
+    void chooseCsvFile();
+    void deleteSelected();
+    void deleteAll();
+    void showBout(const QString &category, int round, int nomer);
+    void showRound(const QString &category, int round);
+    void refereeDecision(bool blueWins);
+    void buildNextRound();
+    // The result of the athlete chosen in the bouts table corrected on the
+    // chief referee's order.
+    void correctSelected();
+    void exportRanking();
+    // The round's protocol into the export folder; its path, empty when none was written.
+    QString writeProtocol(const QString &category, int round);
+    void protocolOnDemand();
+    bool roundComplete(const QString &category, int round);
+    // An athlete left the round (or came back): the bout, the screen, the round.
+    void athleteStatusChanged(const QJsonObject &change);
+    void resetBoutView();
+    void showStarted();
+    void showBoutSoFar();
+    bool chooseFolderOnce();
+    GradeGrid *gridOf(int nomer) const;
+    QLineEdit *formBox(int nomer, int form) const;
+    QLineEdit *overallBox(int nomer) const;
+
+    Ui::SBSOlimpicWindow *ui;
+    Court *court;
+    SqlRequest *sql;
+    SettingsHelper settings;
+    Ekran_olimpic *screen = nullptr;
+    ZAVO::PerformanceRun *run = nullptr;
+    JudgePanel *panel = nullptr;
+    JudgesRegistry *registry = nullptr;
+    GradeGrid *blueGrid = nullptr;
+    GradeGrid *redGrid = nullptr;
+    Countdown *perfTimer = nullptr;
+    MyTableModel *formsModel = nullptr;
+    PerformanceTables *tables = nullptr;
+    QTableView *activeView = nullptr;
+    QTableView *allView = nullptr;
+    int formCount = 1;
+    int currentJudge = 0;
+    // Each corner's form scores summed over the bout so far, thousandths.
+    int cornerSum[2] = {0, 0};
+    QString shownBout; // category/round/bout on the corners
+    // The rounds offered on the «Пары» tab are read again only after the
+    // lists changed: a round ending does not make a new one.
+    bool roundsStale = true;
+};

@@ -1,0 +1,459 @@
+// The bouts of a round: results, winners, the referee's decision of a tie,
+// the next round from the winners, and the ranking files.
+
+#include "consoles/sbsolimpicwindow.h"
+
+#include "competition/court.h"
+#include "competition/performancerun.h"
+#include "competition/protocolsource.h"
+#include "consoles/performancetables.h"
+#include "consoles/rankingtabs.h"
+#include "dialogs/correctiondialog.h"
+#include "dialogs/operatordialogs.h"
+#include "domain/bout.h"
+#include "domain/payloads.h"
+#include "domain/scoring.h"
+#include "reports/boutprotocol.h"
+#include "reports/protocolpdf.h"
+#include "store/sqlrequest.h"
+#include "ui_sbsolimpicwindow.h"
+
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStatusBar>
+
+namespace {
+enum Column { BoutNo, BlueName, BlueScore, RedName, RedScore, Winner, Columns };
+
+Bout::Corner cornerOf(const QJsonObject &bout, const char *side)
+{
+    return Bout::corner(bout, side);
+}
+
+QString nameOf(const QJsonObject &bout, const char *side)
+{
+    return bout.value(QLatin1String(side)).toObject().value(QStringLiteral("name")).toString().trimmed();
+}
+
+// The result without the referee: whether the scores alone leave the bout tied.
+bool tiedOnScores(const QJsonObject &bout)
+{
+    Bout::Corner blue = cornerOf(bout, "blue");
+    Bout::Corner red = cornerOf(bout, "red");
+    blue.referee = red.referee = false;
+    return Bout::decide(blue, red) == Bout::Result::Tie;
+}
+
+// The winners of a round's bouts in bout order (a bout both of whose athletes
+// left has none); empty while a bout is undecided.
+QStringList boutWinners(SqlRequest &sql, const QString &category, int round)
+{
+    QStringList winners;
+    for (const QJsonValue &v : sql.bouts(category, round)) {
+        const QJsonObject b = v.toObject();
+        const Bout::Result result = Bout::decide(cornerOf(b, "blue"), cornerOf(b, "red"));
+        if (result == Bout::Result::Blue)
+            winners << nameOf(b, "blue");
+        else if (result == Bout::Result::Red)
+            winners << nameOf(b, "red");
+        else if (result != Bout::Result::Neither)
+            return {};
+    }
+    return winners;
+}
+} // namespace
+
+void SBSOlimpicWindow::loadBouts()
+{
+    const QString category = ui->boutRound->currentData().toJsonObject().value(QStringLiteral("category")).toString();
+    const int round = ui->boutRound->currentData().toJsonObject().value(QStringLiteral("round")).toInt();
+    showRound(category, round);
+}
+
+void SBSOlimpicWindow::showRound(const QString &category, int round)
+{
+    // The rounds on offer, with the one asked for selected (or the first).
+    ui->boutRound->blockSignals(true);
+    int selected = -1;
+    for (int i = 0; i < ui->boutRound->count() && selected < 0 && !roundsStale; ++i) {
+        const QJsonObject r = ui->boutRound->itemData(i).toJsonObject();
+        if (r.value(QStringLiteral("category")).toString() == category
+            && r.value(QStringLiteral("round")).toInt() == round)
+            selected = i;
+    }
+    if (selected < 0) {
+        roundsStale = false;
+        selected = 0;
+        ui->boutRound->clear();
+        for (const QJsonValue &v : sql->boutRounds(2)) {
+            const QJsonObject r = v.toObject();
+            const QString c = r.value(QStringLiteral("category")).toString();
+            const int n = r.value(QStringLiteral("round")).toInt();
+            if (c == category && n == round)
+                selected = ui->boutRound->count();
+            ui->boutRound->addItem(QStringLiteral("%1 — круг %2").arg(c).arg(n), QVariant::fromValue(r));
+        }
+    }
+    ui->boutRound->setCurrentIndex(ui->boutRound->count() ? selected : -1);
+    ui->boutRound->blockSignals(false);
+
+    const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
+    const QString cat = shown.value(QStringLiteral("category")).toString();
+    const int n = shown.value(QStringLiteral("round")).toInt();
+    const QJsonArray bouts = cat.isEmpty() ? QJsonArray() : sql->bouts(cat, n);
+
+    QTableWidget *table = ui->boutTable;
+    table->clear();
+    table->setColumnCount(Columns);
+    table->setHorizontalHeaderLabels({QStringLiteral("Пара"), QStringLiteral("Синий угол"), QStringLiteral("Балл"),
+                                      QStringLiteral("Красный угол"), QStringLiteral("Балл"),
+                                      QStringLiteral("Победитель")});
+    table->setRowCount(bouts.size());
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    QStringList winners;
+    bool allDecided = !bouts.isEmpty();
+    for (int row = 0; row < bouts.size(); ++row) {
+        const QJsonObject b = bouts.at(row).toObject();
+        const Bout::Corner blue = cornerOf(b, "blue");
+        const Bout::Corner red = cornerOf(b, "red");
+        const Bout::Result result = Bout::decide(blue, red);
+        auto cell = [&](int column, const QString &text) {
+            auto *item = new QTableWidgetItem(text);
+            item->setData(Qt::UserRole, QJsonDocument(b).toJson(QJsonDocument::Compact));
+            table->setItem(row, column, item);
+            return item;
+        };
+        cell(BoutNo, QString::number(b.value(QStringLiteral("bout")).toInt()));
+        auto named = [&](const char *side, const Bout::Corner &c) {
+            return c.status.isEmpty()
+                       ? nameOf(b, side)
+                       : QStringLiteral("%1 — %2").arg(nameOf(b, side), SqlRequest::statusCaption(c.status));
+        };
+        cell(BlueName, named("blue", blue));
+        cell(BlueScore, blue.done ? Scoring::text(blue.total, 3) : QStringLiteral("—"));
+        cell(RedName, red.present ? named("red", red) : QStringLiteral("без соперника"));
+        cell(RedScore, red.done ? Scoring::text(red.total, 3) : QStringLiteral("—"));
+        QString winner;
+        switch (result) {
+        case Bout::Result::Blue:
+            winner = nameOf(b, "blue");
+            winners << winner;
+            break;
+        case Bout::Result::Red:
+            winner = nameOf(b, "red");
+            winners << winner;
+            break;
+        case Bout::Result::Tie:
+            winner = QStringLiteral("Равный счёт: решение рефери");
+            allDecided = false;
+            break;
+        case Bout::Result::Undecided:
+            allDecided = false;
+            break;
+        case Bout::Result::Neither:
+            winner = QStringLiteral("Оба выбыли: победителя нет");
+            break;
+        }
+        if (Bout::decidedBy(blue, red) == Bout::Way::Walkover && blue.status.isEmpty() != red.status.isEmpty())
+            winner += QStringLiteral(" (без выступления соперника)");
+        if (result != Bout::Result::Undecided && result != Bout::Result::Tie && tiedOnScores(b))
+            winner += QStringLiteral(" (решение рефери)");
+        QTableWidgetItem *w = cell(Winner, winner);
+        if (result == Bout::Result::Tie)
+            w->setForeground(Qt::red);
+        QFont bold = table->font();
+        bold.setBold(true);
+        if (result == Bout::Result::Blue)
+            table->item(row, BlueName)->setFont(bold);
+        if (result == Bout::Result::Red)
+            table->item(row, RedName)->setFont(bold);
+    }
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    bool later = false;
+    for (int i = 0; i < ui->boutRound->count(); ++i) {
+        const QJsonObject r = ui->boutRound->itemData(i).toJsonObject();
+        later = later
+                || (r.value(QStringLiteral("category")).toString() == cat
+                    && r.value(QStringLiteral("round")).toInt() > n);
+    }
+    ui->btnNextRoundOlimp->setEnabled(allDecided && winners.size() >= 2 && !later);
+    ui->btnExportOlimp->setEnabled(!cat.isEmpty());
+    ui->btnProtocolOlimp->setEnabled(!cat.isEmpty());
+    ui->btnRefereeBlue->setEnabled(false);
+    ui->btnRefereeRed->setEnabled(false);
+    if (allDecided && winners.size() == 1)
+        ui->lBoutNote->setText(QStringLiteral("Категория завершена: победитель — %1.").arg(winners.first()));
+    else if (allDecided && later)
+        ui->lBoutNote->setText(QStringLiteral("Следующий круг уже составлен."));
+    else if (allDecided)
+        ui->lBoutNote->setText(QStringLiteral("Все пары решены: можно составить следующий круг."));
+    else
+        ui->lBoutNote->clear();
+    disconnect(table, &QTableWidget::currentCellChanged, this, nullptr);
+    connect(table, &QTableWidget::currentCellChanged, this, [this](int row) {
+        const QTableWidgetItem *item = ui->boutTable->item(row, BoutNo);
+        const bool tie = item && tiedOnScores(QJsonDocument::fromJson(item->data(Qt::UserRole).toByteArray()).object());
+        ui->btnRefereeBlue->setEnabled(tie);
+        ui->btnRefereeRed->setEnabled(tie);
+    });
+}
+
+void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
+{
+    const int number = (nomer + 1) / 2;
+    for (const QJsonValue &v : sql->bouts(category, round)) {
+        const QJsonObject b = v.toObject();
+        if (b.value(QStringLiteral("bout")).toInt() != number)
+            continue;
+        const Bout::Result result = Bout::decide(cornerOf(b, "blue"), cornerOf(b, "red"));
+        if (result == Bout::Result::Undecided)
+            break;
+        int winner = 0;
+        QString text;
+        if (result == Bout::Result::Blue) {
+            winner = 1;
+            text = QStringLiteral("Пара %1: победа синего угла — %2.").arg(number).arg(nameOf(b, "blue"));
+        } else if (result == Bout::Result::Red) {
+            winner = 2;
+            text = QStringLiteral("Пара %1: победа красного угла — %2.").arg(number).arg(nameOf(b, "red"));
+        } else if (result == Bout::Result::Neither) {
+            text = QStringLiteral("Пара %1: оба спортсмена выбыли, победителя нет.").arg(number);
+        } else {
+            text = QStringLiteral("Пара %1: равный счёт. Решение за рефери (вкладка «Пары»).").arg(number);
+        }
+        const Bout::Corner blue = cornerOf(b, "blue");
+        const Bout::Corner red = cornerOf(b, "red");
+        const bool walkover = !blue.status.isEmpty() || !red.status.isEmpty();
+        if (walkover && winner != 0)
+            text += QStringLiteral(" Без выступления соперника (%1).")
+                        .arg(SqlRequest::statusCaption(winner == 1 ? red.status : blue.status));
+        // The corners and the screen show one bout: a decision of another
+        // bout (a tie settled later) must not land under its athletes. A
+        // walkover between performances takes the screen: its bout is never
+        // performed.
+        const QString thisBout = QStringLiteral("%1/%2/%3").arg(category).arg(round).arg(number);
+        const bool takeScreen = walkover && !run->isRunning();
+        if (takeScreen) {
+            resetBoutView();
+            shownBout = thisBout;
+            ui->lBlueName->setText(QStringLiteral("Синий угол — ") + nameOf(b, "blue"));
+            ui->lRedName->setText(QStringLiteral("Красный угол — ") + nameOf(b, "red"));
+        }
+        if (thisBout == shownBout)
+            ui->lWinner->setText(text);
+        else
+            statusBar()->showMessage(QStringLiteral("%1, круг %2. ").arg(category).arg(round) + text, 30000);
+        QJsonObject decision{
+            {"winner", winner}, {Payload::kategoria, category}, {Payload::krugNomer, round}, {"bout", number}};
+        // A walkover is shown with its pair: that bout may never have been on the screen.
+        if (takeScreen) {
+            // The screen names the pair and the winner already: the hall reads why.
+            decision.insert(QStringLiteral("walkover"),
+                            winner == 0 ? QStringLiteral("Оба спортсмена выбыли: победителя нет")
+                                        : QStringLiteral("Победа без выступления соперника (%1)")
+                                              .arg(SqlRequest::statusCaption(winner == 1 ? red.status : blue.status)));
+            decision.insert(QStringLiteral("blueName"), nameOf(b, "blue"));
+            decision.insert(QStringLiteral("redName"), nameOf(b, "red"));
+        }
+        emit sendDecisionOlimp(decision);
+        break;
+    }
+    showRound(category, round);
+}
+
+void SBSOlimpicWindow::refereeDecision(bool blueWins)
+{
+    const QTableWidgetItem *item = ui->boutTable->item(ui->boutTable->currentRow(), BoutNo);
+    if (!item)
+        return;
+    const QJsonObject b = QJsonDocument::fromJson(item->data(Qt::UserRole).toByteArray()).object();
+    const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
+    const QString category = shown.value(QStringLiteral("category")).toString();
+    const int round = shown.value(QStringLiteral("round")).toInt();
+    const int bout = b.value(QStringLiteral("bout")).toInt();
+    const QString name = nameOf(b, blueWins ? "blue" : "red");
+    if (!dialogs().confirm(this, QStringLiteral("Решение рефери"),
+                           QStringLiteral("Пара %1: победа %2 — %3?")
+                               .arg(bout)
+                               .arg(blueWins ? QStringLiteral("синего угла") : QStringLiteral("красного угла"))
+                               .arg(name)))
+        return;
+    if (!sql->setRefereeDecision(category, round, bout, blueWins ? 2 * bout - 1 : 2 * bout)) {
+        dialogs().warning(this, QStringLiteral("Решение рефери"),
+                          QStringLiteral("Решение не сохранено: нет связи с базой данных!"));
+        return;
+    }
+    showBout(category, round, 2 * bout - 1);
+    // A protocol written when the round ended must carry the decision.
+    if (roundComplete(category, round)) {
+        const QString protocol = writeProtocol(category, round);
+        if (!protocol.isEmpty())
+            statusBar()->showMessage(QStringLiteral("Протокол записан: ") + protocol, 30000);
+    }
+}
+
+bool SBSOlimpicWindow::roundComplete(const QString &category, int round)
+{
+    return sql->roundComplete(category, round);
+}
+
+void SBSOlimpicWindow::athleteStatusChanged(const QJsonObject &change)
+{
+    const QString category = change.value(QStringLiteral("category")).toString();
+    const int round = change.value(QStringLiteral("round")).toInt();
+    tables->reload();
+    showBout(category, round, change.value(QStringLiteral("nomer")).toInt());
+    if (change.value(QStringLiteral("roundComplete")).toBool()) {
+        const QString protocol = writeProtocol(category, round);
+        if (!protocol.isEmpty())
+            statusBar()->showMessage(QStringLiteral("Протокол записан: ") + protocol, 30000);
+    }
+}
+
+QString SBSOlimpicWindow::writeProtocol(const QString &category, int round)
+{
+    const QString folder = settings.directoryString();
+    if (folder.isEmpty() || category.isEmpty())
+        return {};
+    BoutProtocol::Round data = ProtocolSource::boutRound(*sql, category, round, qBound(0, settings.ksudInt(), 7));
+    data.header.competition = settings.competitionString();
+    data.header.court = settings.kortInt();
+    const QString path = ProtocolPdf::resultsPath(folder, category, round);
+    return BoutProtocol::write(path, data) ? path : QString();
+}
+
+bool SBSOlimpicWindow::chooseFolderOnce()
+{
+    // The folder is asked for the first time a file is written, then kept.
+    if (settings.directoryString().isEmpty())
+        settings.directory(dialogs().getExistingDirectory(nullptr, QStringLiteral("Папка для файлов ранжирования"),
+                                                          QString(), QFileDialog::ShowDirsOnly));
+    return !settings.directoryString().isEmpty();
+}
+
+void SBSOlimpicWindow::protocolOnDemand()
+{
+    const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
+    const QString category = shown.value(QStringLiteral("category")).toString();
+    if (category.isEmpty())
+        return;
+    if (!chooseFolderOnce())
+        return;
+    const QString path = writeProtocol(category, shown.value(QStringLiteral("round")).toInt());
+    if (path.isEmpty())
+        dialogs().warning(this, QStringLiteral("Протокол"), QStringLiteral("Файл не записан: проверьте папку."));
+    else
+        statusBar()->showMessage(QStringLiteral("Записано: ") + path, 30000);
+}
+
+namespace {
+
+// The next round as «Следующий круг» pairs the winners, in the order of its
+// start numbers (blue, red, blue, ...; nobody for a bye).
+QStringList nextFromWinners(SqlRequest &sql, const QString &category, int round, int)
+{
+    QStringList list;
+    for (const auto &pair : Bout::nextPairs(boutWinners(sql, category, round))) {
+        list << pair.first;
+        if (!pair.second.isEmpty())
+            list << pair.second;
+    }
+    return list;
+}
+} // namespace
+
+void SBSOlimpicWindow::correctSelected()
+{
+    const QString title = QStringLiteral("Исправление результата");
+    const int row = ui->boutTable->currentRow();
+    const int column = ui->boutTable->currentColumn();
+    const QTableWidgetItem *item = ui->boutTable->item(row, BoutNo);
+    const bool blue = column == BlueName || column == BlueScore;
+    const bool red = column == RedName || column == RedScore;
+    const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
+    const QString category = shown.value(QStringLiteral("category")).toString();
+    const int round = shown.value(QStringLiteral("round")).toInt();
+    if (!item || (!blue && !red)) {
+        dialogs().information(this, title,
+                              QStringLiteral("Выберите в таблице пар спортсмена: щёлкните его имя или балл."));
+        return;
+    }
+    const QJsonObject bout = QJsonDocument::fromJson(item->data(Qt::UserRole).toByteArray()).object();
+    const int nomer
+        = bout.value(QLatin1String(blue ? "blue" : "red")).toObject().value(QStringLiteral("nomer")).toInt();
+    const int id = nomer > 0 ? sql->rankedPerformance(category, round, nomer) : 0;
+    if (id == 0) {
+        dialogs().information(this, title, QStringLiteral("У этого спортсмена ещё нет принятого результата."));
+        return;
+    }
+    if (!databaseAnswers(this))
+        return;
+    const ResultCorrection::Outcome done = correctResult(this, id, nextFromWinners);
+    if (!done.stored) {
+        if (!done.refused.isEmpty())
+            dialogs().warning(this, title, done.refused);
+        return;
+    }
+    court->rankingChanged(category, round);
+    QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);
+    if (roundComplete(category, round)) {
+        const QString protocol = writeProtocol(category, round);
+        if (!protocol.isEmpty())
+            said += QStringLiteral(" Протокол записан заново: ") + protocol;
+    }
+    statusBar()->showMessage(said, 30000);
+    if (done.next == ResultCorrection::NextRound::Rebuilt)
+        loadPerfomance(nullptr, nullptr);
+    showRound(category, round);
+    reportNextRound(this, done);
+}
+
+void SBSOlimpicWindow::buildNextRound()
+{
+    const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
+    const QString category = shown.value(QStringLiteral("category")).toString();
+    const int round = shown.value(QStringLiteral("round")).toInt();
+    const QStringList winners = boutWinners(*sql, category, round);
+    if (winners.isEmpty())
+        return; // not every bout is decided
+    const QList<QPair<QString, QString>> pairs = Bout::nextPairs(winners);
+    QStringList blue, red, listing;
+    for (int i = 0; i < pairs.size(); ++i) {
+        blue << pairs.at(i).first;
+        red << pairs.at(i).second;
+        listing << (pairs.at(i).second.isEmpty()
+                        ? QStringLiteral("%1. %2 — без соперника: выступает один и проходит дальше")
+                              .arg(i + 1)
+                              .arg(pairs.at(i).first)
+                        : QStringLiteral("%1. %2 — %3").arg(i + 1).arg(pairs.at(i).first, pairs.at(i).second));
+    }
+    QString forms = ui->comboBoxFirstOlimpic->currentText();
+    if (formCount == 2)
+        forms += QStringLiteral(", ") + ui->comboBoxSecondOlimpic->currentText();
+    if (!dialogs().confirm(this, QStringLiteral("Следующий круг"),
+                           QStringLiteral("Круг %1 категории «%2», пхумсэ: %3.\n\n%4\n\nДобавить эти пары?")
+                               .arg(round + 1)
+                               .arg(category, forms, listing.join(QLatin1Char('\n')))))
+        return;
+    if (!storePairs(blue, red, category, false))
+        return;
+    showRound(category, round + 1);
+    statusBar()->showMessage(QStringLiteral("Круг %1 категории «%2» добавлен в очередь.").arg(round + 1).arg(category),
+                             30000);
+}
+
+void SBSOlimpicWindow::exportRanking()
+{
+    const QString category = ui->boutRound->currentData().toJsonObject().value(QStringLiteral("category")).toString();
+    if (category.isEmpty())
+        return;
+    if (!chooseFolderOnce())
+        return;
+    RankingTabs tabs;
+    const RankingTabs::Shown written = tabs.showCategory(category, [this] { return settings.directoryString(); });
+    RankingTabs::report(this, written, statusBar());
+}

@@ -1,0 +1,125 @@
+#include "dialogs/drawdialog.h"
+
+#include "dialogs/operatordialogs.h"
+#include "domain/draw.h"
+#include "store/sqlrequest.h"
+#include "ui_drawdialog.h"
+
+#include <QJsonArray>
+#include <QSqlQuery>
+
+DrawDialog::DrawDialog(int system, QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::DrawDialog)
+    , sql(new SqlRequest)
+    , system(system)
+{
+    ui->setupUi(this);
+    ui->editSeed->setText(QString::number(Draw::newSeed()));
+    // Flag bouts carry their poomsae in the bout itself.
+    ui->groupDrawForms->setVisible(system != 3);
+    QSqlQuery forms(QStringLiteral("SELECT idphumse, phumse_name FROM phumse WHERE idphumse < 17 ORDER BY idphumse"));
+    while (forms.next()) {
+        auto *item = new QListWidgetItem(forms.value(1).toString(), ui->listDrawForms);
+        item->setData(Qt::UserRole, forms.value(0).toInt());
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    ui->comboDivision->addItems(sql->drawDivisions());
+    ui->comboDivision->setCurrentIndex(-1);
+    connect(ui->comboDivision, &QComboBox::currentTextChanged, this, &DrawDialog::loadDivision);
+    connect(ui->btnNewSeed, &QPushButton::clicked, this,
+            [this] { ui->editSeed->setText(QString::number(Draw::newSeed())); });
+    connect(ui->btnDrawNow, &QPushButton::clicked, this, &DrawDialog::drawNow);
+    connect(ui->btnDrawClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->comboDrawRound, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+        const QStringList key = ui->comboDrawRound->currentData().toStringList();
+        ui->textDrawResult->setPlainText(
+            key.size() == 2 ? SqlRequest::drawLine(sql->roundDraw(key.at(0), key.at(1).toInt())) : QString());
+    });
+    loadRounds();
+}
+
+DrawDialog::~DrawDialog()
+{
+    delete sql;
+    delete ui;
+}
+
+void DrawDialog::loadRounds()
+{
+    ui->comboDrawRound->clear();
+    for (const QJsonValue &value : sql->boutRounds(system)) {
+        const QString category = value.toObject().value(QStringLiteral("category")).toString();
+        const int round = value.toObject().value(QStringLiteral("round")).toInt();
+        if (sql->roundStarted(category, round))
+            continue; // only rounds not yet begun can be drawn
+        ui->comboDrawRound->addItem(QStringLiteral("%1 — круг %2").arg(category).arg(round),
+                                    QStringList{category, QString::number(round)});
+    }
+}
+
+void DrawDialog::selectRound(const QString &category, int round)
+{
+    const int index = ui->comboDrawRound->findData(QStringList{category, QString::number(round)});
+    if (index >= 0)
+        ui->comboDrawRound->setCurrentIndex(index);
+}
+
+void DrawDialog::loadDivision(const QString &division)
+{
+    const QList<int> kept = sql->divisionForms(division);
+    if (kept.isEmpty())
+        return; // a new division: the ticks stay for the secretary to keep
+    for (int i = 0; i < ui->listDrawForms->count(); ++i) {
+        QListWidgetItem *item = ui->listDrawForms->item(i);
+        item->setCheckState(kept.contains(item->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void DrawDialog::drawNow()
+{
+    const QStringList key = ui->comboDrawRound->currentData().toStringList();
+    if (key.size() != 2) {
+        dialogs().information(this, windowTitle(), QStringLiteral("Нет круга, который ещё не начался."));
+        return;
+    }
+    bool numeric = false;
+    const qulonglong seed = ui->editSeed->text().trimmed().toULongLong(&numeric);
+    if (!numeric || seed > 0xffffffffULL) {
+        dialogs().warning(this, windowTitle(), QStringLiteral("Ключ жеребьёвки — целое число от 0 до 4294967295."));
+        return;
+    }
+    QList<int> forms;
+    QString division;
+    if (system != 3 && ui->groupDrawForms->isChecked()) {
+        division = ui->comboDivision->currentText().simplified();
+        for (int i = 0; i < ui->listDrawForms->count(); ++i) {
+            if (ui->listDrawForms->item(i)->checkState() == Qt::Checked)
+                forms << ui->listDrawForms->item(i)->data(Qt::UserRole).toInt();
+        }
+        if (division.isEmpty() || forms.isEmpty()) {
+            dialogs().warning(this, windowTitle(),
+                              QStringLiteral("Укажите возрастной дивизион и отметьте его пхумсэ в списке."));
+            return;
+        }
+        // The list is the division's from now on.
+        sql->saveDivisionForms(division, forms);
+        if (ui->comboDivision->findText(division) < 0)
+            ui->comboDivision->addItem(division);
+    }
+    const QString category = key.at(0);
+    const int round = key.at(1).toInt();
+    if (!sql->roundDraw(category, round).isEmpty()
+        && !dialogs().confirm(this, windowTitle(),
+                              QStringLiteral("Жеребьёвка этого круга уже проводилась. Провести её заново?")))
+        return;
+    const SqlRequest::DrawOutcome outcome = sql->drawRound(category, round, system, quint32(seed), division, forms);
+    if (!outcome.ok) {
+        dialogs().warning(this, windowTitle(), outcome.refusal);
+        loadRounds();
+        return;
+    }
+    ui->textDrawResult->setPlainText(SqlRequest::drawLine(sql->roundDraw(category, round)));
+    emit drawn(category, round);
+}

@@ -1,0 +1,376 @@
+#pragma once
+
+#include "domain/athlete.h"
+#include "domain/medals.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class Database;
+
+// Data access for the competition database. Every instance works on the one
+// default connection; only the main window's instance opens it. Every value
+// reaches the server as a bound parameter, never as part of the statement text.
+class SqlRequest
+{
+public:
+    SqlRequest();
+    ~SqlRequest();
+    SqlRequest(const SqlRequest &) = delete;
+    SqlRequest &operator=(const SqlRequest &) = delete;
+
+    void connectDB();
+    void discDB();
+    bool isConnected() const;
+    // Whether the last statement failed (the server did not answer, say),
+    // as opposed to finding nothing; and the driver's text for it.
+    bool lastFailed() const { return failed; }
+    QString lastError() const;
+
+    // Devices, judges and court settings
+    // `known`: the row of that name looked up already (its id, 0 for none),
+    // or -1 to look it up here.
+    int addDevice(const QMap<QString, QString> &map, int known = -1);
+    void updateDevice(const QMap<QString, int> &map);
+    QJsonObject deviceSelect(int id);
+    int selNumSud(int socket);
+    // The judge number stored for a connection, without releasing it.
+    int numSudOfSocket(int socket);
+    // Whether the connection is bound to that judge number on that court.
+    bool judgeBound(int socket, int judge, int court);
+    int countJudges(int court);
+    // Seats the connected terminal `name` on `socket` as judge `judge` of
+    // `court`, and remembers the seat for its reconnection. Whoever held that
+    // seat loses it; a holder still connected is returned in `displaced`
+    // (name, socket). False when no such terminal is registered on that socket.
+    // A terminal that never held a seat went away (or took another name): its row goes.
+    void removeUnseatedDevice(const QString &name, int socket);
+    bool seatJudge(const QString &name, int socket, int judge, int court, QPair<QString, int> *displaced = nullptr);
+    // A judge terminal reconnecting: the seat comes back only to the name that
+    // held it on this court, from the address it was seated from. Returns the
+    // device id (0: no such seat) and the socket the name had before (-1 when none).
+    int restoreSeat(const QString &name, const QString &address, int socket, int judge, int court, int *previousSocket);
+    // The registration of one connection: "iddevice", "device_name",
+    // "device_sudNum", "device_courtNum"; empty when none.
+    QJsonObject deviceOfSocket(int socket);
+    // The row recorded for a name: "device_socketConn", "device_sudNum", "iddevice"; empty when unknown.
+    QJsonObject deviceOfName(const QString &name);
+    // At start-up: no connection of an earlier run is still open.
+    // Lets go the connections of the court's devices, all but those `live`.
+    void clearSockets(int court, const QList<int> &live = {});
+    // A judge joins a performance: ready, its earlier grade deleted unless `keepGrade`.
+    QJsonObject connectJudges(const QJsonObject &object, bool keepGrade = false);
+    int countJudgesPerfomance(int idPerfomance);
+    int settingsAdd(const QMap<QString, QString> &map);
+    QJsonObject selectJudgesTable();
+    bool addTableJudges(const QJsonObject &object);
+    // Stores a new judge ("idSudi" 0) or updates one; the judge's id, 0 on failure.
+    int saveJudge(const QJsonObject &object);
+    bool delJudges(const QJsonObject &object);
+    // The judge holding a card: "idsudi", "sudi_fio"; empty when none.
+    QJsonObject judgeOfCard(const QString &card);
+    // Judge number -> registered name, for the grades of a performance sent with a known card.
+    QMap<int, QString> cardHolders(int idPerformance);
+
+    // One program per court: true when this program holds the court (or now
+    // does), false while another copy against the same database serves it.
+    bool claimCourt(int court);
+    void releaseCourt(int court);
+
+    // Performance queue. Each performance belongs to one competition system
+    // (1 cut-off, 2 side-by-side, 3 flags); the queue of a system holds only
+    // its own. A system outside 1..3 reads the rows of every system.
+    static bool ownQueue(int system) { return system >= 1 && system <= 3; }
+    // Rows stored before the system was kept take their category's system
+    // (flag bouts are known by their form); what is left goes to `system`
+    // when that is the cut-off or side-by-side one.
+    void settleSystems(int system);
+    // The head of the system's queue, marked running; with `id`, that
+    // performance instead.
+    QJsonObject startVistup(int system, int id = 0);
+    // The start message of one performance, whatever its state; empty when it is gone.
+    QJsonObject performancePayload(int id, int system);
+    // Who performs performance `id`, with the details of their entry.
+    AthleteDetails athleteOf(int id);
+    // The system's performance marked running and not finished (it survives a
+    // restart); 0: none.
+    int runningPerformance(int system);
+    // How many judges' grades are stored for a performance.
+    int gradesStored(int id);
+    void stopVistup(const QJsonObject &object);
+    QPair<int, int> numberRound(const QString &category, const int &round);
+    QJsonObject selectParticipants(const QString &category, int round);
+    // Every performance of the system (0: of every system).
+    void delAllPerfomance(int system = 0);
+    int kolPhumKatek(const QJsonObject &object);
+    void updatePerfomance(const QJsonObject &object);
+    void delPerfomance(int id);
+    void delTwoVistup(int first, int second);
+    void delVist(const QJsonObject &object);
+    QJsonObject speechNextSpormen();
+    // The next waiting performances in queue order ("id", "nomer", "form",
+    // "forms", "athlete", "category", "round").
+    QJsonArray upcoming(int limit, int system = 0);
+
+    // Grades and totals
+    bool ocenkiAdd(const QJsonObject &message);
+    // Stores a terminal's grade only if connection `socket` holds the judge's
+    // seat on `court` and the performance is running: 1 stored, 0 refused (the
+    // seat or the performance did not match), -1 the statement failed.
+    int gradeFromSeat(const QJsonObject &message, int socket, int court);
+    // A grade the court kept while the database did not answer, from the
+    // judge who held that seat when it was sent: stored for the running
+    // performance whatever that connection did since. 1 stored, 0 refused (not
+    // the running performance), -1 the database failed.
+    int keptGrade(const QJsonObject &message);
+    // Whether the performance is the running one (started, not finished).
+    bool performanceRunning(int id);
+    // The running performance ("idvist", "pokaz") of the system (0: of any).
+    QJsonObject deleteGradesPerfomance(int system = 0);
+    // Every grade and readiness of a performance.
+    void deleteGrades(int id);
+    void delOcenki(const QJsonObject &object);
+    bool prynatGrades(int id);
+    QJsonObject ocenkiSelect(int id);
+    QJsonObject total() const;
+    bool btnKerugiAdd(const QJsonObject &message);
+    bool ocenkiAddSBS(const QJsonObject &message);
+    void delOcenkiSBS(const QJsonObject &object);
+    void stopVistupSBS(const QJsonObject &object);
+    QJsonObject flagsTotal(int id);
+
+    // Ranking and rounds
+    bool insertRange(const QMap<QString, QString> &record);
+    // «Принято»: performance `id` marked finished and, when `ranking` is not
+    // empty, its ranking entry stored, both or neither.
+    bool acceptPerformance(int id, const QMap<QString, QString> &ranking);
+    QJsonObject selectRange(const QString &category, int round);
+    QJsonObject selectMesto(const QString &category, int round);
+    // Athletes of the round by identity (their first-form performances), two
+    // of the same name counted twice.
+    int countAthlethe(const QString &category, int round);
+    // Athletes of the round with a result and no status (the ones placed).
+    int countRang(const QString &category, int round);
+    // Every performance of the round is accepted or skipped (and it has some).
+    bool roundComplete(const QString &category, int round);
+
+    // Groups of ranked athletes tied on the whole ranking key (total,
+    // presentation, sum of all grades, rematch), best first: each "place" and
+    // "athletes" [{"id" (their ranking row's performance), "athlete", "nomer"}].
+    QJsonArray fullTies(const QString &category, int round);
+    // A rematch of the athletes of ranking rows `rankingIds` (one category
+    // round) in form `form`, put at the head of the queue; false when nothing
+    // was stored.
+    bool addRematch(const QList<int> &rankingIds, int form);
+    // The ranking row a rematch performance decides; 0 for any other performance.
+    int rematchOf(int id);
+    // Accepts a rematch performance: finished, and its score (units) orders
+    // the athlete of ranking row `rematchOf` among those tied.
+    bool acceptRematch(int id, int rematchOf, qint64 score);
+
+    // Athlete status in a round: "" (takes part), "absent", "withdrawn",
+    // "disqualified"; set through any of the athlete's performances. The
+    // waiting performances are skipped (and come back when the status is
+    // lifted); the ranking row carries the status. In a side-by-side bout the
+    // opponent's waiting performances of the bout are skipped too: a walkover.
+    bool setAthleteStatus(int id, const QString &status, const QString &reason);
+    static bool knownStatus(const QString &status);
+    // «Не явился», «Снят», «Дисквалифицирован»; "" for none.
+    static QString statusCaption(const QString &status);
+    // The status of performance `id`'s athlete: "status", "reason", "athlete",
+    // "category", "round", "nomer", "system"; empty when the row is gone.
+    QJsonObject athleteStatus(int id);
+    // The ranked categories of the system (0: of every system).
+    QJsonObject categoriesRang(int system = 0);
+    // The system a category's performances and results belong to; 0 when none
+    // is known, or the name is used in more than one system.
+    int systemOfCategory(const QString &category);
+    QJsonObject krugCategory(const QString &category);
+    QStringList nextKrug(int count, const QString &category, int round);
+    // The same athletes with the details of their entries.
+    QList<AthleteDetails> nextRoundAthletes(int count, const QString &category, int round);
+    // Medals: the categories with results, in the order they began; a
+    // category's athletes from first to last once it is finished (nothing
+    // waits and no round follows; `finished` false and empty otherwise); the
+    // medals of every finished category.
+    QStringList medalCategories();
+    QList<Medals::Placed> categoryStanding(const QString &category, bool *finished);
+    QList<Medals::Category> finishedCategories(const Medals::Rule &rule);
+    int countKrugCategory(const QString &category);
+    // For the signed protocol: the round's ranking rows in ranking order with
+    // the stored integers ("id", "pred", "tot" and "sumpres" in thousandths,
+    // "totExact" and "sumpresExact" in units of Scoring, "sumobsh" in tenths,
+    // "nomer", "athlete"); the judges who graded in it ("judge", "name"); and when its
+    // last performance was accepted.
+    QJsonArray protocolRows(const QString &category, int round);
+    QJsonArray judgesOfRound(const QString &category, int round);
+    QDateTime lastAccepted(const QString &category, int round);
+    // The forms accepted on `day` ("id", "category", "round", "athlete", "pokaz").
+    QJsonArray formsOfDay(const QDate &day);
+
+    // Corrections of accepted results, ordered by the chief referee.
+    struct GradeChange
+    {
+        int performance = 0;
+        int form = 1;     // 1 or 2
+        int judge = 0;    // 0: the deductions
+        QString field;    // "accuracy", "presentation" or "deduction"
+        int oldValue = 0; // a grade in tenths, or the deductions given
+        int newValue = 0;
+    };
+    // A ranked athlete as stored, by the performance of its ranking row:
+    // "category", "round", "nomer", "athlete" and "forms", each {"id", "form",
+    // "name" (the form's name), "deductions", "ocenki" (as ocenkiSelect), and
+    // "gone": true when its performance row no longer exists}. Empty when the
+    // performance has no ranking row with a result.
+    QJsonObject rankedAthlete(int id);
+    // Changes the grades and deductions of accepted forms, sets the figures
+    // of the athlete's ranking row from `ranking` (an entry as acceptPerformance
+    // takes it; the row's other columns stay) and records every change with its
+    // reason and who ordered it: all or nothing.
+    bool correctResult(const QList<GradeChange> &changes, const QString &reason, const QString &orderedBy,
+                       const QMap<QString, QString> &ranking);
+    // The corrections of a category round, in the order made: "performance",
+    // "athlete", "form", "judge", "field", "old", "new", "reason", "orderedBy", "at".
+    QJsonArray correctionsOf(const QString &category, int round);
+    // The names of the judges' register, in alphabetical order.
+    QStringList judgeNames();
+    // A round's athletes in the order its list was made (empty: no such round).
+    QStringList roundList(const QString &category, int round);
+    // Whether any performance of the round was started, graded or finished.
+    bool roundStarted(const QString &category, int round);
+    // The round made again from `names`, as many as it has, in the order of
+    // roundList: its start numbers, forms and pairs stay.
+    bool rebuildRound(const QString &category, int round, const QStringList &names);
+    // The performance of the ranking row of start number `nomer` in a round (0: none).
+    int rankedPerformance(const QString &category, int round, int nomer);
+
+    // Judges panels of category rounds: the judge (a name from the register,
+    // or typed) who is to sit on each seat. Seat -> name; empty when the
+    // round has none.
+    QMap<int, QString> roundPanel(const QString &category, int round);
+    // The round's panel replaced by `seats` (names with their spaces tidied,
+    // seats without a name left out; none at all removes the panel): all or
+    // nothing, false when the database did not take it.
+    bool saveRoundPanel(const QString &category, int round, const QMap<int, QString> &seats);
+    // The category rounds that have a panel ("category", "round"), in that order.
+    QJsonArray panelRounds();
+
+    // The draw by lot of a category round of `system` («Жеребьёвка»): its
+    // running order (athletes; side by side whole bouts, corners kept) and,
+    // from `forms` (catalogue ids) when given, the round's designated poomsae,
+    // all from `seed`. The round keeps its place in the queue; start numbers
+    // follow the drawn order. Refused once any performance of the round
+    // started; stored with the round, an earlier draw replaced.
+    struct DrawOutcome
+    {
+        bool ok = false;
+        QString refusal;   // why not, in the secretary's words
+        QStringList order; // athletes or bouts in drawn order
+        QStringList forms; // designated poomsae, form 1 then form 2
+        QDateTime at;
+    };
+    DrawOutcome drawRound(const QString &category, int round, int system, quint32 seed, const QString &division,
+                          const QList<int> &forms);
+    // The round's stored draw: "at", "seed", "division", "order" (lines), "forms"; empty when none.
+    QJsonObject roundDraw(const QString &category, int round);
+    // One line for the protocol; empty for no draw.
+    static QString drawLine(const QJsonObject &draw);
+    // The designated poomsae the secretary keeps per age division (catalogue ids).
+    QList<int> divisionForms(const QString &division);
+    bool saveDivisionForms(const QString &division, const QList<int> &forms);
+    QStringList drawDivisions();
+
+    // Performance list builders. They return false when the list was refused
+    // or could not be stored; nothing of it is then left behind. The rows
+    // belong to the list's "system", by default the builder's own (1 cut-off,
+    // 2 side-by-side, 3 flags).
+    bool phumseServer(const QJsonObject &list);
+    bool olimpicServer(const QJsonObject &list);
+    QString selectOlimpicVistup(int id);
+
+    // The 0.3 deductions given to a performance, each with its reason
+    // ("boundary", "time" or "other" with a text). Adding and taking back
+    // return the number now given, -1 when the database did not take it.
+    struct Deduction
+    {
+        QString reason;
+        QString text;
+    };
+    int addDeduction(int id, const QString &reason, const QString &text);
+    int takeBackDeduction(int id);
+    QList<Deduction> deductionsOf(int id);
+    // "выход за границу", "время" or the text given.
+    static QString deductionText(const Deduction &deduction);
+    void setDeduction(int id, int count);
+
+    // Side-by-side bouts.
+    // The accepted forms of one bout (its two start numbers): "id", "nomer", "pokaz", "deductions".
+    QJsonArray acceptedFormsOfBout(const QString &category, int round, int bout);
+    int deductionOf(int id);
+    // The bouts of a round in bout order: "bout" and the corners "blue" and
+    // "red" (absent for a bye), each with "nomer", "name" and, once its
+    // result is stored, "done", "total", "presentation" (thousandths, rounded
+    // half up), "totalExact", "presentationExact" (units of Scoring), "rawSum",
+    // "referee".
+    QJsonArray bouts(const QString &category, int round);
+    // The referee gives bout `bout` to start number `winnerNomer`.
+    bool setRefereeDecision(const QString &category, int round, int bout, int winnerNomer);
+    // Every category round of the system in the queue or the results
+    // ("category", "round"); system 0: of every system.
+    QJsonArray boutRounds(int system = 0);
+    // The category's highest round in the queue, 0 when it has none.
+    int lastRound(const QString &category);
+    // The bout of performance `id` takes that performance's place in the queue.
+    void alignBoutOrder(int id);
+    // Withdraws the athlete of waiting performance `id` from its bout: every
+    // waiting form of that athlete goes. Returns the athlete, empty when the
+    // performance is not waiting.
+    QString deleteWaitingAthlete(int id);
+    // The finished flag bouts in the order they were decided: "id",
+    // "category", "sportsmen" ("blue|red|forms"), "blue" and "red" votes.
+    QJsonArray flagResults();
+    bool flagsServer(const QJsonObject &list);
+
+    // Listings shown by the performance tables; the system is bound (0: every system).
+    static QString activePerformancesQuery(int system = 0);
+    static QString allPerformancesQuery(int system = 0);
+    static QVariantList listingBinds(int system);
+    // One performance, by id (bound), with the listings' columns.
+    static QString performanceQuery();
+    static QString traditionalFormsQuery();
+
+private:
+    void freshQuery();
+    bool run(const QString &sql, const QVariantList &binds = {});
+    // As run, for the statements of every grade: prepared once per connection,
+    // so each costs the server one round trip instead of two.
+    bool runPrepared(const QString &sql, const QVariantList &binds);
+    int firstInt(const char *column);
+    int insertedId();
+    int storeGrade(const QJsonObject &message, const char *idKey, const char *accuracyKey, const char *presentationKey);
+    bool insertPerformance(const QVariantList &values, const AthleteDetails &details = {});
+
+    bool connected = false;
+    bool failed = false;
+    Database *database = nullptr;
+    QSqlQuery query;
+    struct Prepared
+    {
+        QSqlQuery query;
+        quint64 generation = 0;
+    };
+    QHash<QString, Prepared> prepared;
+    // The grades of the most recent ocenkiSelect, which total() sums up.
+    QJsonObject lastGrades;
+};

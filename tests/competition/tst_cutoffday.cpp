@@ -1,0 +1,213 @@
+#include "base/settingshelper.h"
+#include "base/startup.h"
+#include "competition/court.h"
+#include "competition/cutoffday.h"
+#include "competition/judgeseats.h"
+#include "competition/performancerun.h"
+#include "server/servertcp.h"
+#include "tests/support/testsupport.h"
+#include "tools/terminalclient.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QtTest>
+
+// A cut-off category run by the court alone, as `zavo-server --headless`
+// serves it: no window and no widget library, judges on real terminals over
+// loopback, every step of the secretary a call on the competition.
+class TestCutOffDay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void wholeCategoryWithoutAWindow();
+
+private:
+    bool seat(int judges);
+    // Starts the head of the queue, every judge grades it, and it is accepted.
+    ZAVO::PerformanceRun::Acceptance perform(int accuracy, int presentation);
+    int performanceOf(const QString &athlete);
+    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+
+    QScopedPointer<TestSupport::IsolatedStore> store;
+    Court *court = nullptr;
+    QList<TerminalClient *> terminals;
+    QList<ProtocolPdf::Round> protocols; // what the writer was given, in order
+};
+
+void TestCutOffDay::initTestCase()
+{
+    store.reset(new TestSupport::IsolatedStore);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    Startup::initResources();
+    if (!TestSupport::openTestDatabase())
+        QFAIL("no test database: run the tests with scripts/test.sh");
+}
+
+void TestCutOffDay::init()
+{
+    QSettings(QStringLiteral("ZAVO"), QStringLiteral("ZAVO")).clear();
+    SettingsHelper settings;
+    settings.vid(1);
+    settings.kort(1);
+    settings.syst(1);
+    settings.ksud(3);
+    settings.liveEnabled(false);
+    settings.directory(store->path());
+    settings.archiveDirectory(store->path() + QStringLiteral("/archive"));
+    TestSupport::emptyTables();
+    protocols.clear();
+}
+
+void TestCutOffDay::cleanup()
+{
+    qDeleteAll(terminals);
+    terminals.clear();
+    delete court;
+    court = nullptr;
+}
+
+bool TestCutOffDay::waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+bool TestCutOffDay::seat(int judges)
+{
+    for (int n = 1; n <= judges; ++n) {
+        auto *terminal = new TerminalClient(QStringLiteral("pult%1").arg(n));
+        terminals << terminal;
+        if (!terminal->connectToServer(QStringLiteral("127.0.0.1"), court->terminalServer()->serverPort()))
+            return false;
+        terminal->announceJudge();
+        JudgeSeats *seats = court->judgeSeats();
+        const QString name = terminal->name();
+        if (!waitUntil([&] {
+                for (const auto &p : seats->pending())
+                    if (p.second == name)
+                        return true;
+                return false;
+            }))
+            return false;
+        if (seats->seatPending(name, n) != JudgeSeats::Seating::Seated
+            || !waitUntil([&] { return terminal->judgeNumber() == n; }))
+            return false;
+    }
+    return true;
+}
+
+ZAVO::PerformanceRun::Acceptance TestCutOffDay::perform(int accuracy, int presentation)
+{
+    ZAVO::PerformanceRun *run = court->performanceRun();
+    TerminalClient::GradePlan plan;
+    plan.enabled = true;
+    plan.accuracyMin = plan.accuracyMax = accuracy;
+    plan.presentationMin = plan.presentationMax = presentation;
+    for (TerminalClient *t : terminals)
+        t->setGradePlan(plan);
+    if (!run->start() || !waitUntil([run] { return run->state() == ZAVO::PerformanceRun::GradesComplete; }))
+        return {};
+    return court->cutOffDay()->accept();
+}
+
+int TestCutOffDay::performanceOf(const QString &athlete)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT idvistuplenie FROM vistuplenie WHERE vistuplenie_sportsmen = ?"));
+    query.addBindValue(athlete);
+    return query.exec() && query.next() ? query.value(0).toInt() : 0;
+}
+
+void TestCutOffDay::wholeCategoryWithoutAWindow()
+{
+    court = new Court(0);
+    QVERIFY(court->serveConfigured());
+    CutOffDay *day = court->cutOffDay();
+    QVERIFY(day);
+    // The core paints nothing: what a protocol would say is handed over as values.
+    day->setProtocolWriters({[this](const QString &path, const ProtocolPdf::Round &round) {
+                                 protocols << round;
+                                 return !path.isEmpty();
+                             },
+                             {}});
+    QSignalSpy completed(day, &CutOffDay::roundCompleted);
+    QSignalSpy rematches(day, &CutOffDay::rematchNeeded);
+    QSignalSpy written(day, &CutOffDay::protocolWritten);
+    QSignalSpy ranking(day, &CutOffDay::rankingChanged);
+
+    QVERIFY(seat(3));
+    QCOMPARE(day->addList(QStringLiteral("K"), {"А1", "А2", "А3", "А4", "А5"}, {}, 1, 0),
+             CutOffDay::Listing::Added);
+    QCOMPARE(day->addList(QStringLiteral(" "), {"Б1"}, {}, 1, 0), CutOffDay::Listing::Empty);
+    // А4 does not come out: the round goes on without them.
+    QVERIFY(day->setAthleteStatus(performanceOf("А4"), QStringLiteral("absent"), QString()));
+
+    QVERIFY(perform(48, 58).athleteDone); // А1: 10.6
+    QVERIFY(perform(45, 55).done);        // А2: 10.0
+    QVERIFY(perform(45, 55).done);        // А3: 10.0, level with А2 on everything
+    QCOMPARE(completed.size(), 0);
+    const ZAVO::PerformanceRun::Acceptance last = perform(40, 50); // А5
+    QVERIFY(last.roundComplete);
+    QCOMPARE(completed.size(), 1);
+
+    // Second place shared is a medal decided by nobody: a rematch is offered
+    // and nothing is written until it is settled.
+    QCOMPARE(rematches.size(), 1);
+    const auto ties = rematches.first().first().value<QList<CutOffDay::Tie>>();
+    QCOMPARE(ties.size(), 1);
+    QCOMPARE(ties.first().place, 2);
+    QCOMPARE(ties.first().athletes, (QStringList{"А2", "А3"}));
+    QVERIFY(!ties.first().cutLine);
+    QCOMPARE(written.size(), 0);
+    QVERIFY(day->queueRematch(ties.first(), 3));
+
+    QVERIFY(perform(44, 54).done); // А2 in the rematch
+    QVERIFY(perform(46, 56).roundComplete); // А3 in the rematch: better
+    QCOMPARE(rematches.size(), 1);
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(protocols.size(), 1);
+    auto places = [this] {
+        QStringList seen;
+        for (const Protocol::Athlete &a : protocols.last().athletes)
+            seen << QStringLiteral("%1 %2%3").arg(a.place).arg(a.name, a.status.isEmpty() ? "" : " " + a.status);
+        return seen;
+    };
+    QCOMPARE(places(), (QStringList{"1 А1", "2 А3", "3 А2", "4 А5", "0 А4 Не явился"}));
+    QCOMPARE(protocols.last().category, QStringLiteral("K"));
+    QCOMPARE(protocols.last().court, 1);
+
+    // The chief referee corrects А5's grades to the best of the round: the
+    // ranking follows and the signed protocol is written again.
+    QString refused;
+    const ResultCorrection::Athlete before = day->correctionOf(performanceOf("А5"), &refused);
+    QVERIFY2(!before.isEmpty(), qPrintable(refused));
+    ResultCorrection::Athlete after = before;
+    for (auto &grade : after.forms.first().grades)
+        grade = qMakePair(50, 60);
+    QStringList rewritten;
+    const ResultCorrection::Outcome done
+        = day->correct(before, after, QStringLiteral("ошибка ввода"), QStringLiteral("Главный судья"), &rewritten);
+    QVERIFY(done.stored);
+    QCOMPARE(ranking.size(), 1);
+    QCOMPARE(rewritten.size(), 1);
+    QCOMPARE(places(), (QStringList{"1 А5", "2 А1", "3 А3", "4 А2", "0 А4 Не явился"}));
+    // Without a reason nothing is stored.
+    QVERIFY(!day->correct(before, after, QString(), QStringLiteral("Главный судья")).stored);
+    QCOMPARE(ranking.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestCutOffDay)
+#include "tst_cutoffday.moc"
