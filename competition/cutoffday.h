@@ -57,8 +57,8 @@ public:
     // catalogue. The list goes into the round of the lists added before; once
     // that round has as many athletes as performances it goes into the next.
     enum class Listing { Added, Empty, NoDatabase };
-    Listing addList(const QString &category, const QStringList &names, const QList<AthleteDetails> &details,
-                    int forms, int firstForm, int secondForm = 0);
+    Listing addList(const QString &category, const QStringList &names, const QList<AthleteDetails> &details, int forms,
+                    int firstForm, int secondForm = 0);
     // The round the next list goes into (the next round's list is built into
     // the round after the one ranked).
     int entryRound() const { return listRound; }

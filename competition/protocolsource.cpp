@@ -11,7 +11,8 @@ namespace ProtocolSource {
 
 namespace {
 
-BoutProtocol::Athlete athleteOf(SqlRequest &sql, const QJsonObject &bout, const char *side, const QMap<int, QJsonObject> &results)
+BoutProtocol::Athlete athleteOf(SqlRequest &sql, const QJsonObject &bout, const char *side,
+                                const QMap<int, QJsonObject> &results)
 {
     BoutProtocol::Athlete a;
     a.corner = Bout::corner(bout, side);

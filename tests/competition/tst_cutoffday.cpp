@@ -8,7 +8,6 @@
 #include "tests/support/testsupport.h"
 #include "tools/terminalclient.h"
 
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QSignalSpy>
@@ -18,6 +17,8 @@
 // A cut-off category run by the court alone, as `zavo-server --headless`
 // serves it: no window and no widget library, judges on real terminals over
 // loopback, every step of the secretary a call on the competition.
+using TestSupport::waitUntil;
+
 class TestCutOffDay : public QObject
 {
     Q_OBJECT
@@ -33,7 +34,6 @@ private:
     // Starts the head of the queue, every judge grades it, and it is accepted.
     ZAVO::PerformanceRun::Acceptance perform(int accuracy, int presentation);
     int performanceOf(const QString &athlete);
-    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
 
     QScopedPointer<TestSupport::IsolatedStore> store;
     Court *court = nullptr;
@@ -71,18 +71,6 @@ void TestCutOffDay::cleanup()
     terminals.clear();
     delete court;
     court = nullptr;
-}
-
-bool TestCutOffDay::waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 bool TestCutOffDay::seat(int judges)
@@ -149,8 +137,7 @@ void TestCutOffDay::wholeCategoryWithoutAWindow()
     QSignalSpy ranking(day, &CutOffDay::rankingChanged);
 
     QVERIFY(seat(3));
-    QCOMPARE(day->addList(QStringLiteral("K"), {"А1", "А2", "А3", "А4", "А5"}, {}, 1, 0),
-             CutOffDay::Listing::Added);
+    QCOMPARE(day->addList(QStringLiteral("K"), {"А1", "А2", "А3", "А4", "А5"}, {}, 1, 0), CutOffDay::Listing::Added);
     QCOMPARE(day->addList(QStringLiteral(" "), {"Б1"}, {}, 1, 0), CutOffDay::Listing::Empty);
     // А4 does not come out: the round goes on without them.
     QVERIFY(day->setAthleteStatus(performanceOf("А4"), QStringLiteral("absent"), QString()));
@@ -174,7 +161,7 @@ void TestCutOffDay::wholeCategoryWithoutAWindow()
     QCOMPARE(written.size(), 0);
     QVERIFY(day->queueRematch(ties.first(), 3));
 
-    QVERIFY(perform(44, 54).done); // А2 in the rematch
+    QVERIFY(perform(44, 54).done);          // А2 in the rematch
     QVERIFY(perform(46, 56).roundComplete); // А3 in the rematch: better
     QCOMPARE(rematches.size(), 1);
     QCOMPARE(written.size(), 1);

@@ -9,10 +9,10 @@
 #include "consoles/sbsolimpicwindow.h"
 #include "server/servertcp.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/testsupport.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,14 +67,7 @@ TestCourt::~TestCourt()
 
 bool TestCourt::waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return TestSupport::waitUntil(condition, timeoutMs);
 }
 
 TerminalClient::GradePlan TestCourt::fixed(int accuracy, int presentation)

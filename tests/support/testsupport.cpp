@@ -5,11 +5,13 @@
 #include "base/startup.h"
 #include "store/database.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTest>
 
 namespace TestSupport {
 
@@ -79,6 +81,18 @@ bool runDbControl(const QString &command)
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(script, {command});
     return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
 }
 
 } // namespace TestSupport

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace TestSupport {
 
 // Points the settings store and the standard folders of this process at a
@@ -31,5 +33,8 @@ bool runClient(const QStringList &args, const QString &stdinFile = QString(), QS
 
 // Runs the test database control script with one argument (start, stop, ...).
 bool runDbControl(const QString &command);
+
+// Serves the event loop until `condition` holds; false after `timeoutMs`.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
 } // namespace TestSupport
