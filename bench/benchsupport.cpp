@@ -522,13 +522,10 @@ bool BenchCourt::open(int judges)
 
 void BenchCourt::addAthletes(const QString &category, const QStringList &names, const QJsonArray &athletes)
 {
-    SqlRequest().phumseServer({{"str", names.join('\n')},
-                               {"athletes", athletes},
-                               {"cat", category},
-                               {"kolPhumse", 1},
-                               {"phum1", 0},
-                               {"system", 1},
-                               {"krugNomerSetting", 1}});
+    QList<AthleteDetails> details;
+    for (const QJsonValue &athlete : athletes)
+        details << AthleteDetails::fromJson(athlete.toObject());
+    court.cutOffDay()->addList(category, names, details, 1, 0);
 }
 
 } // namespace Bench

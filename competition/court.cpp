@@ -40,6 +40,8 @@ Court::Court(quint16 terminalPort, QObject *parent)
 
 Court::~Court()
 {
+    delete flags;
+    delete bouts;
     delete day;
     delete seats;
     delete run;
@@ -80,6 +82,11 @@ void Court::periodicArchive()
         return;
     performedSinceCopy = false;
     archive->start(archiveFolder(), settings.kortInt(), DayArchive::Kind::Periodic, Database::currentConfig());
+}
+
+bool Court::databaseAnswers()
+{
+    return Database::answers();
 }
 
 bool Court::databaseConnected() const
@@ -158,6 +165,10 @@ void Court::configure()
 {
     // Exactly one run answers the terminals: the old one goes with its seats.
     feed->attach(nullptr);
+    delete flags;
+    flags = nullptr;
+    delete bouts;
+    bouts = nullptr;
     delete day;
     day = nullptr;
     delete seats;
@@ -174,6 +185,12 @@ void Court::configure()
             day = new CutOffDay(run, this);
             day->setProtocolWriters(writers);
             connect(day, &CutOffDay::rankingChanged, this, &Court::rankingChanged);
+        } else if (system == 2) {
+            bouts = new BoutDay(this);
+            bouts->setProtocolWriters(writers);
+            connect(bouts, &BoutDay::rankingChanged, this, &Court::rankingChanged);
+        } else if (system == 3) {
+            flags = new FlagsDay(run);
         }
     }
     if (settings.vidInt() == 2 || run) {
@@ -196,8 +213,11 @@ void Court::configure()
 void Court::setProtocolWriters(const ProtocolWriters &given)
 {
     writers = given;
+    results.setProtocolWriters(writers);
     if (day)
         day->setProtocolWriters(writers);
+    if (bouts)
+        bouts->setProtocolWriters(writers);
 }
 
 void Court::takeUp()

@@ -1,7 +1,13 @@
 #pragma once
 
 #include "base/settingshelper.h"
+#include "competition/boutday.h"
 #include "competition/cutoffday.h"
+#include "competition/draws.h"
+#include "competition/flagsday.h"
+#include "competition/judges.h"
+#include "competition/protocolwriters.h"
+#include "competition/rankings.h"
 #include "store/dayarchive.h"
 
 #include <QJsonObject>
@@ -43,12 +49,22 @@ public:
     // The run and the seats of the configured system; nullptr before configure().
     ZAVO::PerformanceRun *performanceRun() const { return run; }
     JudgeSeats *judgeSeats() const { return seats; }
-    // The cut-off day (the cut-off system and hapkido); nullptr otherwise.
+    // The day of the configured system: the cut-off one (also hapkido's), the
+    // side-by-side one, the flag bouts'; nullptr for the others.
     CutOffDay *cutOffDay() const { return day; }
+    BoutDay *boutDay() const { return bouts; }
+    FlagsDay *flagsDay() const { return flags; }
+    // The judges' register and round panels, the draw, the results.
+    Judges *judges() { return &judgeRegister; }
+    Draws *draws() { return &lots; }
+    Rankings *rankings() { return &results; }
     // How the protocols are painted, from a program that can; none: not written.
     void setProtocolWriters(const ProtocolWriters &writers);
 
     bool databaseConnected() const;
+    // Whether the database answers now (at most its time-out; at once "no"
+    // while it is known to be down): asked before a step that must be stored.
+    static bool databaseAnswers();
     // The court this program serves (0: none).
     int servedCourt() const { return claimedCourt; }
 
@@ -134,7 +150,12 @@ private:
     ZAVO::PerformanceRun *run = nullptr;
     JudgeSeats *seats = nullptr;
     CutOffDay *day = nullptr;
+    BoutDay *bouts = nullptr;
+    FlagsDay *flags = nullptr;
     ProtocolWriters writers;
+    Judges judgeRegister;
+    Draws lots;
+    Rankings results;
     int claimedCourt = 0;
     int timekeeperSocket = 0;
     int participantsSocket = 0;

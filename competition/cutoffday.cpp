@@ -1,5 +1,6 @@
 #include "competition/cutoffday.h"
 
+#include "competition/nextround.h"
 #include "competition/protocolsource.h"
 #include "domain/scoring.h"
 #include "store/sqlrequest.h"
@@ -11,6 +12,12 @@ CutOffDay::CutOffDay(ZAVO::PerformanceRun *run, QObject *parent)
     : QObject(parent)
     , run(run)
     , sql(new SqlRequest)
+    , resultCorrections(ResultCorrection::cutOffNext, [this](ResultCorrection::Outcome &done) {
+        emit rankingChanged(done.category, done.round);
+        // A finished round's signed protocol is written again, with the correction listed.
+        if (sql->roundComplete(done.category, done.round))
+            done.protocols = writeProtocols(done.category, done.round, false);
+    })
 {
     qRegisterMetaType<CutOffDay::Tie>();
     qRegisterMetaType<QList<CutOffDay::Tie>>();
@@ -63,11 +70,6 @@ ZAVO::PerformanceRun::Acceptance CutOffDay::accept()
     if (done.roundComplete)
         completeRound(done.category, done.round);
     return done;
-}
-
-bool CutOffDay::setAthleteStatus(int id, const QString &status, const QString &reason)
-{
-    return run->setAthleteStatus(id, status, reason);
 }
 
 void CutOffDay::completeRound(const QString &category, int round)
@@ -171,40 +173,7 @@ QString CutOffDay::writeDayReport(const QDate &day)
     return path;
 }
 
-ResultCorrection::Athlete CutOffDay::correctionOf(int id, QString *refused)
+QList<AthleteDetails> CutOffDay::nextRoundAthletes(int count, const QString &category, int round)
 {
-    const ResultCorrection::Athlete athlete = ResultCorrection::load(*sql, id);
-    QString why;
-    if (athlete.isEmpty())
-        why = QStringLiteral("У этого спортсмена нет принятого результата: исправлять нечего.");
-    for (const ResultCorrection::Form &form : athlete.forms) {
-        if (form.gone)
-            why = QStringLiteral("Выступления этого результата удалены из очереди («Очистить»): его оценки "
-                                 "исправить нельзя.");
-    }
-    if (refused)
-        *refused = why;
-    return why.isEmpty() ? athlete : ResultCorrection::Athlete();
-}
-
-QStringList CutOffDay::referees()
-{
-    return sql->judgeNames();
-}
-
-ResultCorrection::Outcome CutOffDay::correct(const ResultCorrection::Athlete &before,
-                                             const ResultCorrection::Athlete &after, const QString &reason,
-                                             const QString &orderedBy, QStringList *rewritten)
-{
-    const ResultCorrection::Outcome done = ResultCorrection::apply(*sql, before, after, reason, orderedBy);
-    if (!done.stored)
-        return done;
-    emit rankingChanged(done.category, done.round);
-    // A finished round's signed protocol is written again, with the correction listed.
-    if (sql->roundComplete(done.category, done.round)) {
-        const QStringList written = writeProtocols(done.category, done.round, false);
-        if (rewritten)
-            *rewritten = written;
-    }
-    return done;
+    return NextRound::athletes(*sql, count, category, round);
 }

@@ -1,29 +1,17 @@
 #pragma once
 
 #include "base/settingshelper.h"
+#include "competition/corrections.h"
 #include "competition/performancerun.h"
-#include "competition/resultcorrection.h"
+#include "competition/protocolwriters.h"
 #include "domain/athlete.h"
-#include "domain/protocolcontent.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class SqlRequest;
-
-// The PDF side of the protocols. The core paints nothing: a program that can
-// (the one with a window) gives the court these, and without them a round's
-// protocol is reported as not written.
-struct ProtocolWriters
-{
-    std::function<bool(const QString &path, const ProtocolPdf::Round &round)> results;
-    std::function<bool(const QString &path, const QString &title, const QList<Protocol::GradedForm> &forms)>
-        consistency;
-};
 
 // The cut-off competition's day on one court, without a window: «Принято» and
 // what follows it (the round's end, a rematch where a full tie decides
@@ -67,9 +55,6 @@ public:
     // «Принято» on the running performance. A round with nothing left to
     // perform is completed: rematchNeeded or the protocol follows.
     ZAVO::PerformanceRun::Acceptance accept();
-    // An athlete's status (see PerformanceRun::setAthleteStatus); the round
-    // it completes is completed as after «Принято».
-    bool setAthleteStatus(int id, const QString &status, const QString &reason);
 
     // The full ties of a round that decide something, best place first.
     QList<Tie> tiesThatMatter(const QString &category, int round);
@@ -86,17 +71,11 @@ public:
     // The judges' consistency report of the whole day; empty when not written.
     QString writeDayReport(const QDate &day);
 
-    // A result corrected after acceptance, on the chief referee's order.
-    // The athlete as accepted; empty with `refused` saying why when there is
-    // nothing to correct.
-    ResultCorrection::Athlete correctionOf(int id, QString *refused);
-    // The registered judges, who may order a correction.
-    QStringList referees();
-    // The ranking follows (rankingChanged), and a finished round's protocol
-    // is written again: the files in `rewritten`.
-    ResultCorrection::Outcome correct(const ResultCorrection::Athlete &before, const ResultCorrection::Athlete &after,
-                                      const QString &reason, const QString &orderedBy,
-                                      QStringList *rewritten = nullptr);
+    // Results corrected after acceptance: the ranking follows
+    // (rankingChanged), and a finished round's protocol is written again.
+    Corrections *corrections() { return &resultCorrections; }
+    // The next round's athletes: the best `count` of the round.
+    QList<AthleteDetails> nextRoundAthletes(int count, const QString &category, int round);
 
 signals:
     // «Принято» was stored; the round's end, if it was the last, follows.
@@ -124,6 +103,7 @@ private:
     SqlRequest *sql;
     SettingsHelper settings;
     ProtocolWriters protocolWriters;
+    Corrections resultCorrections;
     int listRound = 1;
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/settingshelper.h"
 #include "competition/performancerun.h"
+#include "domain/athletestatus.h"
 #include "domain/bout.h"
 #include "domain/payloads.h"
 #include "domain/scoring.h"
@@ -235,7 +236,7 @@ void LiveFeed::athleteStatusChanged(const QJsonObject &change)
 {
     const QString category = change.value(QStringLiteral("category")).toString();
     const int round = change.value(QStringLiteral("round")).toInt();
-    const QString caption = SqlRequest::statusCaption(change.value(QStringLiteral("status")).toString());
+    const QString caption = AthleteStatus::caption(change.value(QStringLiteral("status")).toString());
     const QString reason = change.value(QStringLiteral("reason")).toString();
     QString decision = caption.isEmpty() ? QStringLiteral("снова выступает")
                                          : caption + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
@@ -297,7 +298,7 @@ QJsonObject LiveFeed::rankingDocument(SqlRequest &sql, const QString &category, 
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject r = rows.at(i).toObject();
         // An athlete who left the round is listed with the status for a place.
-        const QString status = SqlRequest::statusCaption(r.value(QStringLiteral("status")).toString());
+        const QString status = AthleteStatus::caption(r.value(QStringLiteral("status")).toString());
         const bool scored = r.value(QStringLiteral("scored")).toBool(true);
         const bool goesOn = status.isEmpty()
                             && (system == 2 ? winners.contains(r.value(QStringLiteral("nomer")).toInt()) : i < advance);

@@ -170,13 +170,13 @@ QJsonObject PerformanceRun::readGrades()
 {
     if (!isRunning() || perf.idvist == 0)
         return {}; // a grade for no running performance: nothing to show
-    const QJsonObject grades = sql->ocenkiSelect(perf.idvist);
-    emit gradesEcho(echoOf(grades));
+    const QJsonObject grades = echoOf(sql->ocenkiSelect(perf.idvist));
+    emit gradesEcho(grades);
     emit gradesRead(grades);
     if (grades.value(Payload::ocenkiCount).toInt() == judges()) {
         scoreForm(perf.pokaz);
         setState(GradesComplete);
-        emit gradesEcho(echoOf(grades));
+        emit gradesEcho(grades);
         emit gradesComplete(grades);
     } else if (current == GradesComplete) {
         // A grade went (its judge joined again): the form is open again.
@@ -444,6 +444,16 @@ bool PerformanceRun::setAthleteStatus(int id, const QString &status, const QStri
                                      change.value(QStringLiteral("round")).toInt()));
     emit athleteStatusChanged(change);
     return true;
+}
+
+QJsonObject PerformanceRun::athleteStatus(int id)
+{
+    return sql->athleteStatus(id);
+}
+
+bool PerformanceRun::performanceRunning(int id)
+{
+    return sql->performanceRunning(id);
 }
 
 void PerformanceRun::join(int judge, int socket)

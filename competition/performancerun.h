@@ -102,6 +102,11 @@ public:
     // ("" lifts the mark), with the reason. A form of theirs on the terminals
     // is stopped first. False when the database did not take it.
     bool setAthleteStatus(int id, const QString &status, const QString &reason);
+    // The status of performance `id`'s athlete: "status", "reason", "athlete",
+    // "category", "round", "nomer", "system"; empty when the row is gone.
+    QJsonObject athleteStatus(int id);
+    // Whether performance `id` is on the terminals now (started, not finished).
+    bool performanceRunning(int id);
     // Brings a terminal seated during a running performance into it.
     void join(int judge, int socket);
 

@@ -1,5 +1,6 @@
 #include "competition/protocolsource.h"
 
+#include "domain/athletestatus.h"
 #include "domain/payloads.h"
 #include "domain/scoring.h"
 #include "store/sqlrequest.h"
@@ -66,7 +67,7 @@ ProtocolPdf::Round cutOffRound(SqlRequest &sql, const QString &category, int rou
         athlete.total = row.value(QStringLiteral("totExact")).toInt();
         athlete.sumpres = row.value(QStringLiteral("sumpresExact")).toInt();
         athlete.sumobsh = row.value(QStringLiteral("sumobsh")).toInt();
-        athlete.status = SqlRequest::statusCaption(row.value(QStringLiteral("status")).toString());
+        athlete.status = AthleteStatus::caption(row.value(QStringLiteral("status")).toString());
         athlete.statusReason = row.value(QStringLiteral("statusReason")).toString();
         athlete.scored = row.value(QStringLiteral("scored")).toBool(true);
         if (row.contains(QStringLiteral("rematchExact")))

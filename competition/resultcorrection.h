@@ -64,8 +64,9 @@ struct Outcome
     int changes = 0;
     NextRound next = NextRound::None;
     int nextRound = 0;
-    QStringList expected; // the next round's list by the new ranking
-    QStringList current;  // the next round's list as it stands
+    QStringList expected;  // the next round's list by the new ranking
+    QStringList current;   // the next round's list as it stands
+    QStringList protocols; // the round's protocol files written again with the correction
 };
 
 // How a category's next round follows from the round: its list of athletes

@@ -3,6 +3,7 @@
 #include "dialogs/athletestatusdialog.h"
 #include "dialogs/deductiondialog.h"
 #include "dialogs/drawdialog.h"
+#include "domain/athletestatus.h"
 
 #include "competition/court.h"
 #include "competition/cutoffday.h"
@@ -20,7 +21,6 @@
 #include "domain/scoring.h"
 #include "screens/ekran_ocen.h"
 #include "screens/screenhelpers.h"
-#include "store/sqlrequest.h"
 #include "ui_cutofwindow.h"
 
 #include <QStatusBar>
@@ -45,7 +45,6 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     ScreenHelpers::plainTextLabels(this);
     setObjectName(QStringLiteral("CutOfWindow"));
     formsModel = new MyTableModel(this);
-    sql = new SqlRequest;
     run = court->performanceRun();
     day = court->cutOffDay();
     tables = new PerformanceTables(ui->lineVitupTable, ui->vTableWidgetEnd, performanceColumns, cutOffSystem, this);
@@ -82,7 +81,7 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     connect(ui->phum2, &QRadioButton::clicked, this, &CutOfWindow::clickCBPhumseSecond);
     connect(ui->OK, &QPushButton::clicked, this, &CutOfWindow::addPerformances);
     connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
-        DrawDialog draw(1, this);
+        DrawDialog draw(this->court->draws(), 1, this);
         connect(&draw, &DrawDialog::drawn, tables, &PerformanceTables::reload);
         dialogs().exec(draw);
     });
@@ -136,7 +135,6 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
 CutOfWindow::~CutOfWindow()
 {
     delete ekran;
-    delete sql;
     delete ui;
 }
 
@@ -485,7 +483,7 @@ void CutOfWindow::athleteStatusChanged(const QJsonObject &change)
 {
     const QString category = change.value(QStringLiteral("category")).toString();
     const int round = change.value(QStringLiteral("round")).toInt();
-    const QString caption = SqlRequest::statusCaption(change.value(QStringLiteral("status")).toString());
+    const QString caption = AthleteStatus::caption(change.value(QStringLiteral("status")).toString());
     tables->reload();
     loadCategories();
     statusBar()->showMessage(QStringLiteral("%1 (%2, круг %3): %4")

@@ -26,7 +26,6 @@ class QTabWidget;
 class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
-class SqlRequest;
 class ekran_ocen;
 
 namespace ZAVO {
@@ -123,7 +122,6 @@ private:
 
     Ui::CutOfWindow *ui;
     Court *court;
-    SqlRequest *sql;
     ekran_ocen *ekran = nullptr;
     SettingsHelper settings;
     ZAVO::PerformanceRun *run = nullptr;

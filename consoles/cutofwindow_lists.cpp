@@ -6,7 +6,6 @@
 #include "dialogs/csvimport.h"
 #include "dialogs/operatordialogs.h"
 #include "domain/athletecsv.h"
-#include "store/sqlrequest.h"
 #include "ui_cutofwindow.h"
 
 #include <QAbstractItemModel>
@@ -103,9 +102,8 @@ void CutOfWindow::deleteAllPerformances()
                            QStringLiteral("Удалить все выступления всех категорий (%1), вместе с очередью и "
                                           "ходом кругов? Это нельзя отменить.")
                                    .arg(total)
-                               + PerformanceTables::keptPanelsNote())
+                               + tables->keptPanelsNote())
         || !tables->copiedBeforeClearing(this))
         return;
-    sql->delAllPerfomance(1);
-    loadPerfomance(activeView, allView);
+    tables->clearAll();
 }

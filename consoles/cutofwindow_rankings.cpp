@@ -4,6 +4,7 @@
 
 #include "competition/court.h"
 #include "competition/cutoffday.h"
+#include "competition/rankings.h"
 #include "consoles/performancetables.h"
 #include "dialogs/correctiondialog.h"
 #include "dialogs/nextrounddialog.h"
@@ -11,7 +12,6 @@
 #include "domain/scoring.h"
 #include "reports/protocolpdf.h"
 #include "screens/ekran_ocen.h"
-#include "store/sqlrequest.h"
 #include "ui_cutofwindow.h"
 #include "ui_rematchdialog.h"
 
@@ -23,7 +23,7 @@
 
 void CutOfWindow::loadCategories()
 {
-    const QJsonObject categories = sql->categoriesRang(1);
+    const QStringList categories = court->rankings()->categories(1);
     QTableWidget *table = ui->tableCategory;
     table->clear();
     table->setColumnCount(1);
@@ -31,15 +31,10 @@ void CutOfWindow::loadCategories()
     table->setRowCount(categories.size());
     table->setShowGrid(true);
     table->horizontalHeader()->setStretchLastSection(true);
-    for (int i = 1; i <= categories.size(); ++i) {
-        const QJsonValue entry = categories.value(QStringLiteral("categories") + QString::number(i));
-        if (!entry.isArray())
-            continue;
-        table->setItem(i - 1, 0,
-                       new QTableWidgetItem(entry.toArray().first().toObject().value("rang_category").toString()));
-    }
+    for (int i = 0; i < categories.size(); ++i)
+        table->setItem(i, 0, new QTableWidgetItem(categories.at(i)));
     if (!rankTabs) {
-        rankTabs = new RankingTabs(this);
+        rankTabs = new RankingTabs(court->rankings(), this);
         connect(rankTabs, &RankingTabs::performanceActivated, this, &CutOfWindow::correctResultOf);
         rankTabs->hide();
         ui->vRange->addWidget(rankTabs);
@@ -77,7 +72,7 @@ void CutOfWindow::on_tableCategory_itemClicked(QTableWidgetItem *item)
 
 void CutOfWindow::showDialog()
 {
-    if (NextRound::run(this, advanceCount, selectedCategory, lastRound, ui->perfomanceText, ui->catEdit, ui->OK,
+    if (NextRound::run(this, day, advanceCount, selectedCategory, lastRound, ui->perfomanceText, ui->catEdit, ui->OK,
                        &listed)
         == QDialog::Accepted) {
         day->setEntryRound(lastRound);
@@ -97,7 +92,7 @@ void CutOfWindow::openDirectory()
 
 void CutOfWindow::showRanking()
 {
-    emit readRange(sql->selectRange(screenCategory, screenRound));
+    emit readRange(court->rankings()->ranking(screenCategory, screenRound));
     qDebug() << "range";
     ui->range->setEnabled(false);
     // Старт follows the run: the ranking on the screen does not end a performance.
@@ -115,7 +110,7 @@ void CutOfWindow::protocolsOnDemand(bool judgesReport)
     if (settings.directoryString().isEmpty())
         return;
     // The round of the tab on show.
-    const QJsonArray rounds = sql->krugCategory(selectedCategory).value(QStringLiteral("kort")).toArray();
+    const QJsonArray rounds = court->rankings()->rounds(selectedCategory).toArray();
     const int round = rounds.at(qMax(0, rankTabs->currentIndex())).toObject().value(QStringLiteral("nomer")).toInt();
     QStringList written = day->writeProtocols(selectedCategory, round, judgesReport);
     if (judgesReport) {
@@ -138,19 +133,7 @@ void CutOfWindow::correctResultOf(int id)
     }
     if (!databaseAnswers(this))
         return;
-    QString refused;
-    const ResultCorrection::Athlete before = day->correctionOf(id, &refused);
-    if (before.isEmpty()) {
-        if (!refused.isEmpty())
-            dialogs().warning(this, title, refused);
-        return;
-    }
-    CorrectionDialog dialog(before, day->referees(), this);
-    if (dialogs().exec(dialog) != QDialog::Accepted)
-        return;
-    QStringList rewritten;
-    const ResultCorrection::Outcome done
-        = day->correct(before, dialog.corrected(), dialog.reason(), dialog.orderedBy(), &rewritten);
+    const ResultCorrection::Outcome done = correctResult(this, *day->corrections(), id);
     if (!done.stored) {
         if (!done.refused.isEmpty())
             dialogs().warning(this, title, done.refused);
@@ -164,11 +147,11 @@ void CutOfWindow::correctResultOf(int id)
         on_tableCategory_itemClicked(items.first());
     rankTabs->setCurrentIndex(tab);
     if (ekran->rankingOnShow() && screenCategory == done.category && screenRound == done.round)
-        emit readRange(sql->selectRange(done.category, done.round));
+        emit readRange(court->rankings()->ranking(done.category, done.round));
     QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);
     // A finished round's signed protocol was written again, with the correction listed.
-    if (!rewritten.isEmpty())
-        said += QStringLiteral(" Протокол записан заново: ") + rewritten.join(QStringLiteral(", "));
+    if (!done.protocols.isEmpty())
+        said += QStringLiteral(" Протокол записан заново: ") + done.protocols.join(QStringLiteral(", "));
     statusBar()->showMessage(said, 30000);
 
     if (done.next == ResultCorrection::NextRound::Rebuilt)

@@ -1,6 +1,7 @@
 #include "consoles/flagswindow.h"
 
 #include "competition/court.h"
+#include "competition/flagsday.h"
 #include "competition/performancerun.h"
 #include "consoles/judgepanel.h"
 #include "consoles/judgesregistry.h"
@@ -13,7 +14,6 @@
 #include "domain/payloads.h"
 #include "screens/ekran_flag.h"
 #include "screens/screenhelpers.h"
-#include "store/sqlrequest.h"
 #include "ui_flagswindow.h"
 
 #include <QButtonGroup>
@@ -46,7 +46,7 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     ui->comboBoxSecondFlags->setModel(formsModel);
     ui->comboBoxSecondFlags->hide();
 
-    sql = new SqlRequest;
+    flagsDay = court->flagsDay();
     run = court->performanceRun();
     tables = new PerformanceTables(ui->vTableFlags, ui->vTableWidgetEndFlags, performanceColumns, flagBouts, this);
     tables->setCourt(court);
@@ -90,7 +90,7 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     connect(ui->phum2Flags, &QRadioButton::clicked, ui->comboBoxSecondFlags, &QWidget::show);
     connect(ui->OKFlags, &QPushButton::clicked, this, &FlagsWindow::addBouts);
     connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
-        DrawDialog draw(3, this);
+        DrawDialog draw(this->court->draws(), 3, this);
         connect(&draw, &DrawDialog::drawn, tables, &PerformanceTables::reload);
         dialogs().exec(draw);
     });
@@ -117,7 +117,6 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
 FlagsWindow::~FlagsWindow()
 {
     delete screen;
-    delete sql;
     delete ui;
 }
 
@@ -213,10 +212,8 @@ void FlagsWindow::stopBout()
                            QStringLiteral("Вы уверены, что хотите остановить выступление?"))
         || !databaseAnswers(this))
         return;
-    const int id = run->data().idvist;
-    run->stop();
     // A bout stopped is fought again from the start: its flags go down.
-    sql->deleteGrades(id);
+    const int id = flagsDay->stop();
     resetVotes();
     ui->lFlagsBout->setText(QStringLiteral("Бой остановлен."));
     tables->refresh(id);
@@ -289,7 +286,7 @@ QString resultLine(const QString &category, const QString &sportsmen, const Bout
 void FlagsWindow::loadResults()
 {
     QStringList lines;
-    for (const QJsonValue &v : sql->flagResults()) {
+    for (const QJsonValue &v : flagsDay->results()) {
         const QJsonObject r = v.toObject();
         lines << resultLine(r.value(QStringLiteral("category")).toString(),
                             r.value(QStringLiteral("sportsmen")).toString(),
@@ -342,7 +339,7 @@ void FlagsWindow::addBouts()
                      {"system", flagBouts}};
     if (ui->phum2Flags->isChecked())
         list.insert(QStringLiteral("phum2"), ui->comboBoxSecondFlags->currentText());
-    if (!sql->flagsServer(list)) {
+    if (!flagsDay->addBouts(list)) {
         dialogs().warning(this, QStringLiteral("Добавление"),
                           QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));
         return;
@@ -363,13 +360,13 @@ void FlagsWindow::deleteSelected()
     const int id = tables->selectedWaiting(this, QStringLiteral("бой"));
     if (id == 0)
         return;
-    if (sql->performanceRunning(id)) {
+    if (run->performanceRunning(id)) {
         dialogs().information(this, QStringLiteral("Удаление"), QStringLiteral("Идёт бой: сначала остановите его."));
         return;
     }
-    const QString bout = describeBout(sql->athleteStatus(id).value(QStringLiteral("athlete")).toString());
+    const QString bout = describeBout(run->athleteStatus(id).value(QStringLiteral("athlete")).toString());
     if (!dialogs().confirm(this, QStringLiteral("Удаление"), QStringLiteral("Удалить бой «%1»?").arg(bout)))
         return;
-    sql->delPerfomance(id);
+    flagsDay->remove(id);
     tables->reload();
 }

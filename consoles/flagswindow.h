@@ -15,7 +15,7 @@ class PerformanceTables;
 class QAbstractButton;
 class QLabel;
 class QTableView;
-class SqlRequest;
+class FlagsDay;
 class ekran_flag;
 
 namespace ZAVO {
@@ -73,7 +73,7 @@ private:
 
     Ui::FlagsWindow *ui;
     Court *court;
-    SqlRequest *sql;
+    FlagsDay *flagsDay;
     SettingsHelper settings;
     ekran_flag *screen = nullptr;
     ZAVO::PerformanceRun *run = nullptr;

@@ -2,9 +2,9 @@
 #include "server/protocol.h"
 
 #include "competition/court.h"
+#include "competition/judges.h"
 #include "consoles/roundjudgeseditor.h"
 #include "dialogs/operatordialogs.h"
-#include "store/sqlrequest.h"
 
 #include <QHeaderView>
 #include <QJsonArray>
@@ -12,10 +12,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-JudgesRegistry::JudgesRegistry(const Widgets &widgets, bool connectButtons, QObject *parent)
+JudgesRegistry::JudgesRegistry(Judges *judges, const Widgets &widgets, bool connectButtons, QObject *parent)
     : QObject(parent)
     , ui(widgets)
-    , sql(new SqlRequest)
+    , judges(judges)
 {
     // The table's own current cell says which judge the buttons act on.
     connect(ui.table, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
@@ -37,22 +37,19 @@ JudgesRegistry::JudgesRegistry(const Widgets &widgets, bool connectButtons, QObj
     selectJudges();
 }
 
-JudgesRegistry::~JudgesRegistry()
-{
-    delete sql;
-}
+JudgesRegistry::~JudgesRegistry() = default;
 
 JudgesRegistry *JudgesRegistry::onConsoleTab(Court *court, int system, QTabWidget *tabs, QWidget *tab,
                                              const Widgets &widgets, RoundJudgesEditor *panels, QObject *console)
 {
-    auto *registry = new JudgesRegistry(widgets, true, console);
+    auto *registry = new JudgesRegistry(court->judges(), widgets, true, console);
     connect(registry, &JudgesRegistry::sendSaveJudges, court, &Court::sendToTerminal);
     connect(registry, &JudgesRegistry::sendNFCLable, court, &Court::sendToTerminal);
     connect(tabs, &QTabWidget::currentChanged, registry, [registry, tabs, tab] {
         if (tabs->currentWidget() == tab)
             registry->selectJudges();
     });
-    panels->setup(court->judgeSeats(), system);
+    panels->setup(court->judges(), court->judgeSeats(), system);
     connect(registry, &JudgesRegistry::listed, panels, &RoundJudgesEditor::reloadNames);
     return registry;
 }
@@ -70,22 +67,22 @@ QString JudgesRegistry::cell(int row, int column) const
 
 void JudgesRegistry::selectJudges()
 {
-    const QJsonValue rows = sql->selectJudgesTable().value(QStringLiteral("sudi"));
-    if (!rows.isArray())
+    const std::optional<QJsonArray> rows = judges->registered();
+    if (!rows)
         return;
-    const QJsonArray judges = rows.toArray();
+    const QJsonArray &registered = *rows;
     QTableWidget *table = ui.table;
     table->blockSignals(true);
     table->clear();
     table->setColumnCount(3);
-    table->setRowCount(judges.size());
+    table->setRowCount(registered.size());
     table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("ФИО"), QStringLiteral("Карта")});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setShowGrid(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (int r = 0; r < judges.size(); ++r) {
-        const QJsonObject judge = judges.at(r).toObject();
+    for (int r = 0; r < registered.size(); ++r) {
+        const QJsonObject judge = registered.at(r).toObject();
         for (int c = 0; c < 3; ++c) {
             auto *item = new QTableWidgetItem(judge.value(QString::number(c)).toString());
             item->setTextAlignment(Qt::AlignCenter);
@@ -136,7 +133,7 @@ void JudgesRegistry::saveJudge()
     // name keeps the card, and no card goes into a row it was not read for.
     const QString card = nfcCardId.isEmpty() || cardRow != selectedJudgeRow ? cell(row, 2).trimmed() : nfcCardId;
     if (!card.isEmpty()) {
-        const QJsonObject holder = sql->judgeOfCard(card);
+        const QJsonObject holder = judges->holderOfCard(card);
         const int holderId = holder.value(QStringLiteral("idsudi")).toInt();
         if (holderId != 0 && holderId != id) {
             dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
@@ -150,7 +147,7 @@ void JudgesRegistry::saveJudge()
                       {"fioLabel", name},
                       {"idSudi", id},
                       {"idNFC", card}};
-    if (const int saved = sql->saveJudge(judge)) {
+    if (const int saved = judges->save(judge)) {
         // The card terminal learns the judge's id, a new judge's too.
         judge.insert(QStringLiteral("idSudi"), saved);
         if (nfcWriterSocket > 0)
@@ -178,7 +175,7 @@ void JudgesRegistry::deleteJudge()
     if (!dialogs().confirm(parentWidget(), QStringLiteral("Судьи"),
                            QStringLiteral("Удалить судью «%1» из списка?").arg(cell(row, 1))))
         return;
-    if (sql->delJudges(QJsonObject{{"idSudi", id}}))
+    if (judges->remove(id))
         selectJudges();
 }
 
@@ -207,7 +204,7 @@ void JudgesRegistry::updateLabelJudges(QJsonObject obj)
         return;
     }
     const int row = selectedJudgeRow - 1;
-    const QJsonObject holder = sql->judgeOfCard(nfcCardId);
+    const QJsonObject holder = judges->holderOfCard(nfcCardId);
     const int holderId = holder.value(QStringLiteral("idsudi")).toInt();
     if (holderId != 0 && holderId != cell(row, 0).toInt()) {
         dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
@@ -226,7 +223,7 @@ void JudgesRegistry::updateLabelJudges(QJsonObject obj)
 
 void JudgesRegistry::cardTerminalAnnounced(int idDevice)
 {
-    nfcWriterSocket = sql->deviceSelect(idDevice).value(QStringLiteral("device_socketConn")).toInt();
+    nfcWriterSocket = judges->socketOfDevice(idDevice);
 }
 
 void JudgesRegistry::terminalLeft(const QString &, int socket)

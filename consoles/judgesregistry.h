@@ -9,7 +9,7 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class RoundJudgesEditor;
-class SqlRequest;
+class Judges;
 
 // The register of judges with their NFC cards, on the widgets of the page that
 // shows it: the table (id, name, card) and its four buttons. A card terminal
@@ -30,7 +30,7 @@ public:
     };
     // `connectButtons`: false when the host already calls the actions from its
     // own slots for these buttons.
-    JudgesRegistry(const Widgets &widgets, bool connectButtons, QObject *parent);
+    JudgesRegistry(Judges *judges, const Widgets &widgets, bool connectButtons, QObject *parent);
     ~JudgesRegistry() override;
 
     // A console's «Судьи» tab (`tab` of `tabs`): the register on its widgets,
@@ -72,7 +72,7 @@ private:
     QWidget *parentWidget() const;
 
     Widgets ui;
-    SqlRequest *sql;
+    Judges *judges;
     int selectedJudgeRow = 0;
     int selectedJudgeColumn = 0;
     QString nfcCardId;

@@ -10,13 +10,13 @@
 #include "consoles/judgesregistry.h"
 #include "consoles/sbsolimpicwindow.h"
 #include "dialogs/operatordialogs.h"
+#include "reports/boutprotocol.h"
 #include "reports/protocolpdf.h"
 #include "screens/ekran_ocen.h"
 #include "screens/screenhelpers.h"
 #include "server/liveresults.h"
 #include "server/protocol.h"
 #include "server/servertcp.h"
-#include "store/sqlrequest.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QNetworkInterface>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QStyle>
 #include <QTime>
@@ -47,7 +46,8 @@ MainWindow::MainWindow(Court *court, QWidget *parent)
     , theCourt(court)
 {
     // With a window the program paints: the court's protocols are PDF files.
-    theCourt->setProtocolWriters({&ProtocolPdf::writeResults, &ProtocolPdf::writeConsistency});
+    theCourt->setProtocolWriters(
+        {&ProtocolPdf::writeResults, &ProtocolPdf::writeConsistency, &BoutProtocol::write, &ProtocolPdf::writeMedals});
     ui->setupUi(this);
     ui->competitionName->setText(settingsHelper.competitionString());
     // Fits a 1366×768 court laptop; the operator's own size comes back.
@@ -248,30 +248,19 @@ void MainWindow::writeMedals()
         if (folder.isEmpty())
             return;
     }
-    const Medals::Rule rule = settingsHelper.medalRule();
-    SqlRequest sql;
-    const QList<Medals::Category> categories = sql.finishedCategories(rule);
-    const QDate today = QDate::currentDate();
-    const QString pdf = ProtocolPdf::medalsPath(folder, today, QStringLiteral(".pdf"));
-    const QString csv = ProtocolPdf::medalsPath(folder, today, QStringLiteral(".csv"));
-    QSaveFile csvFile(csv);
-    const QByteArray csvBytes = Medals::csvText(categories, rule).toUtf8();
-    const bool csvOk
-        = csvFile.open(QIODevice::WriteOnly) && csvFile.write(csvBytes) == csvBytes.size() && csvFile.commit();
-    const bool pdfOk
-        = ProtocolPdf::writeMedals(pdf, settingsHelper.competitionString(), settingsHelper.kortInt(), categories, rule);
-    if (!csvOk || !pdfOk) {
+    const Rankings::MedalsWritten written = theCourt->rankings()->writeMedals(folder, QDate::currentDate());
+    if (!written.csvWritten || !written.pdfWritten) {
         ui->lMedals->setText(tr("не записано: проверьте папку"));
-        dialogs().warning(
-            this, tr("Медали"),
-            tr("Не удалось записать %1 в папку\n%2").arg(!pdfOk ? pdf : csv, QDir::toNativeSeparators(folder)));
+        dialogs().warning(this, tr("Медали"),
+                          tr("Не удалось записать %1 в папку\n%2")
+                              .arg(!written.pdfWritten ? written.pdf : written.csv, QDir::toNativeSeparators(folder)));
         return;
     }
-    ui->lMedals->setText(tr("категорий: %1, %2").arg(categories.size()).arg(QTime::currentTime().toString("HH:mm")));
+    ui->lMedals->setText(tr("категорий: %1, %2").arg(written.categories).arg(QTime::currentTime().toString("HH:mm")));
     dialogs().information(this, tr("Медали"),
                           tr("Завершённых категорий: %1.\nЗаписано:\n%2\n%3")
-                              .arg(categories.size())
-                              .arg(QDir::toNativeSeparators(pdf), QDir::toNativeSeparators(csv)));
+                              .arg(written.categories)
+                              .arg(QDir::toNativeSeparators(written.pdf), QDir::toNativeSeparators(written.csv)));
 }
 
 void MainWindow::chooseArchiveFolder()

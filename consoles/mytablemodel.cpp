@@ -1,14 +1,10 @@
 #include "consoles/mytablemodel.h"
 
-#include "store/database.h"
-#include "store/sqlrequest.h"
+#include "competition/performancequeue.h"
 
 #include <QBrush>
 #include <QDebug>
 #include <QLoggingCategory>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 // The model's trace (every cell's flags, every edit and load) is for finding a
 // fault, not for a competition day: QT_LOGGING_RULES="zavo.tablemodel.debug=true".
@@ -55,7 +51,7 @@ QString cellText(int queryColumn, const QString &value)
 
 MyTableModel::MyTableModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , sql(new SqlRequest)
+    , queue(new PerformanceQueue)
 {}
 
 MyTableModel::~MyTableModel() = default;
@@ -128,11 +124,7 @@ bool MyTableModel::setData(const QModelIndex &index, const QVariant &value, int 
         const int id = m_recordIds.at(index.row());
         qCDebug(lcTableModel) << "m_recordIds[index.row()] " << id;
         qCDebug(lcTableModel) << "Updating database for record ID:" << id;
-        QSqlQuery update;
-        if (!execStatement(update,
-                           QStringLiteral("UPDATE vistuplenie SET vistuplenie_sort = ? WHERE idvistuplenie = ?"),
-                           {value.toString(), id})) {
-            qWarning() << "Database update failed:" << update.lastError().text();
+        if (!queue->reorder(id, value.toString())) {
             row[sortColumn] = old;
         } else {
             qCDebug(lcTableModel) << "Database updated successfully";
@@ -175,35 +167,23 @@ Qt::ItemFlags MyTableModel::flags(const QModelIndex &index) const
 
 void MyTableModel::loadActivePerformances(const QList<int> &columns, int system)
 {
-    loadDataWithColumns(SqlRequest::activePerformancesQuery(system), columns, 0, SqlRequest::listingBinds(system));
+    load(queue->waiting(system), columns, true);
 }
 
 void MyTableModel::loadAllPerformances(const QList<int> &columns, int system)
 {
-    loadDataWithColumns(SqlRequest::allPerformancesQuery(system), columns, 1, SqlRequest::listingBinds(system));
+    load(queue->everything(system), columns, false);
 }
 
-void MyTableModel::loadDataWithColumns(const QString &query, const QList<int> &columns, int withoutIds,
-                                       const QVariantList &binds)
+void MyTableModel::load(const std::optional<QList<QStringList>> &rows, const QList<int> &columns, bool withIds)
 {
     beginResetModel();
     m_columns = columns;
     m_data.clear();
     m_recordIds.clear();
     m_rowIds.clear();
-    QSqlQuery select;
-    if (!execStatement(select, query, binds)) {
-        qWarning() << "SQL Error:" << select.lastError().text();
-        endResetModel();
-        return;
-    }
-    const int width = select.record().count();
-    while (select.next()) {
-        QList<QString> full;
-        full.reserve(width);
-        for (int c = 0; c < width; ++c)
-            full.append(select.value(c).toString());
-        if (withoutIds == 0 && !full.isEmpty())
+    for (const QStringList &full : rows.value_or(QList<QStringList>())) {
+        if (withIds && !full.isEmpty())
             m_recordIds.append(full.first().toInt());
         m_rowIds.append(full.value(0).toInt());
         QList<QString> row;
@@ -223,12 +203,10 @@ bool MyTableModel::refreshPerformance(int id, const QList<int> &columns, bool ke
     const int row = m_rowIds.indexOf(id);
     if (row < 0)
         return false;
-    QSqlQuery select;
-    if (!execStatement(select, SqlRequest::performanceQuery(), {id}) || !select.next())
+    const std::optional<QStringList> found = queue->performance(id);
+    if (!found)
         return false;
-    QList<QString> full;
-    for (int c = 0; c < select.record().count(); ++c)
-        full.append(select.value(c).toString());
+    const QStringList &full = *found;
     if (!keepsFinished && full.value(3) == QLatin1String("1")) {
         beginRemoveRows(QModelIndex(), row, row);
         m_data.removeAt(row);
@@ -254,13 +232,8 @@ void MyTableModel::loadPhumsesTraditional()
     m_columns.clear();
     m_data.clear();
     m_recordIds.clear();
-    QSqlQuery select;
-    if (execStatement(select, SqlRequest::traditionalFormsQuery())) {
-        while (select.next())
-            m_data.append({select.value(0).toString()});
-    } else {
-        qWarning() << "SQL Error:" << select.lastError().text();
-    }
+    for (const QString &name : queue->traditionalForms())
+        m_data.append({name});
     endResetModel();
     qCDebug(lcTableModel) << "Loaded" << m_data.size() << "phumse names.";
 }
@@ -278,16 +251,4 @@ bool MyTableModel::updateScore(int row, const QString &value)
 QList<int> MyTableModel::getRecordIds() const
 {
     return m_recordIds;
-}
-
-void MyTableModel::debugQueryStructure(const QString &query)
-{
-    QSqlQuery select;
-    if (!execStatement(select, query)) {
-        qWarning() << "SQL Error:" << select.lastError().text();
-        return;
-    }
-    const QSqlRecord record = select.record();
-    for (int c = 0; c < record.count(); ++c)
-        qCDebug(lcTableModel) << "Column" << c << record.fieldName(c);
 }

@@ -4,13 +4,15 @@
 #include <QList>
 #include <QScopedPointer>
 #include <QString>
-#include <QVariantList>
+#include <QStringList>
 
-class SqlRequest;
+#include <optional>
 
-// Rows of text fetched by a SELECT, shown in the consoles' performance tables.
-// Column 4 (the ordering key) of the waiting list is editable and written
-// straight back to the database, which reorders the queue.
+class PerformanceQueue;
+
+// The performances of the queue as rows of text, shown in the consoles'
+// performance tables. Column 4 (the ordering key) of the waiting list is
+// editable and stored at once, which reorders the queue.
 class MyTableModel : public QAbstractTableModel
 {
 public:
@@ -27,8 +29,10 @@ public:
     // The performances of one competition system (0: of every system).
     void loadActivePerformances(const QList<int> &columns, int system = 0);
     void loadAllPerformances(const QList<int> &columns, int system = 0);
-    void loadDataWithColumns(const QString &query, const QList<int> &columns, int withoutIds,
-                             const QVariantList &binds = {});
+    // Shows `columns` of the listing's rows; `withIds`: the rows' ids are the
+    // ones an edit of the ordering key stores. Rows that could not be read
+    // leave the model empty.
+    void load(const std::optional<QList<QStringList>> &rows, const QList<int> &columns, bool withIds);
     void loadPhumsesTraditional();
     bool updateScore(int row, const QString &value);
     // Reads performance `id` again and updates its row in place; a row that is
@@ -36,11 +40,10 @@ public:
     // row is not in the list or no longer exists: the list must be loaded again.
     bool refreshPerformance(int id, const QList<int> &columns, bool keepsFinished);
     QList<int> getRecordIds() const;
-    void debugQueryStructure(const QString &query);
 
 private:
     QList<QList<QString>> m_data;
-    QScopedPointer<SqlRequest> sql;
+    QScopedPointer<PerformanceQueue> queue;
     QList<int> m_recordIds;
     QList<int> m_rowIds;  // the performance id of every row
     QList<int> m_columns; // the query column shown in each column

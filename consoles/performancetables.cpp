@@ -3,7 +3,6 @@
 #include "competition/court.h"
 #include "consoles/mytablemodel.h"
 #include "dialogs/operatordialogs.h"
-#include "store/sqlrequest.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -22,7 +21,7 @@ PerformanceTables::PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea
     , all(new QTableView(owner))
 {
     // Rows stored before each had its system belong somewhere before they are listed.
-    SqlRequest().settleSystems(ownSystem);
+    queue.settle(ownSystem);
     reload();
     active->setModel(activeModel);
     active->setItemDelegate(new QStyledItemDelegate(active));
@@ -106,7 +105,7 @@ QString PerformanceTables::keptPanelsNote()
 {
     // The judges panels go with the results, which the queue's clearing keeps:
     // the secretary is told they stay, and where they are removed.
-    const int panels = SqlRequest().panelRounds().size();
+    const int panels = queue.keptPanels();
     return panels == 0 ? QString()
                        : QStringLiteral("\nСудейские бригады кругов (%1) сохранятся: их удаляют на вкладке «Судьи».")
                              .arg(panels);
@@ -128,6 +127,12 @@ bool PerformanceTables::copiedBeforeClearing(QWidget *parent)
     return false;
 }
 
+void PerformanceTables::clearAll()
+{
+    queue.clear(ownSystem);
+    reload();
+}
+
 bool PerformanceTables::deleteAllConfirmed(QWidget *parent)
 {
     if (!dialogs().confirm(parent, QStringLiteral("Подтверждение"),
@@ -137,7 +142,6 @@ bool PerformanceTables::deleteAllConfirmed(QWidget *parent)
         return false;
     if (!copiedBeforeClearing(parent))
         return false;
-    SqlRequest().delAllPerfomance(ownSystem);
-    reload();
+    clearAll();
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "competition/performancequeue.h"
+
 #include <QList>
 #include <QObject>
 
@@ -47,7 +49,9 @@ public:
     // The court whose archive takes the copy before clearing.
     void setCourt(Court *court) { archiveCourt = court; }
     // What the question before clearing says of the judges panels, which stay.
-    static QString keptPanelsNote();
+    QString keptPanelsNote();
+    // Every performance of the console's system goes (asked and copied before).
+    void clearAll();
 
 signals:
     // The lists were read again (something was added, deleted or reordered).
@@ -63,6 +67,7 @@ public slots:
 private:
     QList<int> columns;
     int ownSystem;
+    PerformanceQueue queue;
     MyTableModel *activeModel;
     MyTableModel *allModel;
     QTableView *active;

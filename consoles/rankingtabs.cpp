@@ -1,10 +1,11 @@
 #include "consoles/rankingtabs.h"
 
+#include "competition/rankings.h"
 #include "dialogs/operatordialogs.h"
+#include "domain/athletestatus.h"
 #include "domain/payloads.h"
 #include "domain/rankingexport.h"
 #include "domain/scoring.h"
-#include "store/sqlrequest.h"
 
 #include <QHeaderView>
 #include <QJsonArray>
@@ -30,21 +31,18 @@ QList<QStringList> tableRows(const QTableWidget *table)
 }
 } // namespace
 
-RankingTabs::RankingTabs(QWidget *parent)
+RankingTabs::RankingTabs(Rankings *rankings, QWidget *parent)
     : QTabWidget(parent)
-    , sql(new SqlRequest)
+    , rankings(rankings)
 {}
 
-RankingTabs::~RankingTabs()
-{
-    delete sql;
-}
+RankingTabs::~RankingTabs() = default;
 
 QString RankingTabs::gradesCell(int idPerformance, int idFirstForm)
 {
     auto lines = [this](int id) {
         QList<int> accuracy, presentation;
-        for (const QJsonValue &value : sql->ocenkiSelect(id).value(Payload::ocenki).toArray()) {
+        for (const QJsonValue &value : rankings->grades(id).value(Payload::ocenki).toArray()) {
             accuracy << value.toObject().value(Payload::ocenkiT).toInt();
             presentation << value.toObject().value(Payload::ocenkiP).toInt();
         }
@@ -57,7 +55,7 @@ QString RankingTabs::gradesCell(int idPerformance, int idFirstForm)
 
 QTableWidget *RankingTabs::buildTable(const QString &category, int round)
 {
-    const QJsonValue ranking = sql->selectRange(category, round).value(QStringLiteral("rang"));
+    const QJsonValue ranking = rankings->ranking(category, round).value(QStringLiteral("rang"));
     if (!ranking.isArray())
         return nullptr;
     static const QStringList scoreHeaders{"Место", "Спортсмен", "Оценки", "Презентация", "Сумма общая", "Оценка"};
@@ -88,7 +86,7 @@ QTableWidget *RankingTabs::buildTable(const QString &category, int round)
         const QJsonObject e = entries.at(r).toObject();
         // An athlete who left the round has the status for a place, and a
         // result only if they had one.
-        const QString status = SqlRequest::statusCaption(e.value("status").toString());
+        const QString status = AthleteStatus::caption(e.value("status").toString());
         const bool scored = e.value("scored").toBool(true);
         QString total = scored ? e.value("rang_tot").toString() : QString();
         if (e.contains("rematch"))
@@ -129,7 +127,7 @@ QTableWidget *RankingTabs::buildTable(const QString &category, int round)
 RankingTabs::Shown RankingTabs::showCategory(const QString &category, const std::function<QString()> &folder)
 {
     Shown shown;
-    const QJsonValue rounds = sql->krugCategory(category).value(QStringLiteral("kort"));
+    const QJsonValue rounds = rankings->rounds(category);
     if (!rounds.isArray())
         return shown;
     shown.built = true;
@@ -142,7 +140,7 @@ RankingTabs::Shown RankingTabs::showCategory(const QString &category, const std:
     const QJsonArray list = rounds.toArray();
     for (int k = 1; k <= list.size(); ++k) {
         shown.lastRound = list.at(k - 1).toObject().value(QStringLiteral("nomer")).toInt();
-        shown.proposed = Scoring::advanceCount(shown.lastRound, sql->countRang(category, shown.lastRound));
+        shown.proposed = Scoring::advanceCount(shown.lastRound, rankings->placed(category, shown.lastRound));
         shown.anyProposed = shown.anyProposed || shown.proposed > 0;
         QTableWidget *built = buildTable(category, shown.lastRound);
         if (!built)

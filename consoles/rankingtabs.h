@@ -7,7 +7,7 @@
 
 class QStatusBar;
 class QTableWidget;
-class SqlRequest;
+class Rankings;
 
 // The ranking of one category: a tab per round ("Круг 1", "Круг 2", ...), each
 // a table of places with the judges' grades, each also written as a CSV file.
@@ -16,7 +16,7 @@ class RankingTabs : public QTabWidget
     Q_OBJECT
 
 public:
-    explicit RankingTabs(QWidget *parent = nullptr);
+    explicit RankingTabs(Rankings *rankings, QWidget *parent = nullptr);
     ~RankingTabs() override;
 
     struct Shown
@@ -51,6 +51,6 @@ private:
     QTableWidget *buildTable(const QString &category, int round);
     QString gradesCell(int idPerformance, int idFirstForm);
 
-    SqlRequest *sql;
+    Rankings *rankings;
     QTableWidget *table = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "consoles/roundjudgeseditor.h"
 
+#include "competition/judges.h"
 #include "competition/judgeseats.h"
 #include "dialogs/operatordialogs.h"
-#include "store/sqlrequest.h"
 #include "ui_roundjudgeseditor.h"
 
 #include <QComboBox>
@@ -18,7 +18,6 @@ const QString title = QStringLiteral("Судейская бригада");
 RoundJudgesEditor::RoundJudgesEditor(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::RoundJudgesEditor)
-    , sql(new SqlRequest)
 {
     ui->setupUi(this);
     ui->panelSeats->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -35,12 +34,12 @@ RoundJudgesEditor::RoundJudgesEditor(QWidget *parent)
 
 RoundJudgesEditor::~RoundJudgesEditor()
 {
-    delete sql;
     delete ui;
 }
 
-void RoundJudgesEditor::setup(JudgeSeats *judgeSeats, int competitionSystem)
+void RoundJudgesEditor::setup(Judges *courtJudges, JudgeSeats *judgeSeats, int competitionSystem)
 {
+    judges = courtJudges;
     seats = judgeSeats;
     system = competitionSystem;
     seatCount = seats ? seats->judges() : 0;
@@ -100,7 +99,9 @@ void RoundJudgesEditor::setSeatRows(int rows)
 
 void RoundJudgesEditor::reloadNames()
 {
-    registered = sql->judgeNames();
+    if (!judges)
+        return;
+    registered = judges->names();
     for (int seat = 1; seat <= ui->panelSeats->rowCount(); ++seat) {
         QComboBox *box = seatBox(seat);
         const QString kept = box->currentText();
@@ -113,10 +114,11 @@ void RoundJudgesEditor::reloadNames()
 
 void RoundJudgesEditor::reloadCategories()
 {
+    if (!judges)
+        return;
     QStringList categories;
-    for (const QJsonArray &rounds : {sql->boutRounds(system), sql->panelRounds()})
-        for (const QJsonValue &value : rounds)
-            categories << value.toObject().value(QStringLiteral("category")).toString();
+    for (const QJsonValue &value : judges->panelRounds(system))
+        categories << value.toObject().value(QStringLiteral("category")).toString();
     categories.removeDuplicates();
     categories.sort();
     QComboBox *box = ui->panelCategory;
@@ -131,7 +133,7 @@ void RoundJudgesEditor::reloadCategories()
 void RoundJudgesEditor::showPanel()
 {
     const QMap<int, QString> stored
-        = category().isEmpty() ? QMap<int, QString>() : sql->roundPanel(category(), round());
+        = category().isEmpty() || !judges ? QMap<int, QString>() : judges->panel(category(), round());
     // A seat beyond the court's judges still shows: nothing stored is hidden.
     setSeatRows(qMax(seatCount, stored.isEmpty() ? 0 : stored.lastKey()));
     for (int seat = 1; seat <= ui->panelSeats->rowCount(); ++seat)
@@ -169,7 +171,7 @@ void RoundJudgesEditor::save()
         }
         seatOf.insert(it.value(), it.key());
     }
-    if (!sql->saveRoundPanel(category(), round(), panel)) {
+    if (!judges->savePanel(category(), round(), panel)) {
         dialogs().warning(this, title, QStringLiteral("Бригада не сохранена: нет связи с базой данных!"));
         return;
     }
@@ -187,7 +189,7 @@ void RoundJudgesEditor::remove()
 {
     if (category().isEmpty())
         return;
-    if (sql->roundPanel(category(), round()).isEmpty()) {
+    if (judges->panel(category(), round()).isEmpty()) {
         showPanel();
         return;
     }
@@ -197,7 +199,7 @@ void RoundJudgesEditor::remove()
                                .arg(category())
                                .arg(round())))
         return;
-    if (!sql->saveRoundPanel(category(), round(), {})) {
+    if (!judges->savePanel(category(), round(), {})) {
         dialogs().warning(this, title, QStringLiteral("Бригада не удалена: нет связи с базой данных!"));
         return;
     }

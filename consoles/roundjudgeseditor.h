@@ -6,7 +6,7 @@
 
 class JudgeSeats;
 class QComboBox;
-class SqlRequest;
+class Judges;
 
 namespace Ui {
 class RoundJudgesEditor;
@@ -24,9 +24,10 @@ public:
     explicit RoundJudgesEditor(QWidget *parent = nullptr);
     ~RoundJudgesEditor() override;
 
-    // The court's seats (how many, and where a saved panel is shown) and the
-    // console's competition system (whose categories are offered).
-    void setup(JudgeSeats *seats, int system);
+    // The court's judges, its seats (how many, and where a saved panel is
+    // shown) and the console's competition system (whose categories are
+    // offered). Nothing is listed before.
+    void setup(Judges *judges, JudgeSeats *seats, int system);
 
     // For tests: the seat's name box (from 1), the names typed or chosen.
     QComboBox *seatBox(int seat) const;
@@ -51,7 +52,7 @@ private:
     void setSeatRows(int rows);
 
     Ui::RoundJudgesEditor *ui;
-    SqlRequest *sql;
+    Judges *judges = nullptr;
     JudgeSeats *seats = nullptr;
     int system = 0;
     int seatCount = 0;

@@ -19,7 +19,6 @@
 #include "domain/scoring.h"
 #include "screens/ekran_olimpic.h"
 #include "screens/screenhelpers.h"
-#include "store/sqlrequest.h"
 #include "ui_sbsolimpicwindow.h"
 
 #include <QButtonGroup>
@@ -57,7 +56,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     ui->comboBoxSecondOlimpic->hide();
     restoreForms();
 
-    sql = new SqlRequest;
+    boutDay = court->boutDay();
     run = court->performanceRun();
     tables = new PerformanceTables(ui->vTableOlimpic, ui->vTableOlimpicEnd, performanceColumns, sideBySide, this);
     tables->setCourt(court);
@@ -98,7 +97,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     connect(ui->OK, &QPushButton::clicked, this, &SBSOlimpicWindow::addPairs);
     connect(ui->loadCSV, &QPushButton::clicked, this, &SBSOlimpicWindow::chooseCsvFile);
     connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
-        DrawDialog draw(2, this);
+        DrawDialog draw(this->court->draws(), 2, this);
         connect(&draw, &DrawDialog::drawn, this, [this](const QString &category, int round) {
             tables->reload();
             showRound(category, round);
@@ -117,7 +116,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     connect(ui->add1, &QPushButton::clicked, this, [this] { ui->tabWidget->setCurrentWidget(ui->tabSettings); });
     connect(tables, &PerformanceTables::orderEdited, this, [this](int id) {
         // The whole bout moves with the performance whose place was edited.
-        sql->alignBoutOrder(id);
+        boutDay->alignBoutOrder(id);
         tables->reload();
     });
 
@@ -160,7 +159,6 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
 SBSOlimpicWindow::~SBSOlimpicWindow()
 {
     delete screen;
-    delete sql;
     delete ui;
 }
 
@@ -270,14 +268,13 @@ void SBSOlimpicWindow::connectRun()
     // Started by «Старт» or taken up again after a restart: the same view.
     connect(run, &Run::started, this, [this](const QJsonObject &start) {
         showStarted();
-        emit sendDataSysOlimp(
-            QJsonObject{{Payload::idvist, start.value(Payload::idvist)},
-                        {Payload::pair, sql->selectOlimpicVistup(start.value(Payload::idvist).toInt())},
-                        {Payload::kategoria, start.value(Payload::kategoria)},
-                        {Payload::pokaz, start.value(Payload::pokaz)},
-                        {Payload::krugNomer, start.value(Payload::krugNomer)},
-                        {"nomer", start.value(QStringLiteral("nomer"))},
-                        {Payload::kolPhum, start.value(Payload::kolPhum)}});
+        emit sendDataSysOlimp(QJsonObject{{Payload::idvist, start.value(Payload::idvist)},
+                                          {Payload::pair, boutDay->pairOf(start.value(Payload::idvist).toInt())},
+                                          {Payload::kategoria, start.value(Payload::kategoria)},
+                                          {Payload::pokaz, start.value(Payload::pokaz)},
+                                          {Payload::krugNomer, start.value(Payload::krugNomer)},
+                                          {"nomer", start.value(QStringLiteral("nomer"))},
+                                          {Payload::kolPhum, start.value(Payload::kolPhum)}});
     });
     connect(run, &Run::gradesRead, this, [this](const QJsonObject &grades) {
         const ZAVO::PerformanceData &p = run->data();
@@ -382,7 +379,7 @@ void SBSOlimpicWindow::resetBoutView()
     ui->lWinner->clear();
     cornerSum[0] = cornerSum[1] = 0;
     // The pair's names over their corners.
-    const QString pair = sql->selectOlimpicVistup(run->data().idvist);
+    const QString pair = boutDay->pairOf(run->data().idvist);
     const QStringList names = pair.left(pair.indexOf(QLatin1Char(':'))).split(QLatin1Char(';'));
     ui->lBlueName->setText(QStringLiteral("Синий угол — ") + names.value(0));
     ui->lRedName->setText(names.value(1).isEmpty() ? QStringLiteral("Красный угол — без соперника")
@@ -395,14 +392,14 @@ void SBSOlimpicWindow::showBoutSoFar()
     // and on the screen, which hears them in the order they were accepted.
     const ZAVO::PerformanceData &p = run->data();
     QMap<int, QMap<int, int>> scores; // start number -> form -> score, units
-    for (const QJsonValue &v : sql->acceptedFormsOfBout(p.kategoria, p.krugNomer, (p.nomer + 1) / 2)) {
+    for (const QJsonValue &v : boutDay->acceptedForms(p.kategoria, p.krugNomer, (p.nomer + 1) / 2)) {
         const QJsonObject form = v.toObject();
         const int id = form.value(QStringLiteral("id")).toInt();
         const int nomer = form.value(QStringLiteral("nomer")).toInt();
         const int pokaz = form.value(QStringLiteral("pokaz")).toInt();
         if (pokaz < 1 || pokaz > 2)
             continue;
-        const QJsonObject grades = sql->ocenkiSelect(id);
+        const QJsonObject grades = court->rankings()->grades(id);
         GradeGrid *grid = gridOf(nomer);
         grid->showGrades(grades, 2 * (pokaz - 1));
         grid->enableGraded(grades, 2 * (pokaz - 1));
@@ -424,7 +421,7 @@ void SBSOlimpicWindow::showBoutSoFar()
             result.insert(Payload::overall, Scoring::rounded(overall, 3));
         }
         emit sendDataSysOlimp(QJsonObject{{Payload::idvist, id},
-                                          {Payload::pair, sql->selectOlimpicVistup(id)},
+                                          {Payload::pair, boutDay->pairOf(id)},
                                           {Payload::kategoria, p.kategoria},
                                           {Payload::pokaz, pokaz},
                                           {Payload::krugNomer, p.krugNomer},
@@ -498,7 +495,7 @@ void SBSOlimpicWindow::acceptPerformance()
     if (done.roundComplete) {
         showRound(done.category, done.round);
         // The protocol to sign, beside the ranking files.
-        const QString protocol = writeProtocol(done.category, done.round);
+        const QString protocol = boutDay->writeProtocol(done.category, done.round);
         statusBar()->showMessage(
             QStringLiteral("Круг %1 категории «%2» завершён: на вкладке «Пары» — победители и следующий круг.")
                     .arg(done.round)

@@ -18,7 +18,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class SqlRequest;
+class BoutDay;
 
 namespace ZAVO {
 class PerformanceRun;
@@ -95,10 +95,7 @@ private:
     // chief referee's order.
     void correctSelected();
     void exportRanking();
-    // The round's protocol into the export folder; its path, empty when none was written.
-    QString writeProtocol(const QString &category, int round);
     void protocolOnDemand();
-    bool roundComplete(const QString &category, int round);
     // An athlete left the round (or came back): the bout, the screen, the round.
     void athleteStatusChanged(const QJsonObject &change);
     void resetBoutView();
@@ -111,7 +108,7 @@ private:
 
     Ui::SBSOlimpicWindow *ui;
     Court *court;
-    SqlRequest *sql;
+    BoutDay *boutDay;
     SettingsHelper settings;
     Ekran_olimpic *screen = nullptr;
     ZAVO::PerformanceRun *run = nullptr;

@@ -3,19 +3,17 @@
 
 #include "consoles/sbsolimpicwindow.h"
 
+#include "competition/boutday.h"
 #include "competition/court.h"
 #include "competition/performancerun.h"
-#include "competition/protocolsource.h"
 #include "consoles/performancetables.h"
 #include "consoles/rankingtabs.h"
 #include "dialogs/correctiondialog.h"
 #include "dialogs/operatordialogs.h"
+#include "domain/athletestatus.h"
 #include "domain/bout.h"
 #include "domain/payloads.h"
 #include "domain/scoring.h"
-#include "reports/boutprotocol.h"
-#include "reports/protocolpdf.h"
-#include "store/sqlrequest.h"
 #include "ui_sbsolimpicwindow.h"
 
 #include <QHeaderView>
@@ -31,11 +29,6 @@ Bout::Corner cornerOf(const QJsonObject &bout, const char *side)
     return Bout::corner(bout, side);
 }
 
-QString nameOf(const QJsonObject &bout, const char *side)
-{
-    return bout.value(QLatin1String(side)).toObject().value(QStringLiteral("name")).toString().trimmed();
-}
-
 // The result without the referee: whether the scores alone leave the bout tied.
 bool tiedOnScores(const QJsonObject &bout)
 {
@@ -45,23 +38,6 @@ bool tiedOnScores(const QJsonObject &bout)
     return Bout::decide(blue, red) == Bout::Result::Tie;
 }
 
-// The winners of a round's bouts in bout order (a bout both of whose athletes
-// left has none); empty while a bout is undecided.
-QStringList boutWinners(SqlRequest &sql, const QString &category, int round)
-{
-    QStringList winners;
-    for (const QJsonValue &v : sql.bouts(category, round)) {
-        const QJsonObject b = v.toObject();
-        const Bout::Result result = Bout::decide(cornerOf(b, "blue"), cornerOf(b, "red"));
-        if (result == Bout::Result::Blue)
-            winners << nameOf(b, "blue");
-        else if (result == Bout::Result::Red)
-            winners << nameOf(b, "red");
-        else if (result != Bout::Result::Neither)
-            return {};
-    }
-    return winners;
-}
 } // namespace
 
 void SBSOlimpicWindow::loadBouts()
@@ -86,7 +62,7 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
         roundsStale = false;
         selected = 0;
         ui->boutRound->clear();
-        for (const QJsonValue &v : sql->boutRounds(2)) {
+        for (const QJsonValue &v : boutDay->rounds()) {
             const QJsonObject r = v.toObject();
             const QString c = r.value(QStringLiteral("category")).toString();
             const int n = r.value(QStringLiteral("round")).toInt();
@@ -101,7 +77,7 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
     const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
     const QString cat = shown.value(QStringLiteral("category")).toString();
     const int n = shown.value(QStringLiteral("round")).toInt();
-    const QJsonArray bouts = cat.isEmpty() ? QJsonArray() : sql->bouts(cat, n);
+    const QJsonArray bouts = cat.isEmpty() ? QJsonArray() : boutDay->bouts(cat, n);
 
     QTableWidget *table = ui->boutTable;
     table->clear();
@@ -129,8 +105,8 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
         cell(BoutNo, QString::number(b.value(QStringLiteral("bout")).toInt()));
         auto named = [&](const char *side, const Bout::Corner &c) {
             return c.status.isEmpty()
-                       ? nameOf(b, side)
-                       : QStringLiteral("%1 — %2").arg(nameOf(b, side), SqlRequest::statusCaption(c.status));
+                       ? Bout::name(b, side)
+                       : QStringLiteral("%1 — %2").arg(Bout::name(b, side), AthleteStatus::caption(c.status));
         };
         cell(BlueName, named("blue", blue));
         cell(BlueScore, blue.done ? Scoring::text(blue.total, 3) : QStringLiteral("—"));
@@ -139,11 +115,11 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
         QString winner;
         switch (result) {
         case Bout::Result::Blue:
-            winner = nameOf(b, "blue");
+            winner = Bout::name(b, "blue");
             winners << winner;
             break;
         case Bout::Result::Red:
-            winner = nameOf(b, "red");
+            winner = Bout::name(b, "red");
             winners << winner;
             break;
         case Bout::Result::Tie:
@@ -205,7 +181,7 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
 void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
 {
     const int number = (nomer + 1) / 2;
-    for (const QJsonValue &v : sql->bouts(category, round)) {
+    for (const QJsonValue &v : boutDay->bouts(category, round)) {
         const QJsonObject b = v.toObject();
         if (b.value(QStringLiteral("bout")).toInt() != number)
             continue;
@@ -216,10 +192,10 @@ void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
         QString text;
         if (result == Bout::Result::Blue) {
             winner = 1;
-            text = QStringLiteral("Пара %1: победа синего угла — %2.").arg(number).arg(nameOf(b, "blue"));
+            text = QStringLiteral("Пара %1: победа синего угла — %2.").arg(number).arg(Bout::name(b, "blue"));
         } else if (result == Bout::Result::Red) {
             winner = 2;
-            text = QStringLiteral("Пара %1: победа красного угла — %2.").arg(number).arg(nameOf(b, "red"));
+            text = QStringLiteral("Пара %1: победа красного угла — %2.").arg(number).arg(Bout::name(b, "red"));
         } else if (result == Bout::Result::Neither) {
             text = QStringLiteral("Пара %1: оба спортсмена выбыли, победителя нет.").arg(number);
         } else {
@@ -230,7 +206,7 @@ void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
         const bool walkover = !blue.status.isEmpty() || !red.status.isEmpty();
         if (walkover && winner != 0)
             text += QStringLiteral(" Без выступления соперника (%1).")
-                        .arg(SqlRequest::statusCaption(winner == 1 ? red.status : blue.status));
+                        .arg(AthleteStatus::caption(winner == 1 ? red.status : blue.status));
         // The corners and the screen show one bout: a decision of another
         // bout (a tie settled later) must not land under its athletes. A
         // walkover between performances takes the screen: its bout is never
@@ -240,8 +216,8 @@ void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
         if (takeScreen) {
             resetBoutView();
             shownBout = thisBout;
-            ui->lBlueName->setText(QStringLiteral("Синий угол — ") + nameOf(b, "blue"));
-            ui->lRedName->setText(QStringLiteral("Красный угол — ") + nameOf(b, "red"));
+            ui->lBlueName->setText(QStringLiteral("Синий угол — ") + Bout::name(b, "blue"));
+            ui->lRedName->setText(QStringLiteral("Красный угол — ") + Bout::name(b, "red"));
         }
         if (thisBout == shownBout)
             ui->lWinner->setText(text);
@@ -255,9 +231,9 @@ void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
             decision.insert(QStringLiteral("walkover"),
                             winner == 0 ? QStringLiteral("Оба спортсмена выбыли: победителя нет")
                                         : QStringLiteral("Победа без выступления соперника (%1)")
-                                              .arg(SqlRequest::statusCaption(winner == 1 ? red.status : blue.status)));
-            decision.insert(QStringLiteral("blueName"), nameOf(b, "blue"));
-            decision.insert(QStringLiteral("redName"), nameOf(b, "red"));
+                                              .arg(AthleteStatus::caption(winner == 1 ? red.status : blue.status)));
+            decision.insert(QStringLiteral("blueName"), Bout::name(b, "blue"));
+            decision.insert(QStringLiteral("redName"), Bout::name(b, "red"));
         }
         emit sendDecisionOlimp(decision);
         break;
@@ -275,30 +251,25 @@ void SBSOlimpicWindow::refereeDecision(bool blueWins)
     const QString category = shown.value(QStringLiteral("category")).toString();
     const int round = shown.value(QStringLiteral("round")).toInt();
     const int bout = b.value(QStringLiteral("bout")).toInt();
-    const QString name = nameOf(b, blueWins ? "blue" : "red");
+    const QString name = Bout::name(b, blueWins ? "blue" : "red");
     if (!dialogs().confirm(this, QStringLiteral("Решение рефери"),
                            QStringLiteral("Пара %1: победа %2 — %3?")
                                .arg(bout)
                                .arg(blueWins ? QStringLiteral("синего угла") : QStringLiteral("красного угла"))
                                .arg(name)))
         return;
-    if (!sql->setRefereeDecision(category, round, bout, blueWins ? 2 * bout - 1 : 2 * bout)) {
+    if (!boutDay->decideByReferee(category, round, bout, blueWins)) {
         dialogs().warning(this, QStringLiteral("Решение рефери"),
                           QStringLiteral("Решение не сохранено: нет связи с базой данных!"));
         return;
     }
     showBout(category, round, 2 * bout - 1);
     // A protocol written when the round ended must carry the decision.
-    if (roundComplete(category, round)) {
-        const QString protocol = writeProtocol(category, round);
+    if (boutDay->roundComplete(category, round)) {
+        const QString protocol = boutDay->writeProtocol(category, round);
         if (!protocol.isEmpty())
             statusBar()->showMessage(QStringLiteral("Протокол записан: ") + protocol, 30000);
     }
-}
-
-bool SBSOlimpicWindow::roundComplete(const QString &category, int round)
-{
-    return sql->roundComplete(category, round);
 }
 
 void SBSOlimpicWindow::athleteStatusChanged(const QJsonObject &change)
@@ -308,22 +279,10 @@ void SBSOlimpicWindow::athleteStatusChanged(const QJsonObject &change)
     tables->reload();
     showBout(category, round, change.value(QStringLiteral("nomer")).toInt());
     if (change.value(QStringLiteral("roundComplete")).toBool()) {
-        const QString protocol = writeProtocol(category, round);
+        const QString protocol = boutDay->writeProtocol(category, round);
         if (!protocol.isEmpty())
             statusBar()->showMessage(QStringLiteral("Протокол записан: ") + protocol, 30000);
     }
-}
-
-QString SBSOlimpicWindow::writeProtocol(const QString &category, int round)
-{
-    const QString folder = settings.directoryString();
-    if (folder.isEmpty() || category.isEmpty())
-        return {};
-    BoutProtocol::Round data = ProtocolSource::boutRound(*sql, category, round, qBound(0, settings.ksudInt(), 7));
-    data.header.competition = settings.competitionString();
-    data.header.court = settings.kortInt();
-    const QString path = ProtocolPdf::resultsPath(folder, category, round);
-    return BoutProtocol::write(path, data) ? path : QString();
 }
 
 bool SBSOlimpicWindow::chooseFolderOnce()
@@ -343,28 +302,12 @@ void SBSOlimpicWindow::protocolOnDemand()
         return;
     if (!chooseFolderOnce())
         return;
-    const QString path = writeProtocol(category, shown.value(QStringLiteral("round")).toInt());
+    const QString path = boutDay->writeProtocol(category, shown.value(QStringLiteral("round")).toInt());
     if (path.isEmpty())
         dialogs().warning(this, QStringLiteral("Протокол"), QStringLiteral("Файл не записан: проверьте папку."));
     else
         statusBar()->showMessage(QStringLiteral("Записано: ") + path, 30000);
 }
-
-namespace {
-
-// The next round as «Следующий круг» pairs the winners, in the order of its
-// start numbers (blue, red, blue, ...; nobody for a bye).
-QStringList nextFromWinners(SqlRequest &sql, const QString &category, int round, int)
-{
-    QStringList list;
-    for (const auto &pair : Bout::nextPairs(boutWinners(sql, category, round))) {
-        list << pair.first;
-        if (!pair.second.isEmpty())
-            list << pair.second;
-    }
-    return list;
-}
-} // namespace
 
 void SBSOlimpicWindow::correctSelected()
 {
@@ -385,26 +328,22 @@ void SBSOlimpicWindow::correctSelected()
     const QJsonObject bout = QJsonDocument::fromJson(item->data(Qt::UserRole).toByteArray()).object();
     const int nomer
         = bout.value(QLatin1String(blue ? "blue" : "red")).toObject().value(QStringLiteral("nomer")).toInt();
-    const int id = nomer > 0 ? sql->rankedPerformance(category, round, nomer) : 0;
+    const int id = nomer > 0 ? boutDay->rankedPerformance(category, round, nomer) : 0;
     if (id == 0) {
         dialogs().information(this, title, QStringLiteral("У этого спортсмена ещё нет принятого результата."));
         return;
     }
     if (!databaseAnswers(this))
         return;
-    const ResultCorrection::Outcome done = correctResult(this, id, nextFromWinners);
+    const ResultCorrection::Outcome done = correctResult(this, *boutDay->corrections(), id);
     if (!done.stored) {
         if (!done.refused.isEmpty())
             dialogs().warning(this, title, done.refused);
         return;
     }
-    court->rankingChanged(category, round);
     QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);
-    if (roundComplete(category, round)) {
-        const QString protocol = writeProtocol(category, round);
-        if (!protocol.isEmpty())
-            said += QStringLiteral(" Протокол записан заново: ") + protocol;
-    }
+    if (!done.protocols.isEmpty())
+        said += QStringLiteral(" Протокол записан заново: ") + done.protocols.join(QStringLiteral(", "));
     statusBar()->showMessage(said, 30000);
     if (done.next == ResultCorrection::NextRound::Rebuilt)
         loadPerfomance(nullptr, nullptr);
@@ -417,7 +356,7 @@ void SBSOlimpicWindow::buildNextRound()
     const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
     const QString category = shown.value(QStringLiteral("category")).toString();
     const int round = shown.value(QStringLiteral("round")).toInt();
-    const QStringList winners = boutWinners(*sql, category, round);
+    const QStringList winners = boutDay->winners(category, round);
     if (winners.isEmpty())
         return; // not every bout is decided
     const QList<QPair<QString, QString>> pairs = Bout::nextPairs(winners);
@@ -453,7 +392,7 @@ void SBSOlimpicWindow::exportRanking()
         return;
     if (!chooseFolderOnce())
         return;
-    RankingTabs tabs;
+    RankingTabs tabs(court->rankings());
     const RankingTabs::Shown written = tabs.showCategory(category, [this] { return settings.directoryString(); });
     RankingTabs::report(this, written, statusBar());
 }

@@ -2,12 +2,13 @@
 
 #include "consoles/sbsolimpicwindow.h"
 
+#include "competition/boutday.h"
+#include "competition/performancerun.h"
 #include "consoles/performancetables.h"
 #include "dialogs/csvimport.h"
 #include "dialogs/operatordialogs.h"
 #include "domain/athletecsv.h"
 #include "domain/bout.h"
-#include "store/sqlrequest.h"
 #include "ui_sbsolimpicwindow.h"
 
 #include <QDebug>
@@ -49,7 +50,7 @@ bool SBSOlimpicWindow::storePairs(const QStringList &blue, const QStringList &re
     list.insert(QStringLiteral("sport2"), red.join(QLatin1Char('\n')));
     list.insert(QStringLiteral("cat"), category);
     list.insert(QStringLiteral("system"), 2);
-    if (!sql->olimpicServer(list)) {
+    if (!boutDay->addPairs(list)) {
         dialogs().warning(this, QStringLiteral("Добавление"),
                           QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));
         return false;
@@ -116,7 +117,7 @@ void SBSOlimpicWindow::deleteSelected()
     if (id == 0)
         return;
     const QString athlete = activeView->model()->index(activeView->currentIndex().row(), 6).data().toString();
-    if (sql->performanceRunning(id)) {
+    if (run->performanceRunning(id)) {
         dialogs().information(this, QStringLiteral("Удаление"),
                               QStringLiteral("Идёт выступление: сначала остановите его."));
         return;
@@ -124,7 +125,7 @@ void SBSOlimpicWindow::deleteSelected()
     if (!dialogs().confirm(this, QStringLiteral("Удаление"),
                            QStringLiteral("Снять спортсмена «%1» с пары (все его ожидающие пхумсэ)?").arg(athlete)))
         return;
-    sql->deleteWaitingAthlete(id);
+    boutDay->withdrawWaiting(id);
     tables->reload();
     loadBouts();
 }

@@ -2,7 +2,7 @@
 
 #include "competition/performancerun.h"
 #include "dialogs/operatordialogs.h"
-#include "store/sqlrequest.h"
+#include "domain/athletestatus.h"
 #include "ui_athletestatusdialog.h"
 
 #include <QPushButton>
@@ -16,7 +16,7 @@ AthleteStatusDialog::AthleteStatusDialog(const QString &athlete, const QString &
 {
     ui->setupUi(this);
     ui->athleteLabel->setText(
-        status.isEmpty() ? athlete : QStringLiteral("%1 — %2").arg(athlete, SqlRequest::statusCaption(status)));
+        status.isEmpty() ? athlete : QStringLiteral("%1 — %2").arg(athlete, AthleteStatus::caption(status)));
     ui->statusReason->setText(reason);
     if (status == QLatin1String("absent"))
         ui->statusAbsent->setChecked(true);
@@ -68,7 +68,7 @@ bool markAthlete(QWidget *parent, ZAVO::PerformanceRun *run, int id)
 {
     if (!run || id <= 0 || !databaseAnswers(parent))
         return false;
-    const QJsonObject now = SqlRequest().athleteStatus(id);
+    const QJsonObject now = run->athleteStatus(id);
     if (now.isEmpty())
         return false;
     AthleteStatusDialog dialog(now.value(QStringLiteral("athlete")).toString(),

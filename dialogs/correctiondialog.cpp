@@ -3,7 +3,6 @@
 #include "dialogs/operatordialogs.h"
 #include "domain/payloads.h"
 #include "domain/scoring.h"
-#include "store/sqlrequest.h"
 #include "ui_correctiondialog.h"
 
 #include <QDoubleSpinBox>
@@ -176,26 +175,16 @@ void CorrectionDialog::refresh()
     ui->buttonBox->button(QDialogButtonBox::Save)->setEnabled(changed && !reason().isEmpty() && !orderedBy().isEmpty());
 }
 
-ResultCorrection::Outcome correctResult(QWidget *parent, int id, const ResultCorrection::NextList &next)
+ResultCorrection::Outcome correctResult(QWidget *parent, Corrections &corrections, int id)
 {
     ResultCorrection::Outcome outcome;
-    SqlRequest sql;
-    const ResultCorrection::Athlete athlete = ResultCorrection::load(sql, id);
-    if (athlete.isEmpty()) {
-        outcome.refused = QStringLiteral("У этого спортсмена нет принятого результата: исправлять нечего.");
+    const ResultCorrection::Athlete athlete = corrections.athlete(id, &outcome.refused);
+    if (athlete.isEmpty())
         return outcome;
-    }
-    for (const ResultCorrection::Form &form : athlete.forms) {
-        if (form.gone) {
-            outcome.refused = QStringLiteral("Выступления этого результата удалены из очереди («Очистить»): его "
-                                             "оценки исправить нельзя.");
-            return outcome;
-        }
-    }
-    CorrectionDialog dialog(athlete, sql.judgeNames(), parent);
+    CorrectionDialog dialog(athlete, corrections.referees(), parent);
     if (dialogs().exec(dialog) != QDialog::Accepted)
         return outcome;
-    return ResultCorrection::apply(sql, athlete, dialog.corrected(), dialog.reason(), dialog.orderedBy(), next);
+    return corrections.apply(athlete, dialog.corrected(), dialog.reason(), dialog.orderedBy());
 }
 
 void reportNextRound(QWidget *parent, const ResultCorrection::Outcome &done)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "competition/resultcorrection.h"
+#include "competition/corrections.h"
 
 #include <QDialog>
 
@@ -43,10 +43,9 @@ private:
 };
 
 // Opens the result of ranked performance `id` for correction and stores what
-// the secretary saves; the next round is looked at by `next`. Returns what
-// was done (nothing stored when cancelled).
-ResultCorrection::Outcome correctResult(QWidget *parent, int id,
-                                        const ResultCorrection::NextList &next = ResultCorrection::cutOffNext);
+// the secretary saves through the system's `corrections`. Returns what was
+// done (nothing stored when cancelled, `refused` saying why it could not be).
+ResultCorrection::Outcome correctResult(QWidget *parent, Corrections &corrections, int id);
 // Tells the secretary what became of the next round: made again, or left
 // and no longer following the results.
 void reportNextRound(QWidget *parent, const ResultCorrection::Outcome &done);

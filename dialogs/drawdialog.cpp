@@ -1,31 +1,29 @@
 #include "dialogs/drawdialog.h"
 
+#include "competition/draws.h"
 #include "dialogs/operatordialogs.h"
 #include "domain/draw.h"
-#include "store/sqlrequest.h"
 #include "ui_drawdialog.h"
 
 #include <QJsonArray>
-#include <QSqlQuery>
 
-DrawDialog::DrawDialog(int system, QWidget *parent)
+DrawDialog::DrawDialog(Draws *courtDraws, int system, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::DrawDialog)
-    , sql(new SqlRequest)
+    , draws(courtDraws)
     , system(system)
 {
     ui->setupUi(this);
     ui->editSeed->setText(QString::number(Draw::newSeed()));
     // Flag bouts carry their poomsae in the bout itself.
     ui->groupDrawForms->setVisible(system != 3);
-    QSqlQuery forms(QStringLiteral("SELECT idphumse, phumse_name FROM phumse WHERE idphumse < 17 ORDER BY idphumse"));
-    while (forms.next()) {
-        auto *item = new QListWidgetItem(forms.value(1).toString(), ui->listDrawForms);
-        item->setData(Qt::UserRole, forms.value(0).toInt());
+    for (const auto &form : draws->forms()) {
+        auto *item = new QListWidgetItem(form.second, ui->listDrawForms);
+        item->setData(Qt::UserRole, form.first);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    ui->comboDivision->addItems(sql->drawDivisions());
+    ui->comboDivision->addItems(draws->divisions());
     ui->comboDivision->setCurrentIndex(-1);
     connect(ui->comboDivision, &QComboBox::currentTextChanged, this, &DrawDialog::loadDivision);
     connect(ui->btnNewSeed, &QPushButton::clicked, this,
@@ -34,29 +32,23 @@ DrawDialog::DrawDialog(int system, QWidget *parent)
     connect(ui->btnDrawClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->comboDrawRound, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         const QStringList key = ui->comboDrawRound->currentData().toStringList();
-        ui->textDrawResult->setPlainText(
-            key.size() == 2 ? SqlRequest::drawLine(sql->roundDraw(key.at(0), key.at(1).toInt())) : QString());
+        ui->textDrawResult->setPlainText(key.size() == 2 ? draws->line(key.at(0), key.at(1).toInt()) : QString());
     });
     loadRounds();
 }
 
 DrawDialog::~DrawDialog()
 {
-    delete sql;
     delete ui;
 }
 
 void DrawDialog::loadRounds()
 {
     ui->comboDrawRound->clear();
-    for (const QJsonValue &value : sql->boutRounds(system)) {
-        const QString category = value.toObject().value(QStringLiteral("category")).toString();
-        const int round = value.toObject().value(QStringLiteral("round")).toInt();
-        if (sql->roundStarted(category, round))
-            continue; // only rounds not yet begun can be drawn
-        ui->comboDrawRound->addItem(QStringLiteral("%1 — круг %2").arg(category).arg(round),
-                                    QStringList{category, QString::number(round)});
-    }
+    // Only rounds not yet begun can be drawn.
+    for (const auto &round : draws->undrawnRounds(system))
+        ui->comboDrawRound->addItem(QStringLiteral("%1 — круг %2").arg(round.first).arg(round.second),
+                                    QStringList{round.first, QString::number(round.second)});
 }
 
 void DrawDialog::selectRound(const QString &category, int round)
@@ -68,7 +60,7 @@ void DrawDialog::selectRound(const QString &category, int round)
 
 void DrawDialog::loadDivision(const QString &division)
 {
-    const QList<int> kept = sql->divisionForms(division);
+    const QList<int> kept = draws->divisionForms(division);
     if (kept.isEmpty())
         return; // a new division: the ticks stay for the secretary to keep
     for (int i = 0; i < ui->listDrawForms->count(); ++i) {
@@ -104,22 +96,22 @@ void DrawDialog::drawNow()
             return;
         }
         // The list is the division's from now on.
-        sql->saveDivisionForms(division, forms);
+        draws->keepDivisionForms(division, forms);
         if (ui->comboDivision->findText(division) < 0)
             ui->comboDivision->addItem(division);
     }
     const QString category = key.at(0);
     const int round = key.at(1).toInt();
-    if (!sql->roundDraw(category, round).isEmpty()
+    if (draws->drawn(category, round)
         && !dialogs().confirm(this, windowTitle(),
                               QStringLiteral("Жеребьёвка этого круга уже проводилась. Провести её заново?")))
         return;
-    const SqlRequest::DrawOutcome outcome = sql->drawRound(category, round, system, quint32(seed), division, forms);
+    const Draws::Outcome outcome = draws->draw(category, round, system, quint32(seed), division, forms);
     if (!outcome.ok) {
         dialogs().warning(this, windowTitle(), outcome.refusal);
         loadRounds();
         return;
     }
-    ui->textDrawResult->setPlainText(SqlRequest::drawLine(sql->roundDraw(category, round)));
+    ui->textDrawResult->setPlainText(draws->line(category, round));
     emit drawn(category, round);
 }

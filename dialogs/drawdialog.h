@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class SqlRequest;
+class Draws;
 
 namespace Ui {
 class DrawDialog;
@@ -18,7 +18,7 @@ class DrawDialog : public QDialog
     Q_OBJECT
 
 public:
-    DrawDialog(int system, QWidget *parent = nullptr);
+    DrawDialog(Draws *draws, int system, QWidget *parent = nullptr);
     ~DrawDialog() override;
 
     // Selects "category, round" when the list has it.
@@ -34,6 +34,6 @@ private:
     void drawNow();
 
     Ui::DrawDialog *ui;
-    SqlRequest *sql;
+    Draws *draws;
     int system;
 };

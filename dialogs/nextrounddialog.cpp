@@ -1,9 +1,8 @@
 #include "dialogs/nextrounddialog.h"
 
-#include "competition/nextround.h"
+#include "competition/cutoffday.h"
 #include "dialogs/dialog.h"
 #include "dialogs/operatordialogs.h"
-#include "store/sqlrequest.h"
 
 #include <QDebug>
 #include <QLineEdit>
@@ -12,16 +11,15 @@
 
 namespace NextRound {
 
-int run(QWidget *parent, int proposed, const QString &category, int round, QTextEdit *names, QLineEdit *categoryEdit,
-        QPushButton *add, QList<AthleteDetails> *details)
+int run(QWidget *parent, CutOffDay *day, int proposed, const QString &category, int round, QTextEdit *names,
+        QLineEdit *categoryEdit, QPushButton *add, QList<AthleteDetails> *details)
 {
     Dialog dialog(parent);
     dialog.countPerfomanceKrug(proposed);
     const int result = dialogs().exec(dialog);
     if (result == QDialog::Accepted) {
         const int count = dialog.countKrugNext();
-        SqlRequest sql;
-        const QList<AthleteDetails> next = athletes(sql, count, category, round);
+        const QList<AthleteDetails> next = day->nextRoundAthletes(count, category, round);
         names->setPlainText(AthleteDetails::names(next).join(QLatin1Char('\n')));
         if (details)
             *details = next;

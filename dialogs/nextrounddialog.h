@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class CutOffDay;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
@@ -18,7 +19,7 @@ namespace NextRound {
 // `categoryEdit` the category, `details` (when given) their entries' details.
 // Accepted or rejected, `add` is enabled.
 // Returns the dialog's result.
-int run(QWidget *parent, int proposed, const QString &category, int round, QTextEdit *names, QLineEdit *categoryEdit,
-        QPushButton *add, QList<AthleteDetails> *details = nullptr);
+int run(QWidget *parent, CutOffDay *day, int proposed, const QString &category, int round, QTextEdit *names,
+        QLineEdit *categoryEdit, QPushButton *add, QList<AthleteDetails> *details = nullptr);
 
 } // namespace NextRound

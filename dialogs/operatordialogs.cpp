@@ -1,6 +1,6 @@
 #include "dialogs/operatordialogs.h"
 
-#include "store/database.h"
+#include "competition/court.h"
 
 #include <QPushButton>
 
@@ -70,7 +70,7 @@ int OperatorDialogs::exec(QDialog &dialog)
 
 bool databaseAnswers(QWidget *parent)
 {
-    if (Database::answers())
+    if (Court::databaseAnswers())
         return true;
     dialogs().warning(parent, QStringLiteral("База данных"),
                       QStringLiteral("Нет связи с базой данных: действие не выполнено. Проверьте сервер MySQL."));

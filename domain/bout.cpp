@@ -5,6 +5,11 @@
 
 namespace Bout {
 
+QString name(const QJsonObject &bout, const char *side)
+{
+    return bout.value(QLatin1String(side)).toObject().value(QStringLiteral("name")).toString().trimmed();
+}
+
 Corner corner(const QJsonObject &bout, const char *side)
 {
     const QJsonValue v = bout.value(QLatin1String(side));

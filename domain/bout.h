@@ -24,6 +24,8 @@ struct Corner
 // A corner of a bout as SqlRequest::bouts lists it ("blue" or "red"); not
 // present when the bout has no such key.
 Corner corner(const QJsonObject &bout, const char *side);
+// The athlete of a corner, as the bout lists them.
+QString name(const QJsonObject &bout, const char *side);
 
 // Neither: both athletes are out (absent, withdrawn, disqualified): nobody goes on.
 enum class Result { Undecided, Blue, Red, Tie, Neither };

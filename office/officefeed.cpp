@@ -2,6 +2,7 @@
 
 #include "base/settingshelper.h"
 #include "competition/livefeed.h"
+#include "domain/athletestatus.h"
 #include "domain/bout.h"
 #include "domain/payloads.h"
 #include "domain/scoring.h"
@@ -301,7 +302,7 @@ bool OfficeFeed::readRounds(Court &court, QSqlQuery &query)
                              {"category", query.value(1).toString()},
                              {"round", query.value(2).toInt()},
                              {"at", timeText(court.lastResult)}};
-            const QString status = SqlRequest::statusCaption(query.value(7).toString());
+            const QString status = AthleteStatus::caption(query.value(7).toString());
             if (!status.isEmpty())
                 last.insert(QStringLiteral("status"), status);
             else if (system != 3 && !query.value(6).isNull())

@@ -1,6 +1,7 @@
 #include "screens/ekran_ocen.h"
 
 #include "base/settingshelper.h"
+#include "domain/athletestatus.h"
 #include "domain/countdown.h"
 #include "domain/payloads.h"
 #include "domain/performanceclock.h"
@@ -8,7 +9,6 @@
 #include "domain/timeformat.h"
 #include "screens/qrcode.h"
 #include "screens/screenhelpers.h"
-#include "store/sqlrequest.h"
 #include "ui_ekran_ocen.h"
 
 #include <QDebug>
@@ -604,7 +604,7 @@ void ekran_ocen::fillRankingRow(int tableRow, const QJsonObject &entry)
 {
     ++placeCounter;
     // Tied athletes share a place; one who left the round shows the status instead.
-    const QString status = SqlRequest::statusCaption(entry.value("status").toString());
+    const QString status = AthleteStatus::caption(entry.value("status").toString());
     const bool scored = entry.value("scored").toBool(true);
     const int place = entry.value("place").toInt(placeCounter);
     const QString athlete = entry.value("rang_athlethe").toString();

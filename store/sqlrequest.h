@@ -184,9 +184,6 @@ public:
     // lifted); the ranking row carries the status. In a side-by-side bout the
     // opponent's waiting performances of the bout are skipped too: a walkover.
     bool setAthleteStatus(int id, const QString &status, const QString &reason);
-    static bool knownStatus(const QString &status);
-    // «Не явился», «Снят», «Дисквалифицирован»; "" for none.
-    static QString statusCaption(const QString &status);
     // The status of performance `id`'s athlete: "status", "reason", "athlete",
     // "category", "round", "nomer", "system"; empty when the row is gone.
     QJsonObject athleteStatus(int id);
@@ -348,7 +345,9 @@ public:
     static QVariantList listingBinds(int system);
     // One performance, by id (bound), with the listings' columns.
     static QString performanceQuery();
-    static QString traditionalFormsQuery();
+    // The traditional forms of the catalogue: id and name, by id (the consoles
+    // store a form's position in this list as its id).
+    QList<QPair<int, QString>> traditionalForms();
 
 private:
     void freshQuery();

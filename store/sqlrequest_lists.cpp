@@ -232,8 +232,11 @@ QString SqlRequest::performanceQuery()
     return performanceColumns + QStringLiteral(" where idvistuplenie = ?");
 }
 
-QString SqlRequest::traditionalFormsQuery()
+QList<QPair<int, QString>> SqlRequest::traditionalForms()
 {
-    // Ordered by id: the consoles store a form's position in this list as its id.
-    return QStringLiteral("SELECT phumse_name FROM phumse where idphumse<17 ORDER BY idphumse;");
+    QList<QPair<int, QString>> forms;
+    run(QStringLiteral("SELECT idphumse, phumse_name FROM phumse WHERE idphumse < 17 ORDER BY idphumse"));
+    while (query.next())
+        forms << qMakePair(query.value(0).toInt(), query.value(1).toString());
+    return forms;
 }

@@ -2,6 +2,7 @@
 
 #include "store/sqlrequest.h"
 
+#include "domain/athletestatus.h"
 #include "store/sqlrequest_p.h"
 
 #include <QDebug>
@@ -13,23 +14,6 @@ namespace {
 // The athlete's performances of a round: the first form and every row that points back to it.
 const QString athleteRows = QStringLiteral("(idvistuplenie = ? OR vistuplenie_pred = ?)");
 } // namespace
-
-bool SqlRequest::knownStatus(const QString &status)
-{
-    return status.isEmpty() || status == QLatin1String("absent") || status == QLatin1String("withdrawn")
-           || status == QLatin1String("disqualified");
-}
-
-QString SqlRequest::statusCaption(const QString &status)
-{
-    if (status == QLatin1String("absent"))
-        return QStringLiteral("Не явился");
-    if (status == QLatin1String("withdrawn"))
-        return QStringLiteral("Снят");
-    if (status == QLatin1String("disqualified"))
-        return QStringLiteral("Дисквалифицирован");
-    return {};
-}
 
 QJsonObject SqlRequest::athleteStatus(int id)
 {
@@ -47,7 +31,7 @@ QJsonObject SqlRequest::athleteStatus(int id)
 
 bool SqlRequest::setAthleteStatus(int id, const QString &status, const QString &reason)
 {
-    if (!knownStatus(status))
+    if (!AthleteStatus::known(status))
         return false;
     // A rematch performance stands for the athlete whose ranking row it decides.
     if (const int decides = rematchOf(id))

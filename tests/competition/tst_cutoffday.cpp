@@ -126,11 +126,12 @@ void TestCutOffDay::wholeCategoryWithoutAWindow()
     CutOffDay *day = court->cutOffDay();
     QVERIFY(day);
     // The core paints nothing: what a protocol would say is handed over as values.
-    day->setProtocolWriters({[this](const QString &path, const ProtocolPdf::Round &round) {
-                                 protocols << round;
-                                 return !path.isEmpty();
-                             },
-                             {}});
+    ProtocolWriters writers;
+    writers.results = [this](const QString &path, const ProtocolPdf::Round &round) {
+        protocols << round;
+        return !path.isEmpty();
+    };
+    day->setProtocolWriters(writers);
     QSignalSpy completed(day, &CutOffDay::roundCompleted);
     QSignalSpy rematches(day, &CutOffDay::rematchNeeded);
     QSignalSpy written(day, &CutOffDay::protocolWritten);
@@ -139,8 +140,8 @@ void TestCutOffDay::wholeCategoryWithoutAWindow()
     QVERIFY(seat(3));
     QCOMPARE(day->addList(QStringLiteral("K"), {"А1", "А2", "А3", "А4", "А5"}, {}, 1, 0), CutOffDay::Listing::Added);
     QCOMPARE(day->addList(QStringLiteral(" "), {"Б1"}, {}, 1, 0), CutOffDay::Listing::Empty);
-    // А4 does not come out: the round goes on without them.
-    QVERIFY(day->setAthleteStatus(performanceOf("А4"), QStringLiteral("absent"), QString()));
+    // А4 does not come out: the round goes on without them, and ends without them.
+    QVERIFY(court->performanceRun()->setAthleteStatus(performanceOf("А4"), QStringLiteral("absent"), QString()));
 
     QVERIFY(perform(48, 58).athleteDone); // А1: 10.6
     QVERIFY(perform(45, 55).done);        // А2: 10.0
@@ -179,20 +180,20 @@ void TestCutOffDay::wholeCategoryWithoutAWindow()
     // The chief referee corrects А5's grades to the best of the round: the
     // ranking follows and the signed protocol is written again.
     QString refused;
-    const ResultCorrection::Athlete before = day->correctionOf(performanceOf("А5"), &refused);
+    Corrections *corrections = day->corrections();
+    const ResultCorrection::Athlete before = corrections->athlete(performanceOf("А5"), &refused);
     QVERIFY2(!before.isEmpty(), qPrintable(refused));
     ResultCorrection::Athlete after = before;
     for (auto &grade : after.forms.first().grades)
         grade = qMakePair(50, 60);
-    QStringList rewritten;
     const ResultCorrection::Outcome done
-        = day->correct(before, after, QStringLiteral("ошибка ввода"), QStringLiteral("Главный судья"), &rewritten);
+        = corrections->apply(before, after, QStringLiteral("ошибка ввода"), QStringLiteral("Главный судья"));
     QVERIFY(done.stored);
     QCOMPARE(ranking.size(), 1);
-    QCOMPARE(rewritten.size(), 1);
+    QCOMPARE(done.protocols.size(), 1);
     QCOMPARE(places(), (QStringList{"1 А5", "2 А1", "3 А3", "4 А2", "0 А4 Не явился"}));
     // Without a reason nothing is stored.
-    QVERIFY(!day->correct(before, after, QString(), QStringLiteral("Главный судья")).stored);
+    QVERIFY(!corrections->apply(before, after, QString(), QStringLiteral("Главный судья")).stored);
     QCOMPARE(ranking.size(), 1);
 }
 

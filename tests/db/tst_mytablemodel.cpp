@@ -83,8 +83,7 @@ void TestMyTableModel::failedLoadIsEmpty()
 {
     MyTableModel model;
     model.loadActivePerformances(columns);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SQL Error:"));
-    model.loadDataWithColumns(QStringLiteral("SELEC nothing FROM"), columns, 0);
+    model.load(std::nullopt, columns, true); // the queue could not be read
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.columnCount(), 0);
     QVERIFY(model.getRecordIds().isEmpty());
