@@ -24,8 +24,7 @@ CutOffDay::CutOffDay(ZAVO::PerformanceRun *run, QObject *parent)
     // A status that leaves nothing of the round to perform ends it as «Принято» does.
     connect(run, &ZAVO::PerformanceRun::athleteStatusChanged, this, [this](const QJsonObject &change) {
         emit athleteStatusChanged(change);
-        if (change.value(QStringLiteral("roundComplete")).toBool()
-            && change.value(QStringLiteral("system")).toInt() != 2)
+        if (change.value(QStringLiteral("roundComplete")).toBool())
             completeRound(change.value(QStringLiteral("category")).toString(),
                           change.value(QStringLiteral("round")).toInt());
     });
