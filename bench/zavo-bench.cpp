@@ -76,7 +76,7 @@ Quick runQuick(BenchCourt &court, Floor &floor, int total, int firstCategory)
             for (int j = 0; j < quickJudges; ++j)
                 q.floors << floor.sampleMs();
             waitUntil([&] { return run->state() == ZAVO::PerformanceRun::GradesComplete; });
-            run->accept();
+            court.court.cutOffDay()->accept();
             if (done + 1 == 10)
                 q.memoryAt10 = residentKiB();
         }

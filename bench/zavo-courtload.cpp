@@ -1,7 +1,7 @@
 // zavo-courtload: one court's competition through the court program without a
 // window, so that several courts can run at once (each in its own process, on
 // its own database, as at a venue): simulated judges grade over loopback, the
-// runs are started and accepted as the console does.
+// runs are started and accepted through the court's day, as the console does.
 //
 //   zavo-courtload --court N [--seconds S | --performances P] [--pace-ms M] [--hold-ms H] [--judges J]
 //
@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
                 shown.start();
                 waitUntil([&] { return shown.elapsed() >= hold; }, hold + 1000);
             }
-            run->accept();
+            court.court.cutOffDay()->accept();
             ++done;
             if (pace > 0) {
                 QElapsedTimer pause;

@@ -6,18 +6,40 @@
 
 namespace {
 
-QStringList winnersOf(SqlRequest &sql, const QString &category, int round)
+BoutDay::BoutResult resultOf(const QJsonObject &row)
+{
+    BoutDay::BoutResult b;
+    b.number = row.value(QStringLiteral("bout")).toInt();
+    b.row = row;
+    b.blue = Bout::corner(row, "blue");
+    b.red = Bout::corner(row, "red");
+    b.blueName = Bout::name(row, "blue");
+    b.redName = Bout::name(row, "red");
+    b.result = Bout::decide(b.blue, b.red);
+    b.way = Bout::decidedBy(b.blue, b.red);
+    Bout::Corner blue = b.blue;
+    Bout::Corner red = b.red;
+    blue.referee = red.referee = false;
+    b.tiedOnScores = Bout::decide(blue, red) == Bout::Result::Tie;
+    return b;
+}
+
+QList<BoutDay::BoutResult> resultsOf(SqlRequest &sql, const QString &category, int round)
+{
+    QList<BoutDay::BoutResult> list;
+    for (const QJsonValue &v : sql.bouts(category, round))
+        list << resultOf(v.toObject());
+    return list;
+}
+
+QStringList winnersOf(const QList<BoutDay::BoutResult> &bouts)
 {
     QStringList winners;
-    for (const QJsonValue &v : sql.bouts(category, round)) {
-        const QJsonObject b = v.toObject();
-        const Bout::Result result = Bout::decide(Bout::corner(b, "blue"), Bout::corner(b, "red"));
-        if (result == Bout::Result::Blue)
-            winners << Bout::name(b, "blue");
-        else if (result == Bout::Result::Red)
-            winners << Bout::name(b, "red");
-        else if (result != Bout::Result::Neither)
+    for (const BoutDay::BoutResult &b : bouts) {
+        if (b.result == Bout::Result::Undecided || b.result == Bout::Result::Tie)
             return {};
+        if (b.result != Bout::Result::Neither)
+            winners << b.winner();
     }
     return winners;
 }
@@ -27,7 +49,7 @@ QStringList winnersOf(SqlRequest &sql, const QString &category, int round)
 QStringList nextFromWinners(SqlRequest &sql, const QString &category, int round, int)
 {
     QStringList list;
-    for (const auto &pair : Bout::nextPairs(winnersOf(sql, category, round))) {
+    for (const auto &pair : Bout::nextPairs(winnersOf(resultsOf(sql, category, round)))) {
         list << pair.first;
         if (!pair.second.isEmpty())
             list << pair.second;
@@ -37,8 +59,21 @@ QStringList nextFromWinners(SqlRequest &sql, const QString &category, int round,
 
 } // namespace
 
-BoutDay::BoutDay(QObject *parent)
+QString BoutDay::BoutResult::winner() const
+{
+    return result == Bout::Result::Blue ? blueName : result == Bout::Result::Red ? redName : QString();
+}
+
+QString BoutDay::BoutResult::walkoverStatus() const
+{
+    if (way != Bout::Way::Walkover || blue.status.isEmpty() == red.status.isEmpty())
+        return {};
+    return result == Bout::Result::Blue ? red.status : result == Bout::Result::Red ? blue.status : QString();
+}
+
+BoutDay::BoutDay(ZAVO::PerformanceRun *run, QObject *parent)
     : QObject(parent)
+    , run(run)
     , sql(new SqlRequest)
     , resultCorrections(nextFromWinners, [this](ResultCorrection::Outcome &done) {
         emit rankingChanged(done.category, done.round);
@@ -48,7 +83,18 @@ BoutDay::BoutDay(QObject *parent)
                 done.protocols << protocol;
         }
     })
-{}
+{
+    qRegisterMetaType<BoutDay::BoutResult>();
+    // A status decides its bout by walkover at once, and may end the round.
+    connect(run, &ZAVO::PerformanceRun::athleteStatusChanged, this, [this](const QJsonObject &change) {
+        const QString category = change.value(QStringLiteral("category")).toString();
+        const int round = change.value(QStringLiteral("round")).toInt();
+        const BoutResult bout = boutOf(category, round, change.value(QStringLiteral("nomer")).toInt());
+        const QString protocol
+            = change.value(QStringLiteral("roundComplete")).toBool() ? writeProtocol(category, round) : QString();
+        emit athleteStatusChanged(change, bout, protocol);
+    });
+}
 
 BoutDay::~BoutDay()
 {
@@ -80,14 +126,87 @@ QJsonArray BoutDay::bouts(const QString &category, int round)
     return sql->bouts(category, round);
 }
 
-QStringList BoutDay::winners(const QString &category, int round)
+BoutDay::RoundResult BoutDay::roundResult(const QString &category, int round)
 {
-    return winnersOf(*sql, category, round);
+    RoundResult r;
+    r.bouts = resultsOf(*sql, category, round);
+    r.allDecided = !r.bouts.isEmpty();
+    for (const BoutResult &b : qAsConst(r.bouts)) {
+        if (b.result == Bout::Result::Undecided || b.result == Bout::Result::Tie)
+            r.allDecided = false;
+        else if (b.result != Bout::Result::Neither)
+            r.winners << b.winner();
+    }
+    r.nextRoundMade = sql->lastRound(category) > round;
+    return r;
 }
 
-bool BoutDay::decideByReferee(const QString &category, int round, int bout, bool blueWins)
+BoutDay::BoutResult BoutDay::boutOf(const QString &category, int round, int nomer)
 {
-    return sql->setRefereeDecision(category, round, bout, blueWins ? 2 * bout - 1 : 2 * bout);
+    const int number = (nomer + 1) / 2;
+    for (const QJsonValue &v : sql->bouts(category, round)) {
+        if (v.toObject().value(QStringLiteral("bout")).toInt() == number)
+            return resultOf(v.toObject());
+    }
+    return {};
+}
+
+QStringList BoutDay::winners(const QString &category, int round)
+{
+    return winnersOf(resultsOf(*sql, category, round));
+}
+
+BoutDay::Accepted BoutDay::accept()
+{
+    Accepted a;
+    const int nomer = run->data().nomer;
+    a.done = run->accept();
+    if (!a.done.done)
+        return a;
+    // After the athlete's last form the bout's result is known (or waits for the other corner).
+    if (a.done.athleteDone)
+        a.bout = boutOf(a.done.category, a.done.round, nomer);
+    if (a.done.roundComplete)
+        a.protocol = writeProtocol(a.done.category, a.done.round);
+    return a;
+}
+
+BoutDay::Decided BoutDay::decideByReferee(const QString &category, int round, int bout, bool blueWins)
+{
+    Decided d;
+    d.stored = sql->setRefereeDecision(category, round, bout, blueWins ? 2 * bout - 1 : 2 * bout);
+    if (!d.stored)
+        return d;
+    d.bout = boutOf(category, round, 2 * bout - 1);
+    // A protocol written when the round ended must carry the decision.
+    if (sql->roundComplete(category, round))
+        d.protocol = writeProtocol(category, round);
+    return d;
+}
+
+QList<QPair<QString, QString>> BoutDay::nextPairs(const QString &category, int round)
+{
+    return Bout::nextPairs(winners(category, round));
+}
+
+BoutDay::NextRound BoutDay::addNextRound(const QString &category, int round, const QJsonObject &forms)
+{
+    const RoundResult r = roundResult(category, round);
+    if (r.nextRoundMade)
+        return NextRound::AlreadyMade;
+    if (!r.allDecided || r.winners.size() < 2)
+        return NextRound::Undecided;
+    QStringList blue, red;
+    for (const auto &pair : Bout::nextPairs(r.winners)) {
+        blue << pair.first;
+        red << pair.second;
+    }
+    QJsonObject list = forms;
+    list.insert(QStringLiteral("sport1"), blue.join(QLatin1Char('\n')));
+    list.insert(QStringLiteral("sport2"), red.join(QLatin1Char('\n')));
+    list.insert(QStringLiteral("cat"), category);
+    list.insert(QStringLiteral("system"), 2);
+    return sql->olimpicServer(list) ? NextRound::Added : NextRound::NoDatabase;
 }
 
 bool BoutDay::roundComplete(const QString &category, int round)

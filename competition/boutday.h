@@ -2,11 +2,15 @@
 
 #include "base/settingshelper.h"
 #include "competition/corrections.h"
+#include "competition/performancerun.h"
 #include "competition/protocolwriters.h"
+#include "domain/bout.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +25,43 @@ class BoutDay : public QObject
     Q_OBJECT
 
 public:
-    explicit BoutDay(QObject *parent = nullptr);
+    // One bout of a round as its scores, the statuses and the referee decide it.
+    struct BoutResult
+    {
+        int number = 0;  // 0: no such bout
+        QJsonObject row; // as bouts() lists it
+        Bout::Corner blue;
+        Bout::Corner red;
+        QString blueName;
+        QString redName;
+        Bout::Result result = Bout::Result::Undecided;
+        Bout::Way way = Bout::Way::None;
+        bool tiedOnScores = false; // the scores alone leave it level: the referee's to give
+        // The winner's name; empty while undecided or tied, and when neither remains.
+        QString winner() const;
+        // The status of the corner that lost without performing; empty for any other result.
+        QString walkoverStatus() const;
+    };
+    // A round's bouts and what they decide.
+    struct RoundResult
+    {
+        QList<BoutResult> bouts;
+        QStringList winners; // in bout order
+        bool allDecided = false;
+        bool nextRoundMade = false; // the category already has a later round
+        bool finished() const { return allDecided && winners.size() == 1; }
+        bool nextRoundDue() const { return allDecided && winners.size() >= 2 && !nextRoundMade; }
+    };
+    // What «Принято» did: the form accepted, the athlete's bout once its last
+    // form is in, and at the round's end its signed protocol (empty: not written).
+    struct Accepted
+    {
+        ZAVO::PerformanceRun::Acceptance done;
+        BoutResult bout;
+        QString protocol;
+    };
+
+    BoutDay(ZAVO::PerformanceRun *run, QObject *parent = nullptr);
     ~BoutDay() override;
 
     void setProtocolWriters(const ProtocolWriters &writers) { protocolWriters = writers; }
@@ -39,12 +79,33 @@ public:
     QJsonArray rounds();
     // A round's bouts, each with its "blue" and "red" corner and "bout" number.
     QJsonArray bouts(const QString &category, int round);
+    // The round's bouts decided so far, its winners and whether its next round is due.
+    RoundResult roundResult(const QString &category, int round);
+    // The bout of start number `nomer` in a round.
+    BoutResult boutOf(const QString &category, int round, int nomer);
     // The winners of a round's bouts in bout order (a bout both of whose
     // athletes left has none); empty while a bout is undecided.
     QStringList winners(const QString &category, int round);
-    // The referee decides a bout the scores left tied; false when not stored.
-    bool decideByReferee(const QString &category, int round, int bout, bool blueWins);
+
+    // «Принято» on the running form.
+    Accepted accept();
+    // The referee gives a bout the scores left level. A finished round's
+    // protocol is written again with the decision. `stored` false: nothing changed.
+    struct Decided
+    {
+        bool stored = false;
+        BoutResult bout;
+        QString protocol;
+    };
+    Decided decideByReferee(const QString &category, int round, int bout, bool blueWins);
     bool roundComplete(const QString &category, int round);
+
+    // The next round pairs a decided round's winners, 1 against 2, 3 against
+    // 4 (an odd one out without an opponent).
+    QList<QPair<QString, QString>> nextPairs(const QString &category, int round);
+    enum class NextRound { Added, Undecided, AlreadyMade, NoDatabase };
+    // Stores that round with the forms of `forms` ("kolPhumse", "phum1", "phum2").
+    NextRound addNextRound(const QString &category, int round, const QJsonObject &forms);
 
     // The pair of performance `id` as the screen names it.
     QString pairOf(int id);
@@ -64,10 +125,17 @@ public:
 
 signals:
     void rankingChanged(const QString &category, int round);
+    // An athlete's status changed (as PerformanceRun reports it), with the
+    // bout it decides; a round it completed has its protocol written
+    // (`protocol`, empty when not).
+    void athleteStatusChanged(const QJsonObject &change, const BoutDay::BoutResult &bout, const QString &protocol);
 
 private:
+    ZAVO::PerformanceRun *run;
     SqlRequest *sql;
     SettingsHelper settings;
     ProtocolWriters protocolWriters;
     Corrections resultCorrections;
 };
+
+Q_DECLARE_METATYPE(BoutDay::BoutResult)

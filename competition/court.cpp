@@ -186,11 +186,11 @@ void Court::configure()
             day->setProtocolWriters(writers);
             connect(day, &CutOffDay::rankingChanged, this, &Court::rankingChanged);
         } else if (system == 2) {
-            bouts = new BoutDay(this);
+            bouts = new BoutDay(run, this);
             bouts->setProtocolWriters(writers);
             connect(bouts, &BoutDay::rankingChanged, this, &Court::rankingChanged);
         } else if (system == 3) {
-            flags = new FlagsDay(run);
+            flags = new FlagsDay(run, this);
         }
     }
     if (settings.vidInt() == 2 || run) {

@@ -1,22 +1,36 @@
 #pragma once
 
+#include "competition/performancerun.h"
+#include "domain/bout.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QObject>
 #include <QScopedPointer>
 
 class SqlRequest;
 
-namespace ZAVO {
-class PerformanceRun;
-}
-
 // The flag bouts' day on one court, without a window: bouts into the queue,
-// a bout stopped and fought again, a waiting bout removed, the results.
-class FlagsDay
+// a bout stopped and fought again, a waiting bout removed, «Принято» on the
+// flags raised, the results.
+class FlagsDay : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit FlagsDay(ZAVO::PerformanceRun *run);
-    ~FlagsDay();
+    explicit FlagsDay(ZAVO::PerformanceRun *run, QObject *parent = nullptr);
+    ~FlagsDay() override;
+
+    // «Принято» once every judge raised a flag: the majority wins, equal
+    // flags are the referee's (the bout is fought again).
+    struct Decision
+    {
+        ZAVO::PerformanceRun::Acceptance done;
+        QString sportsmen; // the bout as stored: "blue|red|forms"
+        Bout::FlagCount count;
+        Bout::Result result = Bout::Result::Undecided;
+    };
+    Decision accept();
 
     // Bouts into the queue (the athletes, the category, the form); false when
     // the database did not take them.
@@ -33,4 +47,5 @@ public:
 private:
     ZAVO::PerformanceRun *run;
     QScopedPointer<SqlRequest> sql;
+    QJsonObject flags; // the running bout's votes as read last
 };

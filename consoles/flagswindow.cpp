@@ -174,12 +174,10 @@ void FlagsWindow::resetVotes()
         ScreenHelpers::restyle(tile, QString::fromLatin1(waitingTile));
     ui->lFlagsBlue->setText(QStringLiteral("0"));
     ui->lFlagsRed->setText(QStringLiteral("0"));
-    lastGrades = {};
 }
 
 void FlagsWindow::showVotes(const QJsonObject &grades)
 {
-    lastGrades = grades;
     const Bout::FlagCount count = Bout::countFlags(grades);
     ui->lFlagsBlue->setText(QString::number(count.blue));
     ui->lFlagsRed->setText(QString::number(count.red));
@@ -223,39 +221,31 @@ void FlagsWindow::acceptBout()
 {
     if (run->state() != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
         return;
-    const QString sportsmen = run->data().sportsmen;
-    const QString bout = describeBout(sportsmen);
-    const QStringList names = run->data().sportsmen.split(QLatin1Char('|'));
-    const Bout::FlagCount count = Bout::countFlags(lastGrades);
-    const Bout::Result result = Bout::decideFlags(count);
-    int winner = 0;
-    QString text;
-    QString decision; // for the results page
-    if (result == Bout::Result::Blue) {
-        winner = 1;
-        text = QStringLiteral("Победа синего: %1 (%2:%3).").arg(names.value(0)).arg(count.blue).arg(count.red);
-        decision = QStringLiteral("Победа синего: ") + names.value(0);
-    } else if (result == Bout::Result::Red) {
-        winner = 2;
-        text = QStringLiteral("Победа красного: %1 (%2:%3).").arg(names.value(1)).arg(count.red).arg(count.blue);
-        decision = QStringLiteral("Победа красного: ") + names.value(1);
-    } else {
-        text = QStringLiteral("Поровну (%1:%2): решение рефери, перебой.").arg(count.blue).arg(count.red);
-        decision = QStringLiteral("Поровну: решение рефери");
-    }
-    const ZAVO::PerformanceRun::Acceptance done
-        = run->finish({{"winner", winner}, {"blue", count.blue}, {"red", count.red}, {"decision", decision}});
-    if (!done.done) {
-        if (done.failed)
+    const FlagsDay::Decision decided = flagsDay->accept();
+    if (!decided.done.done) {
+        if (decided.done.failed)
             dialogs().warning(this, QStringLiteral("Принято"),
                               QStringLiteral("Решение не записано: база данных не ответила. Ничего не сохранено — "
                                              "нажмите «Принято» ещё раз."));
         return;
     }
-    ui->lFlagsResult->setText(bout + QStringLiteral(" — ") + text);
+    const QStringList names = decided.sportsmen.split(QLatin1Char('|'));
+    const Bout::FlagCount &count = decided.count;
+    int winner = 0;
+    QString text;
+    if (decided.result == Bout::Result::Blue) {
+        winner = 1;
+        text = QStringLiteral("Победа синего: %1 (%2:%3).").arg(names.value(0)).arg(count.blue).arg(count.red);
+    } else if (decided.result == Bout::Result::Red) {
+        winner = 2;
+        text = QStringLiteral("Победа красного: %1 (%2:%3).").arg(names.value(1)).arg(count.red).arg(count.blue);
+    } else {
+        text = QStringLiteral("Поровну (%1:%2): решение рефери, перебой.").arg(count.blue).arg(count.red);
+    }
+    ui->lFlagsResult->setText(describeBout(decided.sportsmen) + QStringLiteral(" — ") + text);
     emit sendDecisionFlags(QJsonObject{{"winner", winner}});
-    tables->refresh(done.id);
-    appendResult(done.category, sportsmen, count);
+    tables->refresh(decided.done.id);
+    appendResult(decided.done.category, decided.sportsmen, count);
 }
 
 namespace {

@@ -84,5 +84,4 @@ private:
     QTableView *activeView = nullptr;
     QTableView *allView = nullptr;
     QVector<QLabel *> votes;
-    QJsonObject lastGrades;
 };

@@ -258,7 +258,7 @@ void SBSOlimpicWindow::connectRun()
 {
     using Run = ZAVO::PerformanceRun;
     connect(run, &Run::stateChanged, this, &SBSOlimpicWindow::applyRunState);
-    connect(run, &Run::athleteStatusChanged, this, &SBSOlimpicWindow::athleteStatusChanged);
+    connect(boutDay, &BoutDay::athleteStatusChanged, this, &SBSOlimpicWindow::athleteStatusChanged);
     connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
     connect(court, &Court::judgesReady, this, [this](const QList<int> &judges) {
         const ZAVO::PerformanceData &p = run->data();
@@ -455,7 +455,8 @@ void SBSOlimpicWindow::acceptPerformance()
         return;
     // What the acceptance is about to forget: this athlete's forms in this bout.
     const ZAVO::PerformanceData before = run->data();
-    const ZAVO::PerformanceRun::Acceptance done = run->accept();
+    const BoutDay::Accepted accepted = boutDay->accept();
+    const ZAVO::PerformanceRun::Acceptance &done = accepted.done;
     if (!done.done) {
         if (done.failed)
             warnNotAccepted(this);
@@ -491,11 +492,11 @@ void SBSOlimpicWindow::acceptPerformance()
     screen->stopTimer();
     // After the bout's last performance its winner is known.
     if (done.athleteDone)
-        showBout(done.category, done.round, before.nomer);
+        showDecision(done.category, done.round, accepted.bout);
     if (done.roundComplete) {
         showRound(done.category, done.round);
         // The protocol to sign, beside the ranking files.
-        const QString protocol = boutDay->writeProtocol(done.category, done.round);
+        const QString &protocol = accepted.protocol;
         statusBar()->showMessage(
             QStringLiteral("Круг %1 категории «%2» завершён: на вкладке «Пары» — победители и следующий круг.")
                     .arg(done.round)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/settingshelper.h"
+#include "competition/boutday.h"
 
 #include <QJsonObject>
 #include <QMainWindow>
@@ -18,7 +19,6 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class BoutDay;
 
 namespace ZAVO {
 class PerformanceRun;
@@ -87,7 +87,9 @@ private:
     void chooseCsvFile();
     void deleteSelected();
     void deleteAll();
-    void showBout(const QString &category, int round, int nomer);
+    // A bout's result on the console and the screen, then its round.
+    void showDecision(const QString &category, int round, const BoutDay::BoutResult &bout);
+    void showProtocolWritten(const QString &protocol);
     void showRound(const QString &category, int round);
     void refereeDecision(bool blueWins);
     void buildNextRound();
@@ -97,7 +99,7 @@ private:
     void exportRanking();
     void protocolOnDemand();
     // An athlete left the round (or came back): the bout, the screen, the round.
-    void athleteStatusChanged(const QJsonObject &change);
+    void athleteStatusChanged(const QJsonObject &change, const BoutDay::BoutResult &bout, const QString &protocol);
     void resetBoutView();
     void showStarted();
     void showBoutSoFar();

@@ -23,21 +23,6 @@
 
 namespace {
 enum Column { BoutNo, BlueName, BlueScore, RedName, RedScore, Winner, Columns };
-
-Bout::Corner cornerOf(const QJsonObject &bout, const char *side)
-{
-    return Bout::corner(bout, side);
-}
-
-// The result without the referee: whether the scores alone leave the bout tied.
-bool tiedOnScores(const QJsonObject &bout)
-{
-    Bout::Corner blue = cornerOf(bout, "blue");
-    Bout::Corner red = cornerOf(bout, "red");
-    blue.referee = red.referee = false;
-    return Bout::decide(blue, red) == Bout::Result::Tie;
-}
-
 } // namespace
 
 void SBSOlimpicWindow::loadBouts()
@@ -77,7 +62,7 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
     const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
     const QString cat = shown.value(QStringLiteral("category")).toString();
     const int n = shown.value(QStringLiteral("round")).toInt();
-    const QJsonArray bouts = cat.isEmpty() ? QJsonArray() : boutDay->bouts(cat, n);
+    const BoutDay::RoundResult decided = cat.isEmpty() ? BoutDay::RoundResult() : boutDay->roundResult(cat, n);
 
     QTableWidget *table = ui->boutTable;
     table->clear();
@@ -85,128 +70,91 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
     table->setHorizontalHeaderLabels({QStringLiteral("Пара"), QStringLiteral("Синий угол"), QStringLiteral("Балл"),
                                       QStringLiteral("Красный угол"), QStringLiteral("Балл"),
                                       QStringLiteral("Победитель")});
-    table->setRowCount(bouts.size());
+    table->setRowCount(decided.bouts.size());
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
-    QStringList winners;
-    bool allDecided = !bouts.isEmpty();
-    for (int row = 0; row < bouts.size(); ++row) {
-        const QJsonObject b = bouts.at(row).toObject();
-        const Bout::Corner blue = cornerOf(b, "blue");
-        const Bout::Corner red = cornerOf(b, "red");
-        const Bout::Result result = Bout::decide(blue, red);
+    for (int row = 0; row < decided.bouts.size(); ++row) {
+        const BoutDay::BoutResult &b = decided.bouts.at(row);
         auto cell = [&](int column, const QString &text) {
             auto *item = new QTableWidgetItem(text);
-            item->setData(Qt::UserRole, QJsonDocument(b).toJson(QJsonDocument::Compact));
+            item->setData(Qt::UserRole, QJsonDocument(b.row).toJson(QJsonDocument::Compact));
+            item->setData(Qt::UserRole + 1, b.tiedOnScores);
             table->setItem(row, column, item);
             return item;
         };
-        cell(BoutNo, QString::number(b.value(QStringLiteral("bout")).toInt()));
-        auto named = [&](const char *side, const Bout::Corner &c) {
-            return c.status.isEmpty()
-                       ? Bout::name(b, side)
-                       : QStringLiteral("%1 — %2").arg(Bout::name(b, side), AthleteStatus::caption(c.status));
+        cell(BoutNo, QString::number(b.number));
+        auto named = [](const QString &name, const Bout::Corner &c) {
+            return c.status.isEmpty() ? name : QStringLiteral("%1 — %2").arg(name, AthleteStatus::caption(c.status));
         };
-        cell(BlueName, named("blue", blue));
-        cell(BlueScore, blue.done ? Scoring::text(blue.total, 3) : QStringLiteral("—"));
-        cell(RedName, red.present ? named("red", red) : QStringLiteral("без соперника"));
-        cell(RedScore, red.done ? Scoring::text(red.total, 3) : QStringLiteral("—"));
-        QString winner;
-        switch (result) {
-        case Bout::Result::Blue:
-            winner = Bout::name(b, "blue");
-            winners << winner;
-            break;
-        case Bout::Result::Red:
-            winner = Bout::name(b, "red");
-            winners << winner;
-            break;
-        case Bout::Result::Tie:
+        cell(BlueName, named(b.blueName, b.blue));
+        cell(BlueScore, b.blue.done ? Scoring::text(b.blue.total, 3) : QStringLiteral("—"));
+        cell(RedName, b.red.present ? named(b.redName, b.red) : QStringLiteral("без соперника"));
+        cell(RedScore, b.red.done ? Scoring::text(b.red.total, 3) : QStringLiteral("—"));
+        QString winner = b.winner();
+        if (b.result == Bout::Result::Tie)
             winner = QStringLiteral("Равный счёт: решение рефери");
-            allDecided = false;
-            break;
-        case Bout::Result::Undecided:
-            allDecided = false;
-            break;
-        case Bout::Result::Neither:
+        else if (b.result == Bout::Result::Neither)
             winner = QStringLiteral("Оба выбыли: победителя нет");
-            break;
-        }
-        if (Bout::decidedBy(blue, red) == Bout::Way::Walkover && blue.status.isEmpty() != red.status.isEmpty())
+        if (!b.walkoverStatus().isEmpty())
             winner += QStringLiteral(" (без выступления соперника)");
-        if (result != Bout::Result::Undecided && result != Bout::Result::Tie && tiedOnScores(b))
+        if (b.result != Bout::Result::Undecided && b.result != Bout::Result::Tie && b.tiedOnScores)
             winner += QStringLiteral(" (решение рефери)");
         QTableWidgetItem *w = cell(Winner, winner);
-        if (result == Bout::Result::Tie)
+        if (b.result == Bout::Result::Tie)
             w->setForeground(Qt::red);
         QFont bold = table->font();
         bold.setBold(true);
-        if (result == Bout::Result::Blue)
+        if (b.result == Bout::Result::Blue)
             table->item(row, BlueName)->setFont(bold);
-        if (result == Bout::Result::Red)
+        if (b.result == Bout::Result::Red)
             table->item(row, RedName)->setFont(bold);
     }
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    bool later = false;
-    for (int i = 0; i < ui->boutRound->count(); ++i) {
-        const QJsonObject r = ui->boutRound->itemData(i).toJsonObject();
-        later = later
-                || (r.value(QStringLiteral("category")).toString() == cat
-                    && r.value(QStringLiteral("round")).toInt() > n);
-    }
-    ui->btnNextRoundOlimp->setEnabled(allDecided && winners.size() >= 2 && !later);
+    ui->btnNextRoundOlimp->setEnabled(decided.nextRoundDue());
     ui->btnExportOlimp->setEnabled(!cat.isEmpty());
     ui->btnProtocolOlimp->setEnabled(!cat.isEmpty());
     ui->btnRefereeBlue->setEnabled(false);
     ui->btnRefereeRed->setEnabled(false);
-    if (allDecided && winners.size() == 1)
-        ui->lBoutNote->setText(QStringLiteral("Категория завершена: победитель — %1.").arg(winners.first()));
-    else if (allDecided && later)
+    if (decided.finished())
+        ui->lBoutNote->setText(QStringLiteral("Категория завершена: победитель — %1.").arg(decided.winners.first()));
+    else if (decided.allDecided && decided.nextRoundMade)
         ui->lBoutNote->setText(QStringLiteral("Следующий круг уже составлен."));
-    else if (allDecided)
+    else if (decided.allDecided)
         ui->lBoutNote->setText(QStringLiteral("Все пары решены: можно составить следующий круг."));
     else
         ui->lBoutNote->clear();
     disconnect(table, &QTableWidget::currentCellChanged, this, nullptr);
     connect(table, &QTableWidget::currentCellChanged, this, [this](int row) {
         const QTableWidgetItem *item = ui->boutTable->item(row, BoutNo);
-        const bool tie = item && tiedOnScores(QJsonDocument::fromJson(item->data(Qt::UserRole).toByteArray()).object());
+        const bool tie = item && item->data(Qt::UserRole + 1).toBool();
         ui->btnRefereeBlue->setEnabled(tie);
         ui->btnRefereeRed->setEnabled(tie);
     });
 }
 
-void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
+void SBSOlimpicWindow::showDecision(const QString &category, int round, const BoutDay::BoutResult &b)
 {
-    const int number = (nomer + 1) / 2;
-    for (const QJsonValue &v : boutDay->bouts(category, round)) {
-        const QJsonObject b = v.toObject();
-        if (b.value(QStringLiteral("bout")).toInt() != number)
-            continue;
-        const Bout::Result result = Bout::decide(cornerOf(b, "blue"), cornerOf(b, "red"));
-        if (result == Bout::Result::Undecided)
-            break;
+    const int number = b.number;
+    if (number > 0 && b.result != Bout::Result::Undecided) {
         int winner = 0;
         QString text;
-        if (result == Bout::Result::Blue) {
+        if (b.result == Bout::Result::Blue) {
             winner = 1;
-            text = QStringLiteral("Пара %1: победа синего угла — %2.").arg(number).arg(Bout::name(b, "blue"));
-        } else if (result == Bout::Result::Red) {
+            text = QStringLiteral("Пара %1: победа синего угла — %2.").arg(number).arg(b.blueName);
+        } else if (b.result == Bout::Result::Red) {
             winner = 2;
-            text = QStringLiteral("Пара %1: победа красного угла — %2.").arg(number).arg(Bout::name(b, "red"));
-        } else if (result == Bout::Result::Neither) {
+            text = QStringLiteral("Пара %1: победа красного угла — %2.").arg(number).arg(b.redName);
+        } else if (b.result == Bout::Result::Neither) {
             text = QStringLiteral("Пара %1: оба спортсмена выбыли, победителя нет.").arg(number);
         } else {
             text = QStringLiteral("Пара %1: равный счёт. Решение за рефери (вкладка «Пары»).").arg(number);
         }
-        const Bout::Corner blue = cornerOf(b, "blue");
-        const Bout::Corner red = cornerOf(b, "red");
-        const bool walkover = !blue.status.isEmpty() || !red.status.isEmpty();
+        const bool walkover = !b.blue.status.isEmpty() || !b.red.status.isEmpty();
+        const QString loserStatus = winner == 1 ? b.red.status : b.blue.status;
         if (walkover && winner != 0)
-            text += QStringLiteral(" Без выступления соперника (%1).")
-                        .arg(AthleteStatus::caption(winner == 1 ? red.status : blue.status));
+            text += QStringLiteral(" Без выступления соперника (%1).").arg(AthleteStatus::caption(loserStatus));
         // The corners and the screen show one bout: a decision of another
         // bout (a tie settled later) must not land under its athletes. A
         // walkover between performances takes the screen: its bout is never
@@ -216,8 +164,8 @@ void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
         if (takeScreen) {
             resetBoutView();
             shownBout = thisBout;
-            ui->lBlueName->setText(QStringLiteral("Синий угол — ") + Bout::name(b, "blue"));
-            ui->lRedName->setText(QStringLiteral("Красный угол — ") + Bout::name(b, "red"));
+            ui->lBlueName->setText(QStringLiteral("Синий угол — ") + b.blueName);
+            ui->lRedName->setText(QStringLiteral("Красный угол — ") + b.redName);
         }
         if (thisBout == shownBout)
             ui->lWinner->setText(text);
@@ -228,17 +176,23 @@ void SBSOlimpicWindow::showBout(const QString &category, int round, int nomer)
         // A walkover is shown with its pair: that bout may never have been on the screen.
         if (takeScreen) {
             // The screen names the pair and the winner already: the hall reads why.
-            decision.insert(QStringLiteral("walkover"),
-                            winner == 0 ? QStringLiteral("Оба спортсмена выбыли: победителя нет")
-                                        : QStringLiteral("Победа без выступления соперника (%1)")
-                                              .arg(AthleteStatus::caption(winner == 1 ? red.status : blue.status)));
-            decision.insert(QStringLiteral("blueName"), Bout::name(b, "blue"));
-            decision.insert(QStringLiteral("redName"), Bout::name(b, "red"));
+            decision.insert(
+                QStringLiteral("walkover"),
+                winner == 0
+                    ? QStringLiteral("Оба спортсмена выбыли: победителя нет")
+                    : QStringLiteral("Победа без выступления соперника (%1)").arg(AthleteStatus::caption(loserStatus)));
+            decision.insert(QStringLiteral("blueName"), b.blueName);
+            decision.insert(QStringLiteral("redName"), b.redName);
         }
         emit sendDecisionOlimp(decision);
-        break;
     }
     showRound(category, round);
+}
+
+void SBSOlimpicWindow::showProtocolWritten(const QString &protocol)
+{
+    if (!protocol.isEmpty())
+        statusBar()->showMessage(QStringLiteral("Протокол записан: ") + protocol, 30000);
 }
 
 void SBSOlimpicWindow::refereeDecision(bool blueWins)
@@ -258,31 +212,23 @@ void SBSOlimpicWindow::refereeDecision(bool blueWins)
                                .arg(blueWins ? QStringLiteral("синего угла") : QStringLiteral("красного угла"))
                                .arg(name)))
         return;
-    if (!boutDay->decideByReferee(category, round, bout, blueWins)) {
+    const BoutDay::Decided decided = boutDay->decideByReferee(category, round, bout, blueWins);
+    if (!decided.stored) {
         dialogs().warning(this, QStringLiteral("Решение рефери"),
                           QStringLiteral("Решение не сохранено: нет связи с базой данных!"));
         return;
     }
-    showBout(category, round, 2 * bout - 1);
-    // A protocol written when the round ended must carry the decision.
-    if (boutDay->roundComplete(category, round)) {
-        const QString protocol = boutDay->writeProtocol(category, round);
-        if (!protocol.isEmpty())
-            statusBar()->showMessage(QStringLiteral("Протокол записан: ") + protocol, 30000);
-    }
+    showDecision(category, round, decided.bout);
+    showProtocolWritten(decided.protocol);
 }
 
-void SBSOlimpicWindow::athleteStatusChanged(const QJsonObject &change)
+void SBSOlimpicWindow::athleteStatusChanged(const QJsonObject &change, const BoutDay::BoutResult &bout,
+                                            const QString &protocol)
 {
-    const QString category = change.value(QStringLiteral("category")).toString();
-    const int round = change.value(QStringLiteral("round")).toInt();
     tables->reload();
-    showBout(category, round, change.value(QStringLiteral("nomer")).toInt());
-    if (change.value(QStringLiteral("roundComplete")).toBool()) {
-        const QString protocol = boutDay->writeProtocol(category, round);
-        if (!protocol.isEmpty())
-            statusBar()->showMessage(QStringLiteral("Протокол записан: ") + protocol, 30000);
-    }
+    showDecision(change.value(QStringLiteral("category")).toString(), change.value(QStringLiteral("round")).toInt(),
+                 bout);
+    showProtocolWritten(protocol);
 }
 
 bool SBSOlimpicWindow::chooseFolderOnce()
@@ -356,14 +302,11 @@ void SBSOlimpicWindow::buildNextRound()
     const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
     const QString category = shown.value(QStringLiteral("category")).toString();
     const int round = shown.value(QStringLiteral("round")).toInt();
-    const QStringList winners = boutDay->winners(category, round);
-    if (winners.isEmpty())
+    const QList<QPair<QString, QString>> pairs = boutDay->nextPairs(category, round);
+    if (pairs.isEmpty())
         return; // not every bout is decided
-    const QList<QPair<QString, QString>> pairs = Bout::nextPairs(winners);
-    QStringList blue, red, listing;
+    QStringList listing;
     for (int i = 0; i < pairs.size(); ++i) {
-        blue << pairs.at(i).first;
-        red << pairs.at(i).second;
         listing << (pairs.at(i).second.isEmpty()
                         ? QStringLiteral("%1. %2 — без соперника: выступает один и проходит дальше")
                               .arg(i + 1)
@@ -378,8 +321,19 @@ void SBSOlimpicWindow::buildNextRound()
                                .arg(round + 1)
                                .arg(category, forms, listing.join(QLatin1Char('\n')))))
         return;
-    if (!storePairs(blue, red, category, false))
+    switch (boutDay->addNextRound(category, round, formChoice())) {
+    case BoutDay::NextRound::Added:
+        break;
+    case BoutDay::NextRound::NoDatabase:
+        dialogs().warning(this, QStringLiteral("Добавление"),
+                          QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));
         return;
+    case BoutDay::NextRound::Undecided:
+    case BoutDay::NextRound::AlreadyMade:
+        loadBouts();
+        return;
+    }
+    tables->reload();
     showRound(category, round + 1);
     statusBar()->showMessage(QStringLiteral("Круг %1 категории «%2» добавлен в очередь.").arg(round + 1).arg(category),
                              30000);

@@ -2,11 +2,9 @@
 #include "base/startup.h"
 #include "competition/court.h"
 #include "competition/cutoffday.h"
-#include "competition/judgeseats.h"
 #include "competition/performancerun.h"
-#include "server/servertcp.h"
+#include "tests/support/headlessjudges.h"
 #include "tests/support/testsupport.h"
-#include "tools/terminalclient.h"
 
 #include <QLoggingCategory>
 #include <QSettings>
@@ -30,14 +28,13 @@ private slots:
     void wholeCategoryWithoutAWindow();
 
 private:
-    bool seat(int judges);
     // Starts the head of the queue, every judge grades it, and it is accepted.
     ZAVO::PerformanceRun::Acceptance perform(int accuracy, int presentation);
     int performanceOf(const QString &athlete);
 
     QScopedPointer<TestSupport::IsolatedStore> store;
     Court *court = nullptr;
-    QList<TerminalClient *> terminals;
+    TestSupport::HeadlessJudges *judges = nullptr;
     QList<ProtocolPdf::Round> protocols; // what the writer was given, in order
 };
 
@@ -67,46 +64,15 @@ void TestCutOffDay::init()
 
 void TestCutOffDay::cleanup()
 {
-    qDeleteAll(terminals);
-    terminals.clear();
+    delete judges;
+    judges = nullptr;
     delete court;
     court = nullptr;
 }
 
-bool TestCutOffDay::seat(int judges)
-{
-    for (int n = 1; n <= judges; ++n) {
-        auto *terminal = new TerminalClient(QStringLiteral("pult%1").arg(n));
-        terminals << terminal;
-        if (!terminal->connectToServer(QStringLiteral("127.0.0.1"), court->terminalServer()->serverPort()))
-            return false;
-        terminal->announceJudge();
-        JudgeSeats *seats = court->judgeSeats();
-        const QString name = terminal->name();
-        if (!waitUntil([&] {
-                for (const auto &p : seats->pending())
-                    if (p.second == name)
-                        return true;
-                return false;
-            }))
-            return false;
-        if (seats->seatPending(name, n) != JudgeSeats::Seating::Seated
-            || !waitUntil([&] { return terminal->judgeNumber() == n; }))
-            return false;
-    }
-    return true;
-}
-
 ZAVO::PerformanceRun::Acceptance TestCutOffDay::perform(int accuracy, int presentation)
 {
-    ZAVO::PerformanceRun *run = court->performanceRun();
-    TerminalClient::GradePlan plan;
-    plan.enabled = true;
-    plan.accuracyMin = plan.accuracyMax = accuracy;
-    plan.presentationMin = plan.presentationMax = presentation;
-    for (TerminalClient *t : terminals)
-        t->setGradePlan(plan);
-    if (!run->start() || !waitUntil([run] { return run->state() == ZAVO::PerformanceRun::GradesComplete; }))
+    if (!judges->grade(accuracy, presentation))
         return {};
     return court->cutOffDay()->accept();
 }
@@ -137,7 +103,8 @@ void TestCutOffDay::wholeCategoryWithoutAWindow()
     QSignalSpy written(day, &CutOffDay::protocolWritten);
     QSignalSpy ranking(day, &CutOffDay::rankingChanged);
 
-    QVERIFY(seat(3));
+    judges = new TestSupport::HeadlessJudges(court);
+    QVERIFY(judges->seat(3));
     QCOMPARE(day->addList(QStringLiteral("K"), {"А1", "А2", "А3", "А4", "А5"}, {}, 1, 0), CutOffDay::Listing::Added);
     QCOMPARE(day->addList(QStringLiteral(" "), {"Б1"}, {}, 1, 0), CutOffDay::Listing::Empty);
     // А4 does not come out: the round goes on without them, and ends without them.
