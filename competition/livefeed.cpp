@@ -29,7 +29,9 @@ LiveFeed::LiveFeed(LiveResults *results, QObject *parent)
     , results(results)
     , sql(new SqlRequest)
     , timer(new QTimer(this))
+    , reader(new RankingReader(this))
 {
+    connect(reader, &RankingReader::batchRead, this, &LiveFeed::batchRead);
     timer->setSingleShot(true);
     // Changes within this time go out as one snapshot: a burst of grades
     // wakes the phones once, and never on the way of the echo to the judges.
@@ -108,6 +110,7 @@ void LiveFeed::refreshAll()
                         {"judges", judges}};
     medalRule = settings.medalRule();
     medalsChanged = true;
+    readerFailed = false;
     // The rankings are read the way the system reads them: they are built
     // again only when it changed (or at the start), not when the secretary
     // sends the settings with another number of judges.
@@ -115,6 +118,7 @@ void LiveFeed::refreshAll()
         builtOnce = true;
         knownRounds.clear();
         roundsToBuild.clear();
+        forgetReading();
         rankingsChanged.clear();
         resetRankings = true;
         standings.clear();
@@ -135,7 +139,7 @@ void LiveFeed::checkMedals()
     if (medalsToCheck.isEmpty())
         return;
     // A category whose rounds are still to be read at the start is looked at once they are.
-    QSet<QString> waiting;
+    QSet<QString> waiting = categoriesReading;
     for (const QPair<QString, int> &r : qAsConst(roundsToBuild))
         waiting.insert(r.first);
     for (auto it = medalsToCheck.begin(); it != medalsToCheck.end();) {
@@ -147,16 +151,69 @@ void LiveFeed::checkMedals()
         it = medalsToCheck.erase(it);
         bool finished = false;
         const QList<Medals::Placed> standing = sql->categoryStanding(category, &finished);
-        if (finished) {
-            if (!finishedOrder.contains(category))
-                finishedOrder << category;
-            standings.insert(category, standing);
-            medalsChanged = true;
-        } else if (standings.remove(category) > 0) {
-            finishedOrder.removeAll(category);
-            medalsChanged = true;
-        }
+        applyStanding(category, finished, standing);
     }
+}
+
+void LiveFeed::applyStanding(const QString &category, bool finished, const QList<Medals::Placed> &standing)
+{
+    if (finished) {
+        if (!finishedOrder.contains(category))
+            finishedOrder << category;
+        standings.insert(category, standing);
+        medalsChanged = true;
+    } else if (standings.remove(category) > 0) {
+        finishedOrder.removeAll(category);
+        medalsChanged = true;
+    }
+}
+
+void LiveFeed::readRounds()
+{
+    if (readerBusy || roundsToBuild.isEmpty())
+        return;
+    readerBusy = true;
+    ++readGeneration;
+    for (const QPair<QString, int> &r : qAsConst(roundsToBuild)) {
+        roundsAsked.insert(LiveResults::rankingKey(r.first, r.second), r);
+        categoriesReading.insert(r.first);
+    }
+    reader->read(roundsToBuild, system, readGeneration);
+    roundsToBuild.clear();
+}
+
+void LiveFeed::batchRead(const RankingReader::Batch &batch)
+{
+    if (batch.generation != readGeneration || !readerBusy)
+        return; // asked before the rankings were reset
+    for (auto it = batch.rankings.cbegin(); it != batch.rankings.cend(); ++it) {
+        roundsAsked.remove(it.key());
+        if (!builtHere.contains(it.key()))
+            rankingsChanged.insert(it.key(), it.value());
+    }
+    for (auto it = batch.standings.cbegin(); it != batch.standings.cend(); ++it) {
+        categoriesReading.remove(it.key());
+        // A category built here since is looked at here, with what it is now.
+        if (!medalsToCheck.contains(it.key()))
+            applyStanding(it.key(), it->finished, it->placed);
+    }
+    if (batch.last) {
+        // What the reader could not read (no connection, say) is built here, a round at a time.
+        readerFailed = !roundsAsked.isEmpty();
+        for (const QPair<QString, int> &r : qAsConst(roundsAsked))
+            roundsToBuild.append(r);
+        forgetReading();
+    }
+    schedule();
+}
+
+void LiveFeed::forgetReading()
+{
+    ++readGeneration;
+    readerBusy = false;
+    roundsAsked.clear();
+    categoriesReading.clear();
+    builtHere.clear();
 }
 
 QJsonObject LiveFeed::medalsDocument() const
@@ -269,6 +326,8 @@ void LiveFeed::finished(const QJsonObject &decision)
 QJsonObject LiveFeed::buildRanking(const QString &category, int round)
 {
     medalsToCheck.insert(category);
+    if (readerBusy)
+        builtHere.insert(LiveResults::rankingKey(category, round));
     return rankingDocument(*sql, category, round, system);
 }
 
@@ -406,6 +465,7 @@ void LiveFeed::publish()
         if (!(knownRounds - presentKeys).isEmpty()) {
             knownRounds.clear();
             roundsToBuild.clear();
+            forgetReading();
             rankingsChanged.clear();
             resetRankings = true;
             standings.clear();
@@ -423,7 +483,10 @@ void LiveFeed::publish()
             list.append(QJsonObject{{"category", it.key()}, {"rounds", it.value()}});
         categories = QJsonObject{{"categories", list}};
     }
-    // A long day's rankings are built a few rounds per turn of the event loop.
+    // A long day's rankings are read off this thread; should the reader fail
+    // them, they are built here a few rounds per turn of the event loop.
+    if (roundsToBuild.size() > roundsPerTurn && !readerFailed)
+        readRounds();
     for (int i = 0; i < roundsPerTurn && !roundsToBuild.isEmpty(); ++i) {
         const QPair<QString, int> r = roundsToBuild.takeFirst();
         rankingsChanged.insert(LiveResults::rankingKey(r.first, r.second), buildRanking(r.first, r.second));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "competition/rankingreader.h"
 #include "domain/medals.h"
 #include "server/liveresults.h"
 
@@ -66,6 +67,13 @@ private:
     // The medals of the categories whose rankings changed: a category that
     // finished gets its standing, one that opened again loses it.
     void checkMedals();
+    // A category's standing as it now is: finished (with its places) or not.
+    void applyStanding(const QString &category, bool finished, const QList<Medals::Placed> &standing);
+    // The rounds to build go to the reader, all at once.
+    void readRounds();
+    void batchRead(const RankingReader::Batch &batch);
+    // Whatever the reader is reading now is forgotten.
+    void forgetReading();
     QJsonObject medalsDocument() const;
     void started(const QJsonObject &performance);
     void gradesRead(const QJsonObject &grades);
@@ -89,6 +97,15 @@ private:
     bool categoriesDirty = true; // lists were added or deleted
     QSet<QString> knownRounds;
     QList<QPair<QString, int>> roundsToBuild;
+    // The earlier rounds are read off this thread; while they are, a round
+    // built here (an acceptance) wins over the reader's older copy.
+    RankingReader *reader;
+    int readGeneration = 0;
+    bool readerBusy = false;
+    bool readerFailed = false;
+    QHash<QString, QPair<QString, int>> roundsAsked; // by ranking key, until read
+    QSet<QString> categoriesReading;
+    QSet<QString> builtHere;
     QHash<QString, QJsonObject> rankingsChanged;
     bool resetRankings = true;
     bool builtOnce = false;

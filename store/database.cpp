@@ -51,7 +51,7 @@ bool Database::connDataPult(const DbConfig &config)
     db.setConnectOptions(options);
     const bool ok = db.open();
     if (ok) {
-        useFourByteText();
+        useFourByteText(db);
         qWarning().noquote() << "Connected" << (config.socket.isEmpty() ? config.host : config.socket);
     } else {
         // The driver's text names user and host, never the password.
@@ -71,17 +71,47 @@ bool Database::answers()
     const qlonglong id = query.value(0).toLongLong();
     if (id != session) {
         session = id;
-        useFourByteText();
+        useFourByteText(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
     }
     return true;
 }
 
-void Database::useFourByteText()
+void Database::useFourByteText(const QSqlDatabase &connection)
 {
     // The driver picks 3-byte "utf8" when the client library reports an old
     // version number, as MariaDB's does.
-    QSqlQuery(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false))
-        .exec(QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_bin"));
+    QSqlQuery(connection).exec(QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_bin"));
+}
+
+bool Database::openConnection(const QString &name)
+{
+    const DbConfig config = currentConfig();
+    QSqlDatabase extra = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+    extra.setDatabaseName(config.databaseName);
+    extra.setHostName(config.host);
+    extra.setUserName(config.user);
+    extra.setPassword(config.password);
+    extra.setPort(config.port);
+    QString options
+        = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+              .arg(timeoutSeconds);
+    if (!config.socket.isEmpty() && !config.socket.contains(QLatin1Char(';')))
+        options += QStringLiteral(";UNIX_SOCKET=") + config.socket;
+    extra.setConnectOptions(options);
+    if (!extra.open()) {
+        qWarning().noquote() << "Database: a reading connection failed:" << extra.lastError().text();
+        return false;
+    }
+    useFourByteText(extra);
+    return true;
+}
+
+void Database::closeConnection(const QString &name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
 }
 
 void Database::discData()

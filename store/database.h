@@ -16,6 +16,12 @@ public:
     bool connDataPult(const DbConfig &config);
     void discData();
 
+    // A connection of the calling thread, named `name`, to where the default
+    // connection was last opened, with its options: for reading off the
+    // event loop's thread. Closed by closeConnection on the same thread.
+    static bool openConnection(const QString &name);
+    static void closeConnection(const QString &name);
+
     // Seconds a connect, read or write may take before it counts as failed.
     static constexpr int timeoutSeconds = 3;
     // Whether the default connection answers now (at most the time-out; at
@@ -38,7 +44,7 @@ public:
     static quint64 generation();
 
 private:
-    static void useFourByteText();
+    static void useFourByteText(const QSqlDatabase &connection);
 
     QSqlDatabase db;
 };

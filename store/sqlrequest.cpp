@@ -13,7 +13,15 @@
 
 using namespace SqlText;
 
-SqlRequest::SqlRequest() = default;
+SqlRequest::SqlRequest()
+    : connectionName(QString::fromLatin1(QSqlDatabase::defaultConnection))
+{}
+
+SqlRequest::SqlRequest(const QString &connection)
+    : connectionName(connection)
+    , connected(true)
+    , query(QSqlDatabase::database(connection, false))
+{}
 
 SqlRequest::~SqlRequest()
 {
@@ -36,7 +44,7 @@ void SqlRequest::discDB()
 
 bool SqlRequest::isConnected() const
 {
-    return connected && QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false).isOpen();
+    return connected && QSqlDatabase::database(connectionName, false).isOpen();
 }
 
 void SqlRequest::freshQuery()
@@ -44,7 +52,7 @@ void SqlRequest::freshQuery()
     // A query is tied to the connection that exists when it is made. Requests
     // are often created before the window opens the database (the results
     // page's feed is), so every statement takes the connection open now.
-    query = QSqlQuery(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+    query = QSqlQuery(QSqlDatabase::database(connectionName, false));
 }
 
 bool SqlRequest::run(const QString &sql, const QVariantList &binds)
@@ -68,7 +76,7 @@ bool SqlRequest::runPrepared(const QString &sql, const QVariantList &binds)
         cached = prepared.end();
     }
     if (cached == prepared.end()) {
-        query = QSqlQuery(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+        query = QSqlQuery(QSqlDatabase::database(connectionName, false));
         if (!query.prepare(sql)) {
             if (Database::lostConnection(query.lastError()))
                 Database::setDown(true);

@@ -25,6 +25,8 @@ class SqlRequest
 {
 public:
     SqlRequest();
+    // On connection `connection` of the calling thread (Database::openConnection), for reading.
+    explicit SqlRequest(const QString &connection);
     ~SqlRequest();
     SqlRequest(const SqlRequest &) = delete;
     SqlRequest &operator=(const SqlRequest &) = delete;
@@ -360,6 +362,7 @@ private:
     int storeGrade(const QJsonObject &message, const char *idKey, const char *accuracyKey, const char *presentationKey);
     bool insertPerformance(const QVariantList &values, const AthleteDetails &details = {});
 
+    QString connectionName;
     bool connected = false;
     bool failed = false;
     Database *database = nullptr;

@@ -15,6 +15,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTextEdit>
 #include <QtTest>
@@ -42,6 +44,7 @@ private slots:
     void portHeldByAnotherCopy();
     void boutWinnersGoOn();
     void deletedRoundsLeaveThePage();
+    void earlierRoundsReadAtStart();
     void slowRequestIsCut();
     void oneAddressHoldsFew();
     void unreadStreamIsDropped();
@@ -281,6 +284,60 @@ void TestLiveResults::deletedRoundsLeaveThePage()
     court->click("delPerfomance");
     QTRY_COMPARE(get("/api/categories").json().value("categories").toArray().size(), 0);
     QTRY_COMPARE(get(ranking).status, 404);
+}
+
+// A court started on a database holding earlier finished categories: every
+// round's ranking and the medals reach the page while the court serves
+// judges, and a round accepted now is the one shown.
+void TestLiveResults::earlierRoundsReadAtStart()
+{
+    delete court;
+    court = nullptr;
+    const int categories = 30;
+    QSqlQuery insert;
+    for (int c = 1; c <= categories; ++c) {
+        for (int a = 1; a <= 4; ++a) {
+            const int id = c * 10 + a;
+            const QString category = QStringLiteral("Вчера %1").arg(c);
+            const QString athlete = QStringLiteral("Спортсмен %1-%2").arg(c).arg(a);
+            QVERIFY(insert.prepare(
+                "INSERT INTO vistuplenie (idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, vistuplenie_activno, "
+                "vistuplenie_zaversheno, vistuplenie_sportsmen, phumse_idphumse, vistuplenie_kategoria, "
+                "vistuplenie_pred, vistuplenie_krugNomer, vistuplenie_count, vistuplenie_sort, vistuplenie_system) "
+                "VALUES (?, ?, 1, 0, 1, ?, 2, ?, 0, 1, 1, ?, 1)"));
+            for (const QVariant &v : QVariantList{id, a, athlete, category, id})
+                insert.addBindValue(v);
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+            QVERIFY(insert.prepare("INSERT INTO rang (vistuplenie_idvistuplenie, rang_tot1, rang_tot2, rang_tot, "
+                                   "rang_vistplenie_pred, rang_sumteh, rang_sumpres, rang_sumobsh, rang_category, "
+                                   "rang_athlethe_nomer, rang_athlethe, rang_tekKrug) "
+                                   "VALUES (?, ?, 0, ?, 0, 3500, 4500, 600, ?, ?, ?, 1)"));
+            for (const QVariant &v : QVariantList{id, 9000 - a * 100, 9000 - a * 100, category, a, athlete})
+                insert.addBindValue(v);
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+    }
+    court = new TestCourt(3);
+    QVERIFY(court->seatJudges(TestCourt::fixed(38, 56)));
+    court->addAthletes(QStringLiteral("Сегодня"), {QStringLiteral("Ким")}, 1);
+    court->click("start");
+    QTRY_VERIFY(court->button("prinat")->isEnabled());
+    court->click("prinat");
+    auto rows = [this](const QString &category) {
+        return get("/api/ranking?category=" + QUrl::toPercentEncoding(category) + "&round=1")
+            .json()
+            .value("rows")
+            .toArray();
+    };
+    QTRY_COMPARE(rows(QStringLiteral("Сегодня")).size(), 1);
+    QCOMPARE(rows(QStringLiteral("Сегодня")).at(0).toObject().value("total").toString(), QStringLiteral("9.400"));
+    for (int c = 1; c <= categories; ++c) {
+        QJsonArray earlier;
+        QTRY_COMPARE((earlier = rows(QStringLiteral("Вчера %1").arg(c))).size(), 4);
+        QCOMPARE(earlier.at(0).toObject().value("athlete").toString(), QStringLiteral("Спортсмен %1-1").arg(c));
+    }
+    // Every earlier category is finished, and so is today's one-athlete final.
+    QTRY_COMPARE(get("/api/medals").json().value("categories").toArray().size(), categories + 1);
 }
 
 void TestLiveResults::slowRequestIsCut()
