@@ -1,6 +1,7 @@
 #include "competition/flagsday.h"
 
 #include "competition/performancerun.h"
+#include "store/graderepository.h"
 #include "store/sqlrequest.h"
 
 FlagsDay::FlagsDay(ZAVO::PerformanceRun *run, QObject *parent)
@@ -49,7 +50,7 @@ int FlagsDay::stop()
     run->stop();
     flags = {};
     if (id != 0)
-        sql->deleteGrades(id);
+        GradeRepository().removeAll(id);
     return id;
 }
 

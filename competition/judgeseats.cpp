@@ -2,6 +2,7 @@
 
 #include "competition/performancerun.h"
 #include "server/protocol.h"
+#include "store/graderepository.h"
 #include "store/sqlrequest.h"
 
 #include <QDebug>
@@ -171,7 +172,7 @@ void JudgeSeats::showCardHolders(int idPerformance)
 
 void JudgeSeats::lookUpCardHolders()
 {
-    const QMap<int, QString> names = sql->cardHolders(holderPerformance);
+    const QMap<int, QString> names = GradeRepository().cardHolders(holderPerformance);
     for (auto it = names.cbegin(); it != names.cend(); ++it) {
         if (holders.value(it.key()) == it.value() || !seatedDevice.contains(it.key()))
             continue;

@@ -97,7 +97,7 @@ bool PerformanceRun::resume()
         restoreFirstForm();
     // The grades given before the stop, as they were; their judges keep them
     // when their terminals come back (a join would wipe them).
-    const QJsonObject grades = sql->ocenkiSelect(id);
+    const QJsonObject grades = readForm(id);
     gradedBeforeRestart.clear();
     for (const QJsonValue &v : grades.value(Payload::ocenki).toArray())
         gradedBeforeRestart.insert(v.toObject().value(Payload::ocenkiNomsud).toInt());
@@ -125,6 +125,7 @@ QJsonObject PerformanceRun::take(const QJsonObject &start)
     payload = start;
     gradedBeforeRestart.clear();
     perf.idvist = start.value(Payload::idvist).toInt();
+    formGrades = firstGrades = QJsonObject();
     const int pokaz = start.value(Payload::pokaz).toInt();
     const int firstForm = start.value(QStringLiteral("idvistpred")).toInt();
     // The scores held must be this athlete's: a first form, or a second form
@@ -170,7 +171,7 @@ QJsonObject PerformanceRun::readGrades()
 {
     if (!isRunning() || perf.idvist == 0)
         return {}; // a grade for no running performance: nothing to show
-    const QJsonObject grades = echoOf(sql->ocenkiSelect(perf.idvist));
+    const QJsonObject grades = echoOf(readForm(perf.idvist));
     emit gradesEcho(grades);
     emit gradesRead(grades);
     if (grades.value(Payload::ocenkiCount).toInt() == judges()) {
@@ -186,9 +187,24 @@ QJsonObject PerformanceRun::readGrades()
     return grades;
 }
 
+QJsonObject PerformanceRun::readForm(int id)
+{
+    const QJsonObject grades = JudgeGrade::toJson(gradeStore.of(id).value);
+    if (id == perf.idvist)
+        formGrades = grades;
+    else if (id == perf.idvistpred)
+        firstGrades = grades;
+    return grades;
+}
+
+QJsonObject PerformanceRun::totalsOf(int form) const
+{
+    return Scoring::totals(form == perf.pokaz ? formGrades : firstGrades);
+}
+
 void PerformanceRun::scoreForm(int form)
 {
-    score(perf, form, sql->total(), judges());
+    score(perf, form, totalsOf(form), judges());
 }
 
 void PerformanceRun::score(PerformanceData &data, int form, const QJsonObject &totals, int judges)
@@ -253,7 +269,7 @@ QStringList PerformanceRun::deductionReasons() const
 void PerformanceRun::restoreFirstForm()
 {
     perf.formDeductions[perf.pokaz - 1] = sql->deductionOf(perf.idvistpred);
-    const QJsonObject grades = sql->ocenkiSelect(perf.idvistpred);
+    const QJsonObject grades = readForm(perf.idvistpred);
     perf.lineBase = 2;
     emit firstFormGrades(grades);
     if (grades.value(Payload::ocenkiCount).toInt() == judges())
@@ -264,7 +280,7 @@ void PerformanceRun::scoreFirstForm()
 {
     const int first = perf.pokaz - 1;
     scoreForm(first);
-    QJsonObject totals = sql->total();
+    QJsonObject totals = totalsOf(first);
     // The screen shows this box in hundredths, rounded from the exact score.
     totals.insert(Payload::tempCalc, Scoring::rounded(perf.formExact.value(first), 2));
     emit firstFormScored(totals, perf.formScore.value(first));
@@ -279,7 +295,7 @@ void PerformanceRun::cancelJudge(int judge)
     const QJsonObject message{{Protocol::command, Protocol::Out::CancelJudge},
                               {"idvitup", running.value(QStringLiteral("idvist")).toInt()},
                               {"delNomerSud", judge}};
-    sql->delOcenki(message);
+    gradeStore.remove(message.value(QStringLiteral("idvitup")).toInt(), judge);
     // The form is no longer complete: nothing may accept it until the judge grades again.
     if (current == GradesComplete)
         setState(AllReady);
@@ -343,7 +359,7 @@ PerformanceRun::Acceptance PerformanceRun::accept()
         return result;
     const int p = perf.pokaz;
     const int k = perf.kolPhum;
-    QJsonObject totals = sql->total();
+    QJsonObject totals = totalsOf(p);
     totals.insert(Payload::tempCalc, perf.formScore.value(p));
     result.done = true;
     result.id = perf.idvist;
@@ -465,7 +481,7 @@ void PerformanceRun::join(int judge, int socket)
     if (gradedBeforeRestart.remove(judge)) {
         // Back after the program's restart with its grade stored: the terminals
         // hear the grades again, and nobody has to grade twice.
-        emit gradesEcho(echoOf(sql->ocenkiSelect(perf.idvist)));
+        emit gradesEcho(echoOf(readForm(perf.idvist)));
         return;
     }
     QJsonObject join = payload;

@@ -2,6 +2,7 @@
 
 #include "base/settingshelper.h"
 #include "domain/performancedata.h"
+#include "store/graderepository.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -75,7 +76,7 @@ public:
     // Brings back the first form of a two-form athlete (the program was
     // restarted between the forms).
     void restoreFirstForm();
-    // Stores the score of form `form` from the grades read last.
+    // Stores the score of form `form` from its grades as read last.
     void scoreForm(int form);
     // Scores the first form from its grades just read back and reports it.
     void scoreFirstForm();
@@ -152,8 +153,15 @@ private:
     static void applyDeductions(PerformanceData &data, int form);
     // Holds a performance as the running one; its start message to the terminals.
     QJsonObject take(const QJsonObject &start);
+    // A form's grades read from the store; the running form's and the first
+    // form's are kept for their scores.
+    QJsonObject readForm(int id);
+    QJsonObject totalsOf(int form) const;
 
     SqlRequest *sql;
+    GradeRepository gradeStore;
+    QJsonObject formGrades;  // the running form's grades as read last
+    QJsonObject firstGrades; // the first form's, for a two-form athlete
     SettingsHelper settings;
     PerformanceData perf;
     State current = Idle;

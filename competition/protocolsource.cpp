@@ -3,6 +3,7 @@
 #include "domain/athletestatus.h"
 #include "domain/payloads.h"
 #include "domain/scoring.h"
+#include "store/graderepository.h"
 #include "store/sqlrequest.h"
 
 #include <QJsonArray>
@@ -12,7 +13,7 @@ namespace ProtocolSource {
 
 namespace {
 
-BoutProtocol::Athlete athleteOf(SqlRequest &sql, const QJsonObject &bout, const char *side,
+BoutProtocol::Athlete athleteOf(SqlRequest &sql, GradeRepository &grades, const QJsonObject &bout, const char *side,
                                 const QMap<int, QJsonObject> &results)
 {
     BoutProtocol::Athlete a;
@@ -32,7 +33,7 @@ BoutProtocol::Athlete athleteOf(SqlRequest &sql, const QJsonObject &bout, const 
     forms << qMakePair(id, pred > 0 ? 2 : 1);
     for (const auto &f : forms) {
         BoutProtocol::FormResult form;
-        form.form = Protocol::form(f.first, f.second, sql.ocenkiSelect(f.first));
+        form.form = Protocol::form(f.first, f.second, JudgeGrade::toJson(grades.of(f.first).value));
         form.deductions = sql.deductionOf(f.first);
         for (const SqlRequest::Deduction &d : sql.deductionsOf(f.first))
             form.form.deductions << SqlRequest::deductionText(d);
@@ -46,6 +47,7 @@ BoutProtocol::Athlete athleteOf(SqlRequest &sql, const QJsonObject &bout, const 
 
 ProtocolPdf::Round cutOffRound(SqlRequest &sql, const QString &category, int round, int judges)
 {
+    GradeRepository grades;
     ProtocolPdf::Round result;
     result.category = category;
     result.round = round;
@@ -82,14 +84,14 @@ ProtocolPdf::Round cutOffRound(SqlRequest &sql, const QString &category, int rou
         for (const auto &f : forms) {
             if (!athlete.scored)
                 break;
-            const QJsonObject grades = sql.ocenkiSelect(f.first);
-            athlete.forms << Protocol::form(f.first, f.second, grades);
+            const QJsonObject formGrades = JudgeGrade::toJson(grades.of(f.first).value);
+            athlete.forms << Protocol::form(f.first, f.second, formGrades);
             for (const SqlRequest::Deduction &d : sql.deductionsOf(f.first))
                 athlete.forms.last().deductions << SqlRequest::deductionText(d);
-            result.forms << Protocol::GradedForm{athlete.name + QStringLiteral(", пхумсе %1").arg(f.second), grades,
-                                                 sql.cardHolders(f.first)};
+            result.forms << Protocol::GradedForm{athlete.name + QStringLiteral(", пхумсе %1").arg(f.second), formGrades,
+                                                 grades.cardHolders(f.first)};
             // Every seat that graded gets its column, whatever the setting is now.
-            for (const QJsonValue &g : grades.value(Payload::ocenki).toArray())
+            for (const QJsonValue &g : formGrades.value(Payload::ocenki).toArray())
                 result.judges = qMax(result.judges, g.toObject().value(Payload::ocenkiNomsud).toInt());
         }
         result.athletes << athlete;
@@ -102,6 +104,7 @@ ProtocolPdf::Round cutOffRound(SqlRequest &sql, const QString &category, int rou
 
 QList<Protocol::GradedForm> formsOfDay(SqlRequest &sql, const QDate &day)
 {
+    GradeRepository grades;
     QList<Protocol::GradedForm> forms;
     for (const QJsonValue &value : sql.formsOfDay(day)) {
         const QJsonObject f = value.toObject();
@@ -111,7 +114,7 @@ QList<Protocol::GradedForm> formsOfDay(SqlRequest &sql, const QDate &day)
                 .arg(f.value(QStringLiteral("athlete")).toString(), f.value(QStringLiteral("category")).toString())
                 .arg(f.value(QStringLiteral("round")).toInt())
                 .arg(f.value(QStringLiteral("pokaz")).toInt()),
-            sql.ocenkiSelect(id), sql.cardHolders(id)};
+            JudgeGrade::toJson(grades.of(id).value), grades.cardHolders(id)};
     }
     return forms;
 }
@@ -132,14 +135,15 @@ BoutProtocol::Round boutRound(SqlRequest &sql, const QString &category, int roun
     result.header.panel = sql.roundPanel(category, round);
     result.header.draw = SqlRequest::drawLine(sql.roundDraw(category, round));
     QMap<int, QJsonObject> results; // start number -> its result row
+    GradeRepository grades;
     for (const QJsonValue &value : sql.protocolRows(category, round))
         results.insert(value.toObject().value(QStringLiteral("nomer")).toInt(), value.toObject());
     for (const QJsonValue &value : sql.bouts(category, round)) {
         const QJsonObject b = value.toObject();
         BoutProtocol::Pair pair;
         pair.number = b.value(QStringLiteral("bout")).toInt();
-        pair.blue = athleteOf(sql, b, "blue", results);
-        pair.red = athleteOf(sql, b, "red", results);
+        pair.blue = athleteOf(sql, grades, b, "blue", results);
+        pair.red = athleteOf(sql, grades, b, "red", results);
         pair.result = Bout::decide(pair.blue.corner, pair.red.corner);
         pair.way = Bout::decidedBy(pair.blue.corner, pair.red.corner);
         result.forms = qMax(result.forms, qMax(pair.blue.forms.size(), pair.red.forms.size()));

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -89,4 +90,8 @@ void RankingReader::work(const QList<QPair<QString, int>> &rounds, int system, i
         }
     }
     handOver(true);
+    sql.reset();
+    // What the reading held goes back to the system: the court runs all day
+    // and this thread may not read again.
+    malloc_trim(0);
 }

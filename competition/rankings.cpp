@@ -1,5 +1,6 @@
 #include "competition/rankings.h"
 
+#include "store/graderepository.h"
 #include "store/sqlrequest.h"
 
 #include <QJsonArray>
@@ -40,7 +41,7 @@ int Rankings::placed(const QString &category, int round)
 
 QJsonObject Rankings::grades(int idPerformance)
 {
-    return sql->ocenkiSelect(idPerformance);
+    return JudgeGrade::toJson(GradeRepository().of(idPerformance).value);
 }
 
 QList<Medals::Category> Rankings::finishedCategories(const Medals::Rule &rule)

@@ -11,6 +11,7 @@
 #include <QTcpServer>
 
 #include "server/framing.h"
+#include "store/graderepository.h"
 
 class QSettings;
 class QTcpSocket;
@@ -232,6 +233,8 @@ private:
     };
     enum class Stored { Yes, Refused, Later };
     Stored storeGrade(QTcpSocket *socket, int id, const QJsonObject &message);
+    // A grade as a terminal's message carries it.
+    static JudgeGrade gradeOf(const QJsonObject &message);
     Stored storeKeptGrade(const QueuedGrade &grade);
     // Whether a seated judge's grade may wait for the database: a bounded
     // number per seat.
@@ -280,6 +283,7 @@ private:
     double registrationTokens = 0;
     bool socketsCleared = false; // the rows of an earlier run were let go
     SqlRequest *sql = nullptr;
+    GradeRepository grades;
     int timekeeperSocket = 0;
     int participantsSocket = 0;
     int mainJudgeSocket = 0;

@@ -514,16 +514,24 @@ bool ServerTCP::isGrade(const QJsonValue &value)
 // ---------------------------------------------------------------------------
 // Grades while the database does not answer
 
+JudgeGrade ServerTCP::gradeOf(const QJsonObject &message)
+{
+    return {message.value(Protocol::nomersud).toInt(), message.value(Protocol::ocenkiT).toInt(),
+            message.value(Protocol::ocenkiP).toInt()};
+}
+
 ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int connection, const QJsonObject &message)
 {
-    const int judge = message.value(QStringLiteral("nomersud")).toInt();
-    const int performance = message.value(QStringLiteral("idvistuplenie")).toInt();
+    const JudgeGrade grade = gradeOf(message);
+    const int judge = grade.judge;
+    const int performance = message.value(Protocol::idvistuplenie).toInt();
+    const QString card = message.value(Protocol::sudiKarta).toString();
     const int court = settingInt("SETTINGS_KORT");
     // The usual case costs one statement; only a refusal looks up its cause.
-    const int stored = sql->gradeFromSeat(message, connection, court);
-    if (stored < 0)
+    const GradeRepository::Stored stored = grades.fromSeat(performance, grade, card, connection, court);
+    if (stored == GradeRepository::Stored::Failed)
         return Stored::Later;
-    if (stored > 0) {
+    if (stored == GradeRepository::Stored::Yes) {
         noteSeat(socket, judge);
         return Stored::Yes;
     }
@@ -549,7 +557,7 @@ ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int connection, cons
         return Stored::Refused;
     }
     // Seated and running, yet not stored: the two changed between the statements; stored now.
-    return sql->ocenkiAdd(message) ? Stored::Yes : Stored::Later;
+    return grades.store(performance, grade, card) ? Stored::Yes : Stored::Later;
 }
 
 void ServerTCP::noteSeat(QTcpSocket *socket, int judge)
@@ -626,10 +634,12 @@ ServerTCP::Stored ServerTCP::storeKeptGrade(const QueuedGrade &grade)
 {
     // The seat was checked when the grade came; what the connection did since
     // (gone, its row let go) does not take the grade from the judge.
-    const int result = sql->keptGrade(grade.message);
-    if (result < 0)
+    const GradeRepository::Stored result
+        = grades.kept(grade.message.value(Protocol::idvistuplenie).toInt(), gradeOf(grade.message),
+                      grade.message.value(Protocol::sudiKarta).toString());
+    if (result == GradeRepository::Stored::Failed)
         return Stored::Later;
-    if (result > 0)
+    if (result == GradeRepository::Stored::Yes)
         return Stored::Yes;
     qWarning().noquote() << QStringLiteral("ServerTCP: kept grade of judge %1 for performance %2 (connection %3) not "
                                            "stored: it is not the running performance any more")

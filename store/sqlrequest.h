@@ -81,8 +81,6 @@ public:
     bool delJudges(const QJsonObject &object);
     // The judge holding a card: "idsudi", "sudi_fio"; empty when none.
     QJsonObject judgeOfCard(const QString &card);
-    // Judge number -> registered name, for the grades of a performance sent with a known card.
-    QMap<int, QString> cardHolders(int idPerformance);
 
     // One program per court: true when this program holds the court (or now
     // does), false while another copy against the same database serves it.
@@ -124,32 +122,12 @@ public:
     // "forms", "athlete", "category", "round").
     QJsonArray upcoming(int limit, int system = 0);
 
-    // Grades and totals
-    bool ocenkiAdd(const QJsonObject &message);
-    // Stores a terminal's grade only if connection `socket` holds the judge's
-    // seat on `court` and the performance is running: 1 stored, 0 refused (the
-    // seat or the performance did not match), -1 the statement failed.
-    int gradeFromSeat(const QJsonObject &message, int socket, int court);
-    // A grade the court kept while the database did not answer, from the
-    // judge who held that seat when it was sent: stored for the running
-    // performance whatever that connection did since. 1 stored, 0 refused (not
-    // the running performance), -1 the database failed.
-    int keptGrade(const QJsonObject &message);
+    // Performances finished and running (the grades are GradeRepository's)
     // Whether the performance is the running one (started, not finished).
     bool performanceRunning(int id);
     // The running performance ("idvist", "pokaz") of the system (0: of any).
     QJsonObject deleteGradesPerfomance(int system = 0);
-    // Every grade and readiness of a performance.
-    void deleteGrades(int id);
-    void delOcenki(const QJsonObject &object);
     bool prynatGrades(int id);
-    QJsonObject ocenkiSelect(int id);
-    QJsonObject total() const;
-    bool btnKerugiAdd(const QJsonObject &message);
-    bool ocenkiAddSBS(const QJsonObject &message);
-    void delOcenkiSBS(const QJsonObject &object);
-    void stopVistupSBS(const QJsonObject &object);
-    QJsonObject flagsTotal(int id);
 
     // Ranking and rounds
     bool insertRange(const QMap<QString, QString> &record);
@@ -359,7 +337,6 @@ private:
     bool runPrepared(const QString &sql, const QVariantList &binds);
     int firstInt(const char *column);
     int insertedId();
-    int storeGrade(const QJsonObject &message, const char *idKey, const char *accuracyKey, const char *presentationKey);
     bool insertPerformance(const QVariantList &values, const AthleteDetails &details = {});
 
     QString connectionName;
@@ -373,6 +350,4 @@ private:
         quint64 generation = 0;
     };
     QHash<QString, Prepared> prepared;
-    // The grades of the most recent ocenkiSelect, which total() sums up.
-    QJsonObject lastGrades;
 };

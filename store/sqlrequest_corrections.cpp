@@ -3,6 +3,7 @@
 
 #include "store/sqlrequest.h"
 
+#include "store/graderepository.h"
 #include "store/sqlrequest_p.h"
 
 #include <QDebug>
@@ -41,7 +42,7 @@ QJsonObject SqlRequest::rankedAthlete(int id)
         } else {
             form.insert(QStringLiteral("gone"), true);
         }
-        const QJsonObject grades = ocenkiSelect(f.first);
+        const QJsonObject grades = JudgeGrade::toJson(GradeRepository(connectionName).of(f.first).value);
         form.insert(QStringLiteral("ocenki"), grades.value(QStringLiteral("ocenki")));
         forms.append(form);
     }

@@ -281,17 +281,6 @@ QJsonObject SqlRequest::judgeOfCard(const QString &card)
     return {{"idsudi", query.value(0).toInt()}, {"sudi_fio", query.value(1).toString()}};
 }
 
-QMap<int, QString> SqlRequest::cardHolders(int idPerformance)
-{
-    run(QStringLiteral("SELECT o.ocenki_nomsud, s.sudi_fio FROM ocenki o JOIN sudi s ON s.idsudi = o.sudi_idsudi "
-                       "WHERE o.vistuplenie_idvistuplenie = ?"),
-        {idPerformance});
-    QMap<int, QString> names;
-    while (query.next())
-        names.insert(query.value(0).toInt(), query.value(1).toString());
-    return names;
-}
-
 namespace {
 QString courtLock(int court)
 {

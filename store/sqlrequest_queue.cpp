@@ -312,3 +312,32 @@ AthleteDetails SqlRequest::athleteOf(int id)
         {id});
     return query.next() ? detailsFrom(query, query.value(0).toString()) : AthleteDetails();
 }
+
+bool SqlRequest::performanceRunning(int id)
+{
+    run(QStringLiteral("SELECT COUNT(*) AS running FROM vistuplenie WHERE idvistuplenie = ? AND "
+                       "vistuplenie_activno = 1 AND vistuplenie_zaversheno = 0"),
+        {id});
+    return firstInt("running") > 0;
+}
+
+QJsonObject SqlRequest::deleteGradesPerfomance(int system)
+{
+    const bool own = ownQueue(system);
+    run(QStringLiteral("select idvistuplenie, vistuplenie_pokaz from vistuplenie where "
+                       "vistuplenie_activno=1 and vistuplenie_zaversheno=0 ")
+            + (own ? QStringLiteral("and vistuplenie_system = ? ") : QString())
+            + QStringLiteral("order by vistuplenie_sort, idvistuplenie limit 1"),
+        own ? QVariantList{system} : QVariantList{});
+    if (!query.next())
+        return {};
+    return {{"idvist", query.value(QStringLiteral("idvistuplenie")).toInt()},
+            {"pokaz", query.value(QStringLiteral("vistuplenie_pokaz")).toInt()}};
+}
+
+bool SqlRequest::prynatGrades(int id)
+{
+    return run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno=0, vistuplenie_zaversheno=1, "
+                              "vistuplenie_finishedAt = NOW() WHERE idvistuplenie = ?"),
+               {id});
+}

@@ -25,6 +25,7 @@
 #include "server/liveresults.h"
 #include "server/protocol.h"
 #include "server/servertcp.h"
+#include "store/graderepository.h"
 #include "store/sqlrequest.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testcourt.h"
@@ -609,6 +610,7 @@ bool shootProtocols(const QString &folder)
     QSqlQuery(QStringLiteral("DELETE FROM sudi WHERE sudi_karta = '04FF0001'"));
     QSqlQuery(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES ('Петрова Ирина', '04FF0001')"));
     SqlRequest sql;
+    GradeRepository grades;
     const QStringList names{QStringLiteral("Иванова Анна"),   QStringLiteral("Пак Мин Джи"),
                             QStringLiteral("Соколова Дарья"), QStringLiteral("О'Нил Кейт"),
                             QStringLiteral("Ким Виктория"),   QStringLiteral("Смирнова Ольга"),
@@ -632,12 +634,9 @@ bool shootProtocols(const QString &folder)
             for (int j = 1; j <= 5; ++j)
                 marks << qMakePair(40 - i - (j == 5 ? 4 : 0) + (i * j + f) % 3, 55 - i / 2 + (j * 7 + i + f) % 4);
             for (int j = 1; j <= 5; ++j)
-                sql.ocenkiAdd({{"idvistuplenie", ids[f]},
-                               {"nomersud", j},
-                               {"sudi_karta", j == 2 ? QStringLiteral("04FF0001") : QString()},
-                               {"ocenkiT", marks[j - 1].first},
-                               {"ocenkiP", marks[j - 1].second}});
-            formScores[f] = Scoring::form(Scoring::totals(sql.ocenkiSelect(ids[f])), 5).score;
+                grades.store(ids[f], {j, marks[j - 1].first, marks[j - 1].second},
+                             j == 2 ? QStringLiteral("04FF0001") : QString());
+            formScores[f] = Scoring::form(Scoring::totals(JudgeGrade::toJson(grades.of(ids[f]).value)), 5).score;
         }
         const int total = Scoring::twoFormTotal(formScores[0], formScores[1]);
         sql.insertRange({{"idvistuplenie", QString::number(ids[1])},
@@ -732,6 +731,7 @@ bool shootBoutProtocol(const QString &folder)
     for (const char *table : {"vistuplenie", "ocenki", "rang"})
         QSqlQuery(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     SqlRequest sql;
+    GradeRepository grades;
     const QString category = QStringLiteral("Юниоры 15-17 лет");
     // In start-number order: blue and red of bout 1, of bout 2, of bout 3.
     const QStringList names{QStringLiteral("Иванова Анастасия"), QStringLiteral("Соколова Дарья"),
@@ -756,11 +756,8 @@ bool shootBoutProtocol(const QString &folder)
         for (int f = 0; f < 2; ++f) {
             const int id = it.value().at(f);
             for (int j = 1; j <= 5; ++j)
-                sql.ocenkiAdd({{"idvistuplenie", id},
-                               {"nomersud", j},
-                               {"ocenkiT", b[0] + (j * 3 + f) % 4 - 1},
-                               {"ocenkiP", b[1] + (j * 2 + f) % 3 - 1}});
-            const Scoring::Form form = Scoring::form(Scoring::totals(sql.ocenkiSelect(id)), 5);
+                grades.store(id, {j, b[0] + (j * 3 + f) % 4 - 1, b[1] + (j * 2 + f) % 3 - 1});
+            const Scoring::Form form = Scoring::form(Scoring::totals(JudgeGrade::toJson(grades.of(id).value)), 5);
             const int deductions = f == 0 ? b[2] : 0;
             sql.setDeduction(id, deductions);
             scores[f] = qMax(0, form.score - ZAVO::PerformanceRun::deductionPoints * deductions);

@@ -3,6 +3,7 @@
 #include "domain/payloads.h"
 #include "domain/rankingexport.h"
 #include "screens/ekran_ocen.h"
+#include "store/graderepository.h"
 #include "store/sqlrequest.h"
 #include "tests/support/fixture.h"
 
@@ -77,8 +78,7 @@ void TestPerformanceRun::ready(int performance, int judge)
 
 void TestPerformanceRun::grade(int performance, int judge, int accuracy, int presentation)
 {
-    sql->ocenkiAdd(
-        {{"idvistuplenie", performance}, {"nomersud", judge}, {"ocenkiT", accuracy}, {"ocenkiP", presentation}});
+    GradeRepository().store(performance, {judge, accuracy, presentation});
 }
 
 int TestPerformanceRun::count(const QString &statement)

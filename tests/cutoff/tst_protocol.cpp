@@ -1,6 +1,7 @@
 #include "competition/protocolsource.h"
 #include "domain/protocol.h"
 #include "reports/protocolpdf.h"
+#include "store/graderepository.h"
 #include "store/sqlrequest.h"
 #include "tests/support/fixture.h"
 
@@ -183,6 +184,7 @@ void TestProtocol::pdfsOfARound()
     // form are equal (each judge holds a fifth of each struck one); judge 5
     // gives the highest presentation, judge 1 the lowest.
     SqlRequest sql;
+    GradeRepository grades;
     QVERIFY(QSqlQuery().exec("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES ('Петрова Ирина', 'C0FFEE')"));
     for (int i = 0; i < 10; ++i) {
         const QString name = QStringLiteral("Атлет%1").arg(QChar(0x0410 + i));
@@ -199,11 +201,7 @@ void TestProtocol::pdfsOfARound()
             QVERIFY(insert.exec());
             ids[f] = insert.lastInsertId().toInt();
             for (int j = 1; j <= 5; ++j)
-                sql.ocenkiAdd({{"idvistuplenie", ids[f]},
-                               {"nomersud", j},
-                               {"sudi_karta", j == 2 ? "C0FFEE" : ""},
-                               {"ocenkiT", 40 - i},
-                               {"ocenkiP", 50 + j}});
+                grades.store(ids[f], {j, 40 - i, 50 + j}, j == 2 ? "C0FFEE" : "");
         }
         sql.insertRange({{"idvistuplenie", QString::number(ids[1])},
                          {"idvistuplenie_pred", QString::number(ids[0])},
@@ -226,7 +224,7 @@ void TestProtocol::pdfsOfARound()
                           "VALUES (1, 1, 1, 'Синий|Красный', 'Флажки', 17, NOW())"));
         const int bout = flag.lastInsertId().toInt();
         for (int j = 1; j <= 5; ++j)
-            sql.ocenkiAdd({{"idvistuplenie", bout}, {"nomersud", j}, {"ocenkiT", j % 2}, {"ocenkiP", 1 - j % 2}});
+            grades.store(bout, {j, j % 2, 1 - j % 2});
     }
     const QList<Protocol::GradedForm> day = ProtocolSource::formsOfDay(sql, QDate::currentDate());
     QCOMPARE(day.size(), 20);

@@ -1,5 +1,6 @@
 #include "domain/scoring.h"
 #include "store/database.h"
+#include "store/graderepository.h"
 #include "store/sqlrequest.h"
 #include "tests/support/testsupport.h"
 
@@ -149,17 +150,18 @@ void TestSqlRequest::judgeReadiness()
     SqlRequest sql;
     QCOMPARE(sql.connectJudges({{"judgesNum", 1}, {"idperfomance", 12}}),
              (QJsonObject{{"judges0", QJsonArray{QJsonObject{{"nomersud", 1}}}}}));
-    sql.ocenkiAdd({{"idvistuplenie", 12}, {"nomersud", 3}, {"ocenkiT", 50}, {"ocenkiP", 60}});
+    GradeRepository grades;
+    grades.store(12, {3, 50, 60});
     sql.connectJudges({{"judgesNum", 3}, {"idperfomance", 12}});
-    sql.ocenkiAdd({{"idvistuplenie", 12}, {"nomersud", 3}, {"ocenkiT", 51}, {"ocenkiP", 61}});
-    sql.ocenkiAdd({{"idvistuplenie", 12}, {"nomersud", 1}, {"ocenkiT", 70}, {"ocenkiP", 70}});
+    grades.store(12, {3, 51, 61});
+    grades.store(12, {1, 70, 70});
 
     // Judge 3 joins again: one readiness row, and the grades sent in between are gone.
     const QJsonObject again = sql.connectJudges({{"judgesNum", 3}, {"idperfomance", 12}});
     QCOMPARE(again.size(), 2);
     QCOMPARE(sql.countJudgesPerfomance(12), 2);
     QCOMPARE(rows("SELECT nomersud FROM sudgotov WHERE nomersud = 3").size(), 1);
-    QCOMPARE(sql.ocenkiSelect(12).value("ocenkiCount").toInt(), 1);
+    QCOMPARE(grades.of(12).value, (QList<JudgeGrade>{{1, 70, 70}}));
 
     // Judge 0 is nobody: nothing recorded.
     QCOMPARE(sql.connectJudges({{"judgesNum", 0}, {"idperfomance", 12}}), QJsonObject());
@@ -389,74 +391,54 @@ void TestSqlRequest::queuePerSystem()
 void TestSqlRequest::gradesAndTotals()
 {
     SqlRequest sql;
-    QCOMPARE(sql.ocenkiSelect(40), (QJsonObject{{"ocenki", QJsonArray()}, {"ocenkiCount", 0}}));
-    QCOMPARE(sql.total().value("sumAccuracy").toInt(), 0);
+    GradeRepository grades;
+    QVERIFY(grades.of(40).ok());
+    QVERIFY(grades.of(40).value.isEmpty());
 
     sql.addTableJudges({{"idSudi", 0}, {"fioLabel", "Судья"}, {"idNFC", "CARD'1"}});
     const int judgeId = rows("SELECT idsudi FROM sudi")[0][0].toInt();
-    sql.ocenkiAdd({{"idvistuplenie", 40}, {"nomersud", 1}, {"sudi_karta", "CARD'1"}, {"ocenkiT", 5}, {"ocenkiP", 4}});
-    sql.ocenkiAdd({{"idvistuplenie", 40}, {"nomersud", 2}, {"sudi_karta", ""}, {"ocenkiT", 7}, {"ocenkiP", 4}});
-    sql.ocenkiAdd({{"idvistuplenie", 40}, {"nomersud", 3}, {"sudi_karta", "unknown"}, {"ocenkiT", 6}, {"ocenkiP", 9}});
-    sql.ocenkiAdd({{"idvistuplenie", 41}, {"nomersud", 1}, {"ocenkiT", 99}, {"ocenkiP", 99}});
+    QVERIFY(grades.store(40, {1, 5, 4}, "CARD'1"));
+    QVERIFY(grades.store(40, {2, 7, 4}, ""));
+    QVERIFY(grades.store(40, {3, 6, 9}, "unknown"));
+    QVERIFY(grades.store(41, {1, 99, 99}));
     // A card ties the grade to its judge; no card or an unknown one stores no judge.
     QCOMPARE(rows("SELECT ocenki_nomsud, IFNULL(sudi_idsudi, -1) FROM ocenki "
                   "WHERE vistuplenie_idvistuplenie = 40 ORDER BY ocenki_nomsud"),
              (QList<QVariantList>{{1, judgeId}, {2, -1}, {3, -1}}));
+    QCOMPARE(grades.cardHolders(40), (QMap<int, QString>{{1, "Судья"}}));
 
-    const QJsonObject grades = sql.ocenkiSelect(40);
-    QCOMPARE(grades.value("ocenkiCount").toInt(), 3);
-    QCOMPARE(grades.value("ocenki").toArray()[1].toObject(),
+    const QJsonObject form = JudgeGrade::toJson(grades.of(40).value);
+    QCOMPARE(form.value("ocenkiCount").toInt(), 3);
+    QCOMPARE(form.value("ocenki").toArray()[1].toObject(),
              (QJsonObject{{"ocenki_nomsud", 2}, {"ocenki_t", 7}, {"ocenki_p", 4}}));
-    QCOMPARE(sql.total(), (QJsonObject{{"sumAccuracy", 18},
-                                       {"accuracyMin", 5},
-                                       {"accuracyMax", 7},
-                                       {"accuracyMinMax", 12},
-                                       {"sumPresentation", 17},
-                                       {"presentationMin", 4},
-                                       {"presentationMax", 9},
-                                       {"presentationMinMax", 13}}));
+    QCOMPARE(Scoring::totals(form), (QJsonObject{{"sumAccuracy", 18},
+                                                 {"accuracyMin", 5},
+                                                 {"accuracyMax", 7},
+                                                 {"accuracyMinMax", 12},
+                                                 {"sumPresentation", 17},
+                                                 {"presentationMin", 4},
+                                                 {"presentationMax", 9},
+                                                 {"presentationMinMax", 13}}));
 
-    sql.delOcenki({{"idvitup", 40}, {"delNomerSud", 2}});
-    QCOMPARE(sql.ocenkiSelect(40).value("ocenkiCount").toInt(), 2);
-    QCOMPARE(sql.ocenkiSelect(41).value("ocenkiCount").toInt(), 1);
-    QCOMPARE(sql.total().value("accuracyMinMax").toInt(), 198); // a single grade counts as both extremes
+    QVERIFY(grades.remove(40, 2));
+    QCOMPARE(grades.of(40).value.size(), 2);
+    QCOMPARE(grades.of(41).value, (QList<JudgeGrade>{{1, 99, 99}}));
+    // A single grade counts as both extremes.
+    QCOMPARE(Scoring::totals(JudgeGrade::toJson(grades.of(41).value)).value("accuracyMinMax").toInt(), 198);
+    QVERIFY(grades.removeAll(40));
+    QVERIFY(grades.of(40).value.isEmpty());
 }
 
 void TestSqlRequest::repeatedGradeCountsOnce()
 {
     // A terminal that retries, or a judge who corrects: one grade, the latest.
-    SqlRequest sql;
-    const QJsonObject grade{{"idvistuplenie", 7}, {"nomersud", 2}, {"ocenkiT", 38}, {"ocenkiP", 55}};
-    sql.ocenkiAdd(grade);
-    sql.ocenkiAdd(grade);
-    sql.ocenkiAdd({{"idvistuplenie", 7}, {"nomersud", 1}, {"ocenkiT", 37}, {"ocenkiP", 56}});
-    QCOMPARE(sql.ocenkiSelect(7).value("ocenkiCount").toInt(), 2);
-    QCOMPARE(sql.total().value("sumAccuracy").toInt(), 75);
-
-    sql.ocenkiAdd({{"idvistuplenie", 7}, {"nomersud", 2}, {"ocenkiT", 40}, {"ocenkiP", 50}});
-    const QJsonObject grades = sql.ocenkiSelect(7);
-    QCOMPARE(grades.value("ocenkiCount").toInt(), 2);
-    QCOMPARE(sql.total().value("sumAccuracy").toInt(), 77);
-    QCOMPARE(sql.total().value("sumPresentation").toInt(), 106);
-
-    sql.ocenkiAddSBS({{"idvistuplenieBlue", 20},
-                      {"idvistuplenieRed", 21},
-                      {"nomersud", 1},
-                      {"ocenkiTBlue", 1},
-                      {"ocenkiPBlue", 0},
-                      {"ocenkiTRed", 0},
-                      {"ocenkiPRed", 1}});
-    sql.ocenkiAddSBS({{"idvistuplenieBlue", 20},
-                      {"idvistuplenieRed", 21},
-                      {"nomersud", 1},
-                      {"ocenkiTBlue", 1},
-                      {"ocenkiPBlue", 0},
-                      {"ocenkiTRed", 0},
-                      {"ocenkiPRed", 1}});
-    QCOMPARE(sql.ocenkiSelect(20).value("ocenkiCount").toInt(), 1);
-    sql.delOcenkiSBS({{"idvitup", 20}, {"delNomerSud", 1}});
-    QCOMPARE(rows("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie IN (20, 21)"),
-             (QList<QVariantList>{{0}}));
+    GradeRepository grades;
+    grades.store(7, {2, 38, 55});
+    grades.store(7, {2, 38, 55});
+    grades.store(7, {1, 37, 56});
+    QCOMPARE(grades.of(7).value, (QList<JudgeGrade>{{1, 37, 56}, {2, 38, 55}}));
+    grades.store(7, {2, 40, 50});
+    QCOMPARE(grades.of(7).value, (QList<JudgeGrade>{{1, 37, 56}, {2, 40, 50}}));
 }
 
 // --- ranking ----------------------------------------------------------------
@@ -812,12 +794,8 @@ void TestSqlRequest::awkwardNamesGoAllTheWay()
         QCOMPARE(started.value("kategoria").toString(), category);
         const int id = started.value("idvist").toInt();
         sql.connectJudges({{"judgesNum", 1}, {"idperfomance", id}});
-        sql.ocenkiAdd({{"idvistuplenie", id},
-                       {"nomersud", 1},
-                       {"sudi_karta", "04'\\x"},
-                       {"ocenkiT", athlete == oneil ? 80 : 70},
-                       {"ocenkiP", 60}});
-        QCOMPARE(sql.ocenkiSelect(id).value("ocenkiCount").toInt(), 1);
+        QVERIFY(GradeRepository().store(id, {1, athlete == oneil ? 80 : 70, 60}, "04'\\x"));
+        QCOMPARE(GradeRepository().of(id).value.size(), 1);
         QVERIFY(sql.prynatGrades(id));
         QMap<QString, QString> entry = result(id, athlete, athlete == oneil ? 8000 : 7000, 6000, 1400, category);
         sql.insertRange(entry);
