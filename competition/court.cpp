@@ -8,6 +8,7 @@
 #include "server/protocol.h"
 #include "server/servertcp.h"
 #include "store/database.h"
+#include "store/devicerepository.h"
 #include "store/sqlrequest.h"
 
 #include <QDebug>
@@ -46,7 +47,7 @@ Court::~Court()
     delete seats;
     delete run;
     if (claimedCourt != 0)
-        sql->releaseCourt(claimedCourt);
+        DeviceRepository().releaseCourt(claimedCourt);
     delete server;
     // The database connection is the process's, not the court's: it stays.
     delete sql;
@@ -101,10 +102,11 @@ Court::Opening Court::open()
 {
     const int court = settings.kortInt();
     if (court != claimedCourt) {
+        DeviceRepository devices;
         if (claimedCourt != 0)
-            sql->releaseCourt(claimedCourt);
+            devices.releaseCourt(claimedCourt);
         // Two copies of a court would both take judges, both answer the phones.
-        claimedCourt = sql->claimCourt(court) ? court : 0;
+        claimedCourt = devices.claimCourt(court) ? court : 0;
     }
     if (claimedCourt == 0) {
         qWarning().noquote() << QStringLiteral("Court %1 is served by another copy of the program").arg(court);
@@ -290,7 +292,8 @@ void Court::rankingChanged(const QString &category, int round)
 
 int Court::deviceSocket(int idDevice)
 {
-    return sql->deviceSelect(idDevice).value(QStringLiteral("device_socketConn")).toInt();
+    const Device device = DeviceRepository().byId(idDevice).value;
+    return device.id > 0 ? device.socket : 0;
 }
 
 void Court::wireServer()
@@ -334,10 +337,10 @@ void Court::wireServer()
     });
 
     // Grades: stored by the server, read back and echoed by the run.
-    connect(server, &ServerTCP::perfomance_judges, this, [this](const QJsonObject &message) {
+    connect(server, &ServerTCP::perfomance_judges, this, [this](const QList<int> &ready) {
         if (!run)
             return;
-        emit judgesReady(ZAVO::PerformanceRun::readyJudges(message));
+        emit judgesReady(ready);
         run->judgeJoined();
         // Joining again deletes that judge's grade: a complete form is open again.
         // Only then is it worth reading the grades back (every join would echo them).

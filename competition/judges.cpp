@@ -1,5 +1,6 @@
 #include "competition/judges.h"
 
+#include "store/devicerepository.h"
 #include "store/sqlrequest.h"
 
 Judges::Judges()
@@ -33,7 +34,8 @@ bool Judges::remove(int id)
 
 int Judges::socketOfDevice(int idDevice)
 {
-    return sql->deviceSelect(idDevice).value(QStringLiteral("device_socketConn")).toInt();
+    const Device device = DeviceRepository().byId(idDevice).value;
+    return device.id > 0 ? device.socket : 0;
 }
 
 QStringList Judges::names()

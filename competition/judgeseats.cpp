@@ -40,9 +40,9 @@ void JudgeSeats::announce(const QString &device, int socket, int asks, const QSt
 
 QPair<QString, int> JudgeSeats::announceDevice(int idDevice, int asks, const QString &address)
 {
-    const QJsonObject device = sql->deviceSelect(idDevice);
-    const QString name = device.value(QStringLiteral("device_name")).toString();
-    const int socket = device.value(QStringLiteral("device_socketConn")).toInt();
+    const Device device = devices.byId(idDevice).value;
+    const QString name = device.name;
+    const int socket = device.id > 0 ? device.socket : 0;
     announce(name, socket, asks, address);
     return qMakePair(name, socket);
 }
@@ -76,15 +76,13 @@ void JudgeSeats::clearPending()
     emit pendingChanged();
 }
 
-bool JudgeSeats::store(int n, const QString &device, int socket)
+DeviceRepository::Seating JudgeSeats::store(int n, const QString &device, int socket)
 {
-    QPair<QString, int> displaced;
-    if (!sql->seatJudge(device, socket, n, SettingsHelper().kortInt(), &displaced))
-        return false;
+    const DeviceRepository::Seating seating = devices.seat(device, socket, n, SettingsHelper().kortInt());
     // A terminal that loses its seat while connected waits to be seated again.
-    if (!displaced.first.isEmpty())
-        announce(displaced.first, displaced.second);
-    return true;
+    if (seating.seated && seating.displaced.id > 0)
+        announce(seating.displaced.name, seating.displaced.socket);
+    return seating;
 }
 
 void JudgeSeats::takeSeat(int n, const QString &device)
@@ -98,8 +96,9 @@ void JudgeSeats::takeSeat(int n, const QString &device)
 JudgeSeats::Seating JudgeSeats::seatPending(const QString &device, int n)
 {
     const int socket = deviceSockets.value(device);
-    if (!store(n, device, socket)) {
-        if (sql->lastFailed())
+    const DeviceRepository::Seating stored = store(n, device, socket);
+    if (!stored.seated) {
+        if (!stored.error.isEmpty())
             return Seating::NoDatabase;
         removePending(device);
         return Seating::Gone;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/devicerepository.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -97,11 +99,12 @@ signals:
     void assignment(const QJsonObject &message);
 
 private:
-    bool store(int n, const QString &device, int socket);
+    DeviceRepository::Seating store(int n, const QString &device, int socket);
     void takeSeat(int n, const QString &device);
     void lookUpCardHolders();
 
     SqlRequest *sql;
+    DeviceRepository devices;
     int judgeCount;
     QPointer<ZAVO::PerformanceRun> run;
     QList<QPair<int, QString>> waiting;

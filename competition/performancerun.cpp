@@ -44,17 +44,6 @@ void PerformanceRun::setState(State state)
     emit stateChanged(state);
 }
 
-QList<int> PerformanceRun::readyJudges(const QJsonObject &message)
-{
-    QList<int> judges;
-    for (int i = 0; i < message.size(); ++i) {
-        const QJsonValue entry = message.value(QStringLiteral("judges") + QString::number(i));
-        if (entry.isArray())
-            judges << entry.toArray().first().toObject().value(QStringLiteral("nomersud")).toInt();
-    }
-    return judges;
-}
-
 QJsonObject PerformanceRun::withFlags(QJsonObject start) const
 {
     start.insert(Protocol::command, Protocol::Out::Start);
@@ -91,7 +80,7 @@ bool PerformanceRun::resume()
     if (performance.isEmpty())
         return false;
     const QJsonObject start = take(performance);
-    setState(sql->countJudgesPerfomance(id) == judges() ? AllReady : Started);
+    setState(readiness.readyCount(id).value == judges() ? AllReady : Started);
     emit started(start);
     if (perf.idvistpred != 0)
         restoreFirstForm();
@@ -160,7 +149,7 @@ QJsonObject PerformanceRun::take(const QJsonObject &start)
 
 void PerformanceRun::judgeJoined()
 {
-    if (sql->countJudgesPerfomance(perf.idvist) != judges())
+    if (readiness.readyCount(perf.idvist).value != judges())
         return;
     if (current == Started)
         setState(AllReady);
@@ -488,7 +477,7 @@ void PerformanceRun::join(int judge, int socket)
     join.insert(QStringLiteral("socket"), socket);
     join.insert(QStringLiteral("countJudges"), judges());
     join.insert(QStringLiteral("nomersud"), judge);
-    if (sql->countJudgesPerfomance(perf.idvist) == judges()) {
+    if (readiness.readyCount(perf.idvist).value == judges()) {
         join.insert(Protocol::command, Protocol::Out::JoinAllReady);
         emit joinedAllReady(join);
         return;

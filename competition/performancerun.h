@@ -2,6 +2,7 @@
 
 #include "base/settingshelper.h"
 #include "domain/performancedata.h"
+#include "store/devicerepository.h"
 #include "store/graderepository.h"
 
 #include <QJsonObject>
@@ -54,9 +55,6 @@ public:
     // Flags the terminals receive with every start message.
     void setTestMode(bool on) { testMode = on; }
     void setNfcMode(bool on) { nfcMode = on; }
-
-    // The judge numbers of a readiness message ("judges0", "judges1", ...).
-    static QList<int> readyJudges(const QJsonObject &message);
 
     // Starts the next performance of the queue; false when the queue is empty.
     bool start();
@@ -160,8 +158,9 @@ private:
 
     SqlRequest *sql;
     GradeRepository gradeStore;
-    QJsonObject formGrades;  // the running form's grades as read last
-    QJsonObject firstGrades; // the first form's, for a two-form athlete
+    DeviceRepository readiness; // the judges ready for a performance
+    QJsonObject formGrades;     // the running form's grades as read last
+    QJsonObject firstGrades;    // the first form's, for a two-form athlete
     SettingsHelper settings;
     PerformanceData perf;
     State current = Idle;

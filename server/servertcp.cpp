@@ -73,8 +73,7 @@ void ServerTCP::startServer()
     if (!running) {
         // Connections of an earlier run are gone: none of them holds a seat
         // any more. Done again once the database answers, if it does not now.
-        sql->clearSockets(settingInt("SETTINGS_KORT"));
-        socketsCleared = !sql->lastFailed();
+        socketsCleared = devices.clearSockets(settingInt("SETTINGS_KORT"));
     }
     running = true;
     if (!capsSet) {
@@ -517,9 +516,10 @@ void ServerTCP::slotClientDisconnected()
         if (!peer.superseded) {
             // A judge terminal that never held a seat leaves no row behind.
             if (sql && !peer.name.isEmpty() && peer.role <= 0 && peer.seat == 0)
-                sql->removeUnseatedDevice(peer.name, key);
-            int judge = sql ? sql->selNumSud(key) : 0;
-            if (!sql || sql->lastFailed()) {
+                devices.removeUnseated(peer.name, key);
+            const Answer<int> released = sql ? devices.release(key) : Answer<int>{0, QStringLiteral("not started")};
+            int judge = released.value;
+            if (!released.ok()) {
                 // The seat ends now all the same (its id is never handed out
                 // again); the row is let go once the database answers.
                 judge = peer.seat;

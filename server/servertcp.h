@@ -11,6 +11,7 @@
 #include <QTcpServer>
 
 #include "server/framing.h"
+#include "store/devicerepository.h"
 #include "store/graderepository.h"
 
 class QSettings;
@@ -95,7 +96,8 @@ public:
 signals:
     void connect_judges(int idDevice);
     void sig_dickconnect(int numSud);
-    void perfomance_judges(QJsonObject obj);
+    // A judge joined the running performance: the judges ready for it now.
+    void perfomance_judges(const QList<int> &ready);
     void send_nfc_label(QJsonObject obj);
     void read_ocenki();
     void connect_timekeeper(int idDevice);
@@ -189,7 +191,7 @@ private:
     void handleMessage(QTcpSocket *socket, const QJsonObject &message);
     // Whether the connection's address may register one more terminal now.
     bool mayRegister(QTcpSocket *socket, const QJsonObject &message);
-    int registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message);
+    int registerTerminal(QTcpSocket *socket, const QJsonObject &message);
     // One handler per command of the terminals.
     void registerJudge(QTcpSocket *socket, const QJsonObject &message);
     // Registers a judge terminal without announcing it: its device id, or 0.
@@ -250,12 +252,6 @@ private:
     bool running = false;
     QSettings *settings = nullptr;
     QByteArray buffer;
-    QMap<QString, QString> judgeRecord;
-    QMap<QString, QString> timekeeperRecord;
-    QMap<QString, QString> participantsRecord;
-    QMap<QString, QString> mainJudgeRecord;
-    QMap<QString, QString> addJudgesRecord;
-    QMap<QString, int> deviceRole;
     QMap<int, QTcpSocket *> clients;
     QHash<QTcpSocket *, Peer> peers;
     struct RegistrationWindow
@@ -284,6 +280,8 @@ private:
     bool socketsCleared = false; // the rows of an earlier run were let go
     SqlRequest *sql = nullptr;
     GradeRepository grades;
+    DeviceRepository devices;
+    QString storeError; // why the last grade waits for the database
     int timekeeperSocket = 0;
     int participantsSocket = 0;
     int mainJudgeSocket = 0;

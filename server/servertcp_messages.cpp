@@ -90,7 +90,10 @@ void ServerTCP::onJoin(QTcpSocket *socket, const QJsonObject &message)
     }
     // A flag stays raised when its judge joins the bout again (a terminal
     // back after a drop): the vote it gave still counts.
-    emit perfomance_judges(sql->connectJudges(message, settingInt("SETTINGS_SYST") == 3));
+    const Answer<QList<int>> ready
+        = devices.join(performance, message.value(Protocol::judgesNum).toInt(), settingInt("SETTINGS_SYST") == 3);
+    if (ready.ok() && !ready.value.isEmpty())
+        emit perfomance_judges(ready.value);
 }
 
 void ServerTCP::onGrade(QTcpSocket *socket, const QJsonObject &message)
@@ -133,7 +136,7 @@ void ServerTCP::onGrade(QTcpSocket *socket, const QJsonObject &message)
                                     .arg(judge)
                                     .arg(message.value(Protocol::idvistuplenie).toInt())
                                     .arg(gradeQueue.size());
-        setDatabaseAnswering(false, sql->lastError());
+        setDatabaseAnswering(false, storeError);
     }
 }
 
@@ -216,7 +219,7 @@ bool ServerTCP::mayRegister(QTcpSocket *socket, const QJsonObject &message)
     return false;
 }
 
-int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &record, const QJsonObject &message)
+int ServerTCP::registerTerminal(QTcpSocket *socket, const QJsonObject &message)
 {
     int known = -1;
     const QString name = withOwnName(socket, message, &known);
@@ -228,22 +231,20 @@ int ServerTCP::registerTerminal(QTcpSocket *socket, QMap<QString, QString> &reco
     const Peer before = peers.value(socket);
     if (!before.name.isEmpty() && before.name != name) {
         if (before.seat == 0)
-            sql->removeUnseatedDevice(before.name, connection);
+            devices.removeUnseated(before.name, connection);
         emit terminalLeft(before.name, connection);
     }
-    record.insert(QStringLiteral("device_name"), name);
-    record.insert(QStringLiteral("device_socketConn"), QString::number(connection));
-    record.insert(QStringLiteral("device_address"), address);
     // A session the driver opened again needs its 4-byte text back, which
     // only a name beyond the basic plane (an emoji) needs.
     if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSurrogate(); }))
         Database::answers();
-    const int id = sql->addDevice(record, known);
+    const Answer<int> enrolled = devices.enroll(name, connection, address, known);
+    const int id = enrolled.value;
     if (id > 0 && peers.contains(socket)) {
         peers[socket].name = name;
         peers[socket].device = id;
     } else if (id <= 0)
-        qWarning().noquote() << "ServerTCP: terminal" << name << "could not be registered:" << sql->lastError();
+        qWarning().noquote() << "ServerTCP: terminal" << name << "could not be registered:" << enrolled.error;
     return id;
 }
 
@@ -251,10 +252,10 @@ QString ServerTCP::withOwnName(QTcpSocket *socket, const QJsonObject &message, i
 {
     const int connection = idOf(socket);
     const QString name = message.value(QStringLiteral("deviceName")).toString().left(255);
-    const QJsonObject row = sql->deviceOfName(name);
+    const Answer<Device> row = devices.byName(name);
     // The row found is the one registering goes on with: no second look.
-    *known = sql->lastFailed() ? -1 : row.value(QStringLiteral("iddevice")).toInt();
-    const int holder = row.value(QStringLiteral("device_socketConn")).toInt(-1);
+    *known = row.ok() ? row.value.id : -1;
+    const int holder = row.value.id > 0 ? row.value.socket : -1;
     if (holder != connection && isLive(holder)) {
         *known = -1;
         // The name belongs to a terminal that is still here: it keeps its row,
@@ -284,7 +285,7 @@ int ServerTCP::registerJudgeTerminal(QTcpSocket *socket, const QJsonObject &mess
                            .arg(peers.value(socket).role));
         return 0;
     }
-    const int id = registerTerminal(socket, judgeRecord, message);
+    const int id = registerTerminal(socket, message);
     if (id > 0 && peers.contains(socket))
         peers[socket].role = 0;
     return qMax(id, 0);
@@ -305,10 +306,11 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
     if (!mayRegister(socket, message))
         return;
     const int judges = settingInt("SETTINGS_KSUD");
-    int previous = -1;
-    const int id = judge <= judges
-                       ? sql->restoreSeat(name, address, connection, judge, settingInt("SETTINGS_KORT"), &previous)
-                       : 0;
+    const DeviceRepository::Restored restored
+        = judge <= judges ? devices.restore(name, address, connection, judge, settingInt("SETTINGS_KORT"))
+                          : DeviceRepository::Restored();
+    const int id = restored.id;
+    const int previous = restored.previousSocket;
     if (id == 0) {
         // Only the terminal that held that seat on this court, from the
         // address it was seated from, gets it back by itself: anyone else (the
@@ -329,8 +331,6 @@ void ServerTCP::reconnectJudge(QTcpSocket *socket, const QJsonObject &message)
         }
         return;
     }
-    judgeRecord.insert(QStringLiteral("device_name"), name);
-    judgeRecord.insert(QStringLiteral("device_socketConn"), QString::number(connection));
     peers[socket].name = name;
     peers[socket].device = id;
     peers[socket].role = 0;
@@ -365,20 +365,20 @@ void ServerTCP::reannounceTerminals()
         if (!isLive(connection) || peers.value(it.value()).name.isEmpty() || connection == timekeeperSocket
             || connection == participantsSocket || connection == mainJudgeSocket || connection == addJudgesSocket)
             continue;
-        const QJsonObject device = sql->deviceOfSocket(connection);
-        const int id = device.value(QStringLiteral("iddevice")).toInt();
-        const int judge = device.value(QStringLiteral("device_sudNum")).toInt();
+        const Device device = devices.ofSocket(connection).value;
+        const int id = device.id;
+        const int judge = device.judge;
         if (id == 0)
             continue;
         emit connect_judges(id);
-        if (judge >= 1 && judge <= judges && device.value(QStringLiteral("device_courtNum")).toInt() == court) {
+        if (judge >= 1 && judge <= judges && device.court == court) {
             noteSeat(it.value(), judge);
             emit reconnectJudges({{Protocol::command, Protocol::In::ReconnectJudge},
-                                  {"deviceName", device.value(QStringLiteral("device_name"))},
+                                  {"deviceName", device.name},
                                   {"nomersud", judge},
                                   {"device_socketConn", QString::number(connection)}});
         } else if (judge != 0) {
-            sql->updateDevice({{"numberJudges", 0}, {"kort", 0}, {"socket", connection}});
+            devices.setSeat(connection, 0, 0);
             peers[it.value()].seat = 0; // pending again: it hears the judges' messages no more
         }
     }
@@ -419,11 +419,7 @@ void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, i
         peers[old].superseded = true;
         QMetaObject::invokeMethod(old, &QTcpSocket::abort, Qt::QueuedConnection);
     }
-    QMap<QString, QString> &record = command == Protocol::In::RegisterTimer          ? timekeeperRecord
-                                     : command == Protocol::In::RegisterParticipants ? participantsRecord
-                                     : command == Protocol::In::RegisterMainJudge    ? mainJudgeRecord
-                                                                                     : addJudgesRecord;
-    const int id = registerTerminal(socket, record, message);
+    const int id = registerTerminal(socket, message);
     if (id <= 0)
         return;
     *holder = connection;
@@ -443,10 +439,7 @@ void ServerTCP::registerDevice(QTcpSocket *socket, const QJsonObject &message, i
         emit connect_add_judges(id);
         return; // additional judges carry no role code
     }
-    deviceRole.insert(QStringLiteral("numberJudges"), command);
-    deviceRole.insert(QStringLiteral("kort"), settingInt("SETTINGS_KORT"));
-    deviceRole.insert(QStringLiteral("socket"), connection);
-    sql->updateDevice(deviceRole);
+    devices.setSeat(connection, command, settingInt("SETTINGS_KORT"));
 }
 
 void ServerTCP::replyJudgeNumber(QTcpSocket *socket)
@@ -481,7 +474,7 @@ bool ServerTCP::holdsSeat(QTcpSocket *socket, int judge, const char *what)
 bool ServerTCP::judgeIsBound(QTcpSocket *socket, int judge, const char *what)
 {
     const int connection = idOf(socket);
-    if (judge > 0 && sql->judgeBound(connection, judge, settingInt("SETTINGS_KORT")))
+    if (judge > 0 && devices.holds(connection, judge, settingInt("SETTINGS_KORT")).value)
         return true;
     refuse(socket, QStringLiteral("ServerTCP: %1 for judge %2 from connection %3 refused: that connection is not "
                                   "bound to this judge number on this court")
@@ -528,17 +521,18 @@ ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int connection, cons
     const QString card = message.value(Protocol::sudiKarta).toString();
     const int court = settingInt("SETTINGS_KORT");
     // The usual case costs one statement; only a refusal looks up its cause.
-    const GradeRepository::Stored stored = grades.fromSeat(performance, grade, card, connection, court);
+    const GradeRepository::Stored stored = grades.fromSeat(performance, grade, card, connection, court, &storeError);
     if (stored == GradeRepository::Stored::Failed)
         return Stored::Later;
     if (stored == GradeRepository::Stored::Yes) {
         noteSeat(socket, judge);
         return Stored::Yes;
     }
-    const bool bound = sql->judgeBound(connection, judge, court);
-    if (sql->lastFailed())
+    const Answer<bool> bound = devices.holds(connection, judge, court);
+    storeError = bound.error;
+    if (!bound.ok())
         return Stored::Later;
-    if (!bound) {
+    if (!bound.value) {
         refuse(socket, QStringLiteral("ServerTCP: grade for judge %1 from connection %2 refused: that connection "
                                       "is not bound to this judge number on this court")
                            .arg(judge)
@@ -547,8 +541,10 @@ ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int connection, cons
     }
     noteSeat(socket, judge);
     const bool runningNow = sql->performanceRunning(performance);
-    if (sql->lastFailed())
+    if (sql->lastFailed()) {
+        storeError = sql->lastError();
         return Stored::Later;
+    }
     if (!runningNow) {
         refuse(socket, QStringLiteral("ServerTCP: grade of judge %1 for performance %2 refused: it is not the "
                                       "running performance")
@@ -557,7 +553,10 @@ ServerTCP::Stored ServerTCP::storeGrade(QTcpSocket *socket, int connection, cons
         return Stored::Refused;
     }
     // Seated and running, yet not stored: the two changed between the statements; stored now.
-    return grades.store(performance, grade, card) ? Stored::Yes : Stored::Later;
+    if (grades.store(performance, grade, card))
+        return Stored::Yes;
+    storeError = QStringLiteral("the grade was not stored");
+    return Stored::Later;
 }
 
 void ServerTCP::noteSeat(QTcpSocket *socket, int judge)
@@ -609,7 +608,7 @@ void ServerTCP::retryGrades()
     // The watch found the server answering: this look costs no wait (and a
     // session the driver opened again gets its 4-byte text back).
     if (!Database::answers()) {
-        setDatabaseAnswering(false, sql->lastError());
+        setDatabaseAnswering(false, QStringLiteral("the database does not answer"));
         return;
     }
     int stored = 0;
@@ -654,12 +653,10 @@ void ServerTCP::retryReleases()
     if (!socketsCleared) {
         // Only rows of no connection of this run: ids of this run are live or
         // were let go by their own release.
-        sql->clearSockets(settingInt("SETTINGS_KORT"), clients.keys());
-        socketsCleared = !sql->lastFailed();
+        socketsCleared = devices.clearSockets(settingInt("SETTINGS_KORT"), clients.keys());
     }
     while (!pendingReleases.isEmpty()) {
-        sql->selNumSud(pendingReleases.first());
-        if (sql->lastFailed())
+        if (!devices.release(pendingReleases.first()).ok())
             return;
         qInfo().noquote() << QStringLiteral("ServerTCP: the seat of connection %1, gone while the database did not "
                                             "answer, let go in the database")

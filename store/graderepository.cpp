@@ -16,7 +16,7 @@ QString cardValue(const QString &card)
 } // namespace
 
 GradeRepository::Stored GradeRepository::fromSeat(int performance, const JudgeGrade &grade, const QString &card,
-                                                  int socket, int court)
+                                                  int socket, int court, QString *error)
 {
     // One statement, so a grade reaches its echo in two (this and the
     // grades read back).
@@ -28,8 +28,11 @@ GradeRepository::Stored GradeRepository::fromSeat(int performance, const JudgeGr
                                       "1 AND v.vistuplenie_zaversheno = 0 %2")
                            .arg(QLatin1String(cardHolder), QLatin1String(gradeUpsert)),
                        {cardValue(card), grade.accuracy, grade.presentation, socket, grade.judge, court, performance});
-    if (!run.ok())
+    if (!run.ok()) {
+        if (error)
+            *error = run.error;
         return Stored::Failed;
+    }
     // The connection reports rows found, not only rows changed: the same
     // grade sent again counts as stored.
     return run.query.numRowsAffected() > 0 ? Stored::Yes : Stored::Refused;

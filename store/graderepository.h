@@ -19,7 +19,9 @@ public:
     // A terminal's grade, stored only while connection `socket` holds seat
     // `grade.judge` on `court` and `performance` is the running one. The
     // judge's card, when the terminal sent one, names the judge in the register.
-    Stored fromSeat(int performance, const JudgeGrade &grade, const QString &card, int socket, int court);
+    // `error` says why it Failed.
+    Stored fromSeat(int performance, const JudgeGrade &grade, const QString &card, int socket, int court,
+                    QString *error = nullptr);
     // A grade the court kept while the database did not answer, from the
     // judge who held that seat when it was sent: stored while `performance`
     // is the running one, whatever that connection did since.

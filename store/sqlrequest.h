@@ -39,40 +39,8 @@ public:
     bool lastFailed() const { return failed; }
     QString lastError() const;
 
-    // Devices, judges and court settings
-    // `known`: the row of that name looked up already (its id, 0 for none),
-    // or -1 to look it up here.
-    int addDevice(const QMap<QString, QString> &map, int known = -1);
-    void updateDevice(const QMap<QString, int> &map);
-    QJsonObject deviceSelect(int id);
-    int selNumSud(int socket);
-    // The judge number stored for a connection, without releasing it.
-    int numSudOfSocket(int socket);
-    // Whether the connection is bound to that judge number on that court.
-    bool judgeBound(int socket, int judge, int court);
-    int countJudges(int court);
-    // Seats the connected terminal `name` on `socket` as judge `judge` of
-    // `court`, and remembers the seat for its reconnection. Whoever held that
-    // seat loses it; a holder still connected is returned in `displaced`
-    // (name, socket). False when no such terminal is registered on that socket.
-    // A terminal that never held a seat went away (or took another name): its row goes.
-    void removeUnseatedDevice(const QString &name, int socket);
-    bool seatJudge(const QString &name, int socket, int judge, int court, QPair<QString, int> *displaced = nullptr);
-    // A judge terminal reconnecting: the seat comes back only to the name that
-    // held it on this court, from the address it was seated from. Returns the
-    // device id (0: no such seat) and the socket the name had before (-1 when none).
-    int restoreSeat(const QString &name, const QString &address, int socket, int judge, int court, int *previousSocket);
-    // The registration of one connection: "iddevice", "device_name",
-    // "device_sudNum", "device_courtNum"; empty when none.
-    QJsonObject deviceOfSocket(int socket);
-    // The row recorded for a name: "device_socketConn", "device_sudNum", "iddevice"; empty when unknown.
-    QJsonObject deviceOfName(const QString &name);
-    // At start-up: no connection of an earlier run is still open.
-    // Lets go the connections of the court's devices, all but those `live`.
-    void clearSockets(int court, const QList<int> &live = {});
-    // A judge joins a performance: ready, its earlier grade deleted unless `keepGrade`.
-    QJsonObject connectJudges(const QJsonObject &object, bool keepGrade = false);
-    int countJudgesPerfomance(int idPerfomance);
+    // The judges' register and the court's settings (the devices and seats
+    // are DeviceRepository's, the grades GradeRepository's).
     int settingsAdd(const QMap<QString, QString> &map);
     QJsonObject selectJudgesTable();
     bool addTableJudges(const QJsonObject &object);
@@ -81,11 +49,6 @@ public:
     bool delJudges(const QJsonObject &object);
     // The judge holding a card: "idsudi", "sudi_fio"; empty when none.
     QJsonObject judgeOfCard(const QString &card);
-
-    // One program per court: true when this program holds the court (or now
-    // does), false while another copy against the same database serves it.
-    bool claimCourt(int court);
-    void releaseCourt(int court);
 
     // Performance queue. Each performance belongs to one competition system
     // (1 cut-off, 2 side-by-side, 3 flags); the queue of a system holds only

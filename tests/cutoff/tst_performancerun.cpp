@@ -3,6 +3,7 @@
 #include "domain/payloads.h"
 #include "domain/rankingexport.h"
 #include "screens/ekran_ocen.h"
+#include "store/devicerepository.h"
 #include "store/graderepository.h"
 #include "store/sqlrequest.h"
 #include "tests/support/fixture.h"
@@ -73,7 +74,7 @@ void TestPerformanceRun::addAthletes(const QStringList &names, int forms)
 
 void TestPerformanceRun::ready(int performance, int judge)
 {
-    sql->connectJudges({{"judgesNum", judge}, {"idperfomance", performance}});
+    DeviceRepository().join(performance, judge, false);
 }
 
 void TestPerformanceRun::grade(int performance, int judge, int accuracy, int presentation)

@@ -1,5 +1,6 @@
 #include "domain/scoring.h"
 #include "store/database.h"
+#include "store/devicerepository.h"
 #include "store/graderepository.h"
 #include "store/sqlrequest.h"
 #include "tests/support/testsupport.h"
@@ -95,20 +96,38 @@ QList<QVariantList> TestSqlRequest::rows(const QString &sql)
 
 void TestSqlRequest::deviceRegistration()
 {
-    SqlRequest sql;
-    const int id = sql.addDevice({{"device_name", "pult3"}, {"device_socketConn", "25"}});
+    DeviceRepository devices;
+    const int id = devices.enroll("pult3", 25, "10.0.0.3").value;
     QVERIFY(id > 0);
-    sql.updateDevice({{"numberJudges", 3}, {"kort", 2}, {"socket", 25}});
-    QCOMPARE(sql.countJudges(2), 1);
-    QCOMPARE(sql.deviceSelect(id), (QJsonObject{{"device_name", "pult3"}, {"device_socketConn", 25}}));
-    QCOMPARE(sql.deviceSelect(id + 100), QJsonObject());
+    QVERIFY(devices.setSeat(25, 3, 2));
+    QVERIFY(devices.holds(25, 3, 2).value);
+    const Device found = devices.byId(id).value;
+    QCOMPARE(found.name, QStringLiteral("pult3"));
+    QCOMPARE(found.socket, 25);
+    QCOMPARE(found.judge, 3);
+    QCOMPARE(found.court, 2);
+    QVERIFY(devices.byId(id + 100).ok());
+    QCOMPARE(devices.byId(id + 100).value.id, 0);
+    QCOMPARE(devices.byName("pult3").value.id, id);
+    QCOMPARE(devices.ofSocket(25).value.id, id);
 
     // The same name again keeps its id and loses its judge number and court.
-    QCOMPARE(sql.addDevice({{"device_name", "pult3"}, {"device_socketConn", "31"}}), id);
-    QCOMPARE(rows("SELECT device_socketConn, device_sudNum, device_courtNum FROM device"),
-             (QList<QVariantList>{{31, 0, 0}}));
-    QCOMPARE(sql.countJudges(2), 0);
-    QVERIFY(sql.addDevice({{"device_name", "pult4"}, {"device_socketConn", "32"}}) != id);
+    QCOMPARE(devices.enroll("pult3", 31, QString()).value, id);
+    QCOMPARE(rows("SELECT device_socketConn, device_sudNum, device_courtNum, device_address FROM device"),
+             (QList<QVariantList>{{31, 0, 0, ""}}));
+    QVERIFY(!devices.holds(31, 3, 2).value);
+    QVERIFY(devices.enroll("pult4", 32, QString()).value != id);
+    // A seat held elsewhere moves: its holder still connected is told who it was.
+    QVERIFY(devices.seat("pult4", 32, 1, 2).seated);
+    const DeviceRepository::Seating moved = devices.seat("pult3", 31, 1, 2);
+    QVERIFY(moved.seated);
+    QCOMPARE(moved.displaced.name, QStringLiteral("pult4"));
+    QCOMPARE(moved.displaced.socket, 32);
+    QVERIFY(!devices.holds(32, 1, 2).value);
+    // No such terminal on that connection: nothing seated, and no failure either.
+    const DeviceRepository::Seating nobody = devices.seat("pult4", 99, 1, 2);
+    QVERIFY(!nobody.seated && nobody.error.isEmpty());
+    QVERIFY(devices.holds(31, 1, 2).value);
 }
 
 void TestSqlRequest::disconnectReleasesJudgeNumber_data()
@@ -130,15 +149,18 @@ void TestSqlRequest::disconnectReleasesJudgeNumber()
     QFETCH(int, expected);
     QFETCH(QString, after);
 
-    SqlRequest sql;
-    const QList<QPair<QString, int>> devices{{"pult1", 11}, {"pult9", 19}, {"pult2", 12}, {"pult5", 15}, {"pult6", 16}};
-    for (const auto &d : devices)
-        sql.addDevice({{"device_name", d.first}, {"device_socketConn", QString::number(d.second)}});
-    sql.updateDevice({{"numberJudges", 3}, {"kort", 1}, {"socket", 11}});
-    sql.updateDevice({{"numberJudges", 3}, {"kort", 1}, {"socket", 19}});
-    sql.updateDevice({{"numberJudges", 2}, {"kort", 1}, {"socket", 12}});
+    DeviceRepository devices;
+    const QList<QPair<QString, int>> terminals{
+        {"pult1", 11}, {"pult9", 19}, {"pult2", 12}, {"pult5", 15}, {"pult6", 16}};
+    for (const auto &d : terminals)
+        devices.enroll(d.first, d.second, QString());
+    devices.setSeat(11, 3, 1);
+    devices.setSeat(19, 3, 1);
+    devices.setSeat(12, 2, 1);
 
-    QCOMPARE(sql.selNumSud(socket), expected);
+    const Answer<int> released = devices.release(socket);
+    QVERIFY(released.ok());
+    QCOMPARE(released.value, expected);
     QStringList state;
     for (const QVariantList &row : rows("SELECT device_socketConn, device_sudNum FROM device ORDER BY iddevice"))
         state << row[0].toString() + ':' + row[1].toString();
@@ -147,26 +169,27 @@ void TestSqlRequest::disconnectReleasesJudgeNumber()
 
 void TestSqlRequest::judgeReadiness()
 {
-    SqlRequest sql;
-    QCOMPARE(sql.connectJudges({{"judgesNum", 1}, {"idperfomance", 12}}),
-             (QJsonObject{{"judges0", QJsonArray{QJsonObject{{"nomersud", 1}}}}}));
+    DeviceRepository devices;
+    QCOMPARE(devices.join(12, 1, false).value, QList<int>{1});
     GradeRepository grades;
     grades.store(12, {3, 50, 60});
-    sql.connectJudges({{"judgesNum", 3}, {"idperfomance", 12}});
+    devices.join(12, 3, false);
     grades.store(12, {3, 51, 61});
     grades.store(12, {1, 70, 70});
 
     // Judge 3 joins again: one readiness row, and the grades sent in between are gone.
-    const QJsonObject again = sql.connectJudges({{"judgesNum", 3}, {"idperfomance", 12}});
-    QCOMPARE(again.size(), 2);
-    QCOMPARE(sql.countJudgesPerfomance(12), 2);
+    QCOMPARE(devices.join(12, 3, false).value.size(), 2);
+    QCOMPARE(devices.readyCount(12).value, 2);
     QCOMPARE(rows("SELECT nomersud FROM sudgotov WHERE nomersud = 3").size(), 1);
+    QCOMPARE(grades.of(12).value, (QList<JudgeGrade>{{1, 70, 70}}));
+    // A flag stays raised when its judge joins the bout again.
+    devices.join(12, 1, true);
     QCOMPARE(grades.of(12).value, (QList<JudgeGrade>{{1, 70, 70}}));
 
     // Judge 0 is nobody: nothing recorded.
-    QCOMPARE(sql.connectJudges({{"judgesNum", 0}, {"idperfomance", 12}}), QJsonObject());
-    QCOMPARE(sql.countJudgesPerfomance(12), 2);
-    QCOMPARE(sql.countJudgesPerfomance(13), 0);
+    QCOMPARE(devices.join(12, 0, false).value, QList<int>());
+    QCOMPARE(devices.readyCount(12).value, 2);
+    QCOMPARE(devices.readyCount(13).value, 0);
 }
 
 void TestSqlRequest::courtSettingsAndJudgeRegister()
@@ -793,7 +816,7 @@ void TestSqlRequest::awkwardNamesGoAllTheWay()
         QCOMPARE(started.value("sportsmen").toString(), athlete);
         QCOMPARE(started.value("kategoria").toString(), category);
         const int id = started.value("idvist").toInt();
-        sql.connectJudges({{"judgesNum", 1}, {"idperfomance", id}});
+        DeviceRepository().join(id, 1, false);
         QVERIFY(GradeRepository().store(id, {1, athlete == oneil ? 80 : 70, 60}, "04'\\x"));
         QCOMPARE(GradeRepository().of(id).value.size(), 1);
         QVERIFY(sql.prynatGrades(id));

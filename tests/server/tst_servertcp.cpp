@@ -1,6 +1,7 @@
 #include "base/settingshelper.h"
 #include "server/servertcp.h"
 #include "store/database.h"
+#include "store/devicerepository.h"
 #include "store/sqlrequest.h"
 #include "tests/support/testsupport.h"
 #include "tools/terminalclient.h"
@@ -141,7 +142,7 @@ int TestServerTcp::registerJudge(TerminalClient *terminal, int judge, int court)
 
 void TestServerTcp::bind(int descriptor, int judge, int court)
 {
-    SqlRequest().updateDevice({{"numberJudges", judge}, {"kort", court}, {"socket", descriptor}});
+    DeviceRepository().setSeat(descriptor, judge, court);
 }
 
 void TestServerTcp::startPerformance(int id)
@@ -296,7 +297,7 @@ void TestServerTcp::awkwardTerminalNames()
     terminal->announceJudge();
     QVERIFY(announced.wait(5000));
     QVERIFY(announced.at(0).at(0).toInt() > 0);
-    QCOMPARE(SqlRequest().deviceSelect(announced.at(0).at(0).toInt()).value("device_name").toString(), stored);
+    QCOMPARE(DeviceRepository().byId(announced.at(0).at(0).toInt()).value.name, stored);
 }
 
 void TestServerTcp::seatRules_data()
@@ -328,7 +329,7 @@ void TestServerTcp::seatRules()
     QSignalSpy registered(server, &ServerTCP::connect_judges);
     keeper->announceJudge();
     QVERIFY(registered.wait(5000));
-    QVERIFY(SqlRequest().seatJudge("pult2", keeperDescriptor, 2, scenario == "other court" ? 3 : 2));
+    QVERIFY(DeviceRepository().seat("pult2", keeperDescriptor, 2, scenario == "other court" ? 3 : 2).seated);
     QSignalSpy gone(server, &ServerTCP::sig_dickconnect);
     if (scenario != "roaming" && scenario != "impostor" && scenario != "elsewhere live") {
         keeper->disconnectFromServer();
@@ -364,12 +365,11 @@ void TestServerTcp::seatRules()
         QCOMPARE(asked.at(0).at(1).toInt(), scenario == "other number" ? 3 : 2);
         QCOMPARE(asked.at(0).at(2).toString(), QString(scenario.startsWith("elsewhere") ? "127.0.0.2" : "127.0.0.1"));
     }
-    SqlRequest sql;
-    QCOMPARE(sql.judgeBound(descriptor, 2, 2), seated);
+    DeviceRepository devices;
+    QCOMPARE(devices.holds(descriptor, 2, 2).value, seated);
     if (scenario == "impostor") {
         // The newcomer has a row of its own, under a name the operator can tell apart.
-        QCOMPARE(SqlRequest().deviceSelect(announced.at(0).at(0).toInt()).value("device_name").toString(),
-                 QStringLiteral("pult2 (%1)").arg(descriptor));
+        QCOMPARE(devices.byId(announced.at(0).at(0).toInt()).value.name, QStringLiteral("pult2 (%1)").arg(descriptor));
     }
     if (scenario == "roaming") {
         // The old connection is closed and its end releases nothing.
@@ -378,18 +378,18 @@ void TestServerTcp::seatRules()
         QTRY_VERIFY(!server->connectionIds().contains(keeperDescriptor) || keeperDescriptor == descriptor);
         QTest::qWait(50);
         QCOMPARE(gone.count(), 0);
-        QVERIFY(sql.judgeBound(descriptor, 2, 2));
+        QVERIFY(devices.holds(descriptor, 2, 2).value);
     }
     if (keeperDescriptor != descriptor) // a freed descriptor is often handed out again
-        QCOMPARE(sql.judgeBound(keeperDescriptor, 2, 2), keeperStays);
+        QCOMPARE(devices.holds(keeperDescriptor, 2, 2).value, keeperStays);
 }
 
 void TestServerTcp::staleBindingsAreClearedAtStart()
 {
     // A row left by a run that was killed: judge 1 on descriptor 40.
-    SqlRequest sql;
-    sql.addDevice({{"device_name", "pult1"}, {"device_socketConn", "40"}});
-    sql.seatJudge("pult1", 40, 1, 2);
+    DeviceRepository devices;
+    devices.enroll("pult1", 40, QString());
+    devices.seat("pult1", 40, 1, 2);
     ServerTCP fresh(nullptr, 0, QHostAddress::LocalHost);
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     fresh.startServer();
@@ -454,7 +454,7 @@ void TestServerTcp::gradesAndJoinsOnlyFromTheBoundTerminal()
 
     judge->join(12);
     QVERIFY(joins.wait(5000));
-    QCOMPARE(joins.at(0).at(0).toJsonObject(), (QJsonObject{{"judges0", QJsonArray{QJsonObject{{"nomersud", 1}}}}}));
+    QCOMPARE(joins.at(0).at(0).value<QList<int>>(), QList<int>{1});
     judge->sendGrade(12, 38, 55);
     QVERIFY(grades.wait(5000));
     QCOMPARE(count("SELECT ocenki_t * 1000 + ocenki_p FROM ocenki WHERE ocenki_nomsud = 1"), 38055);
@@ -911,7 +911,7 @@ void TestServerTcp::rolesAreGuarded()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a second terminal calls itself pult1"));
     stranger->announceDevice(20);
     QVERIFY(timekeeper.wait(5000));
-    QVERIFY(SqlRequest().judgeBound(judgeDescriptor, 1, 2));
+    QVERIFY(DeviceRepository().holds(judgeDescriptor, 1, 2).value);
     QCOMPARE(count("SELECT device_sudNum FROM device WHERE device_name = 'pult1'"), 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM device WHERE device_name = 'pult1 (%1)' AND device_sudNum = 20")
                        .arg(strangerDescriptor)),
@@ -941,7 +941,7 @@ void TestServerTcp::rolesAreGuarded()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("announces itself as device 40 but is a judge terminal"));
     judge->announceDevice(40);
     QVERIFY(handled({judge}));
-    QVERIFY(SqlRequest().judgeBound(judgeDescriptor, 1, 2));
+    QVERIFY(DeviceRepository().holds(judgeDescriptor, 1, 2).value);
 }
 
 // One connection registering name after name: only its address's share gets
