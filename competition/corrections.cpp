@@ -1,5 +1,6 @@
 #include "competition/corrections.h"
 
+#include "store/judgerepository.h"
 #include "store/sqlrequest.h"
 
 Corrections::Corrections(ResultCorrection::NextList next, Stored stored)
@@ -28,7 +29,7 @@ ResultCorrection::Athlete Corrections::athlete(int id, QString *refused)
 
 QStringList Corrections::referees()
 {
-    return sql->judgeNames();
+    return JudgeRepository().names();
 }
 
 ResultCorrection::Outcome Corrections::apply(const ResultCorrection::Athlete &before,

@@ -1,35 +1,37 @@
 #include "competition/judges.h"
 
 #include "store/devicerepository.h"
+#include "store/judgerepository.h"
 #include "store/sqlrequest.h"
 
 Judges::Judges()
     : sql(new SqlRequest)
+    , store(new JudgeRepository)
 {}
 
 Judges::~Judges() = default;
 
-std::optional<QJsonArray> Judges::registered()
+std::optional<QList<RegisteredJudge>> Judges::registered()
 {
-    const QJsonValue rows = sql->selectJudgesTable().value(QStringLiteral("sudi"));
-    if (!rows.isArray())
+    const Answer<QList<RegisteredJudge>> rows = store->all();
+    if (!rows.ok())
         return std::nullopt;
-    return rows.toArray();
+    return rows.value;
 }
 
-QJsonObject Judges::holderOfCard(const QString &card)
+RegisteredJudge Judges::holderOfCard(const QString &card)
 {
-    return sql->judgeOfCard(card);
+    return store->holderOf(card).value;
 }
 
-int Judges::save(const QJsonObject &judge)
+int Judges::save(const RegisteredJudge &judge)
 {
-    return sql->saveJudge(judge);
+    return store->save(judge).value;
 }
 
 bool Judges::remove(int id)
 {
-    return sql->delJudges(QJsonObject{{"idSudi", id}});
+    return store->remove(id);
 }
 
 int Judges::socketOfDevice(int idDevice)
@@ -40,23 +42,23 @@ int Judges::socketOfDevice(int idDevice)
 
 QStringList Judges::names()
 {
-    return sql->judgeNames();
+    return store->names();
 }
 
 QJsonArray Judges::panelRounds(int system)
 {
     QJsonArray rounds = sql->boutRounds(system);
-    for (const QJsonValue &round : sql->panelRounds())
-        rounds.append(round);
+    for (const auto &round : store->panelRounds())
+        rounds.append(QJsonObject{{"category", round.first}, {"round", round.second}});
     return rounds;
 }
 
 QMap<int, QString> Judges::panel(const QString &category, int round)
 {
-    return sql->roundPanel(category, round);
+    return store->panel(category, round);
 }
 
 bool Judges::savePanel(const QString &category, int round, const QMap<int, QString> &seats)
 {
-    return sql->saveRoundPanel(category, round, seats);
+    return store->savePanel(category, round, seats);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/registeredjudge.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -9,6 +11,7 @@
 
 #include <optional>
 
+class JudgeRepository;
 class SqlRequest;
 
 // The court's judges: the register with their cards, and the judges panels
@@ -19,13 +22,12 @@ public:
     Judges();
     ~Judges();
 
-    // The register: "idsudi", "sudi_fio", "sudi_NFC" per judge; none when the
-    // database did not answer.
-    std::optional<QJsonArray> registered();
-    // The judge holding a card: "idsudi", "sudi_fio"; empty when none.
-    QJsonObject holderOfCard(const QString &card);
-    // Stores a new judge ("idSudi" 0) or updates one; the judge's id, 0 on failure.
-    int save(const QJsonObject &judge);
+    // The register, by id; none when the database did not answer.
+    std::optional<QList<RegisteredJudge>> registered();
+    // The judge holding a card (id 0: nobody).
+    RegisteredJudge holderOfCard(const QString &card);
+    // Stores a new judge (id 0) or updates one; the judge's id, 0 on failure.
+    int save(const RegisteredJudge &judge);
     bool remove(int id);
     // The connection a registered device is on (0: none).
     int socketOfDevice(int idDevice);
@@ -42,4 +44,5 @@ public:
 
 private:
     QScopedPointer<SqlRequest> sql;
+    QScopedPointer<JudgeRepository> store;
 };

@@ -3,6 +3,7 @@
 #include "competition/performancerun.h"
 #include "server/protocol.h"
 #include "store/graderepository.h"
+#include "store/judgerepository.h"
 #include "store/sqlrequest.h"
 
 #include <QDebug>
@@ -185,7 +186,7 @@ void JudgeSeats::expectPanelOf(const QString &category, int round)
     panelCategory = category;
     panelRound = round;
     // Read at every start: a panel edited on another court's console counts too.
-    QMap<int, QString> names = sql->roundPanel(category, round);
+    QMap<int, QString> names = JudgeRepository().panel(category, round);
     for (auto it = names.begin(); it != names.end();) {
         if (it.key() > judgeCount)
             it = names.erase(it); // a seat this court does not have

@@ -1,6 +1,7 @@
 #include "competition/performancequeue.h"
 
 #include "store/database.h"
+#include "store/judgerepository.h"
 #include "store/sqlrequest.h"
 
 #include <QDebug>
@@ -82,5 +83,5 @@ void PerformanceQueue::clear(int system)
 
 int PerformanceQueue::keptPanels()
 {
-    return sql->panelRounds().size();
+    return JudgeRepository().panelRounds().size();
 }

@@ -4,6 +4,7 @@
 #include "domain/payloads.h"
 #include "domain/scoring.h"
 #include "store/graderepository.h"
+#include "store/judgerepository.h"
 #include "store/sqlrequest.h"
 
 #include <QJsonArray>
@@ -58,7 +59,7 @@ ProtocolPdf::Round cutOffRound(SqlRequest &sql, const QString &category, int rou
         result.sitting << qMakePair(judge.value(QStringLiteral("judge")).toInt(),
                                     judge.value(QStringLiteral("name")).toString());
     }
-    result.panel = sql.roundPanel(category, round);
+    result.panel = JudgeRepository().panel(category, round);
     result.draw = SqlRequest::drawLine(sql.roundDraw(category, round));
     for (const QJsonValue &value : sql.protocolRows(category, round)) {
         const QJsonObject row = value.toObject();
@@ -132,7 +133,7 @@ BoutProtocol::Round boutRound(SqlRequest &sql, const QString &category, int roun
         result.header.sitting << qMakePair(judge.value(QStringLiteral("judge")).toInt(),
                                            judge.value(QStringLiteral("name")).toString());
     }
-    result.header.panel = sql.roundPanel(category, round);
+    result.header.panel = JudgeRepository().panel(category, round);
     result.header.draw = SqlRequest::drawLine(sql.roundDraw(category, round));
     QMap<int, QJsonObject> results; // start number -> its result row
     GradeRepository grades;

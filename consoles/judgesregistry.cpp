@@ -67,10 +67,10 @@ QString JudgesRegistry::cell(int row, int column) const
 
 void JudgesRegistry::selectJudges()
 {
-    const std::optional<QJsonArray> rows = judges->registered();
+    const std::optional<QList<RegisteredJudge>> rows = judges->registered();
     if (!rows)
         return;
-    const QJsonArray &registered = *rows;
+    const QList<RegisteredJudge> &registered = *rows;
     QTableWidget *table = ui.table;
     table->blockSignals(true);
     table->clear();
@@ -82,9 +82,10 @@ void JudgesRegistry::selectJudges()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int r = 0; r < registered.size(); ++r) {
-        const QJsonObject judge = registered.at(r).toObject();
+        const RegisteredJudge &judge = registered.at(r);
+        const QStringList cells{QString::number(judge.id), judge.name, judge.card};
         for (int c = 0; c < 3; ++c) {
-            auto *item = new QTableWidgetItem(judge.value(QString::number(c)).toString());
+            auto *item = new QTableWidgetItem(cells.at(c));
             item->setTextAlignment(Qt::AlignCenter);
             // The id says which judge a save updates: not for typing over.
             if (c == 0)
@@ -133,12 +134,11 @@ void JudgesRegistry::saveJudge()
     // name keeps the card, and no card goes into a row it was not read for.
     const QString card = nfcCardId.isEmpty() || cardRow != selectedJudgeRow ? cell(row, 2).trimmed() : nfcCardId;
     if (!card.isEmpty()) {
-        const QJsonObject holder = judges->holderOfCard(card);
-        const int holderId = holder.value(QStringLiteral("idsudi")).toInt();
-        if (holderId != 0 && holderId != id) {
+        const RegisteredJudge holder = judges->holderOfCard(card);
+        if (holder.id != 0 && holder.id != id) {
             dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
                               QStringLiteral("Карта %1 уже записана за судьёй «%2». Одна карта — один судья.")
-                                  .arg(card, holder.value(QStringLiteral("sudi_fio")).toString()));
+                                  .arg(card, holder.name));
             return;
         }
     }
@@ -147,7 +147,7 @@ void JudgesRegistry::saveJudge()
                       {"fioLabel", name},
                       {"idSudi", id},
                       {"idNFC", card}};
-    if (const int saved = judges->save(judge)) {
+    if (const int saved = judges->save({id, name, card})) {
         // The card terminal learns the judge's id, a new judge's too.
         judge.insert(QStringLiteral("idSudi"), saved);
         if (nfcWriterSocket > 0)
@@ -204,12 +204,11 @@ void JudgesRegistry::updateLabelJudges(QJsonObject obj)
         return;
     }
     const int row = selectedJudgeRow - 1;
-    const QJsonObject holder = judges->holderOfCard(nfcCardId);
-    const int holderId = holder.value(QStringLiteral("idsudi")).toInt();
-    if (holderId != 0 && holderId != cell(row, 0).toInt()) {
+    const RegisteredJudge holder = judges->holderOfCard(nfcCardId);
+    if (holder.id != 0 && holder.id != cell(row, 0).toInt()) {
         dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
                           QStringLiteral("Карта %1 уже записана за судьёй «%2». Одна карта — один судья.")
-                              .arg(nfcCardId, holder.value(QStringLiteral("sudi_fio")).toString()));
+                              .arg(nfcCardId, holder.name));
         nfcCardId.clear();
         return;
     }

@@ -39,16 +39,9 @@ public:
     bool lastFailed() const { return failed; }
     QString lastError() const;
 
-    // The judges' register and the court's settings (the devices and seats
-    // are DeviceRepository's, the grades GradeRepository's).
+    // The court's settings (the devices and seats are DeviceRepository's,
+    // the judges' register JudgeRepository's, the grades GradeRepository's).
     int settingsAdd(const QMap<QString, QString> &map);
-    QJsonObject selectJudgesTable();
-    bool addTableJudges(const QJsonObject &object);
-    // Stores a new judge ("idSudi" 0) or updates one; the judge's id, 0 on failure.
-    int saveJudge(const QJsonObject &object);
-    bool delJudges(const QJsonObject &object);
-    // The judge holding a card: "idsudi", "sudi_fio"; empty when none.
-    QJsonObject judgeOfCard(const QString &card);
 
     // Performance queue. Each performance belongs to one competition system
     // (1 cut-off, 2 side-by-side, 3 flags); the queue of a system holds only
@@ -183,8 +176,6 @@ public:
     // The corrections of a category round, in the order made: "performance",
     // "athlete", "form", "judge", "field", "old", "new", "reason", "orderedBy", "at".
     QJsonArray correctionsOf(const QString &category, int round);
-    // The names of the judges' register, in alphabetical order.
-    QStringList judgeNames();
     // A round's athletes in the order its list was made (empty: no such round).
     QStringList roundList(const QString &category, int round);
     // Whether any performance of the round was started, graded or finished.
@@ -194,17 +185,6 @@ public:
     bool rebuildRound(const QString &category, int round, const QStringList &names);
     // The performance of the ranking row of start number `nomer` in a round (0: none).
     int rankedPerformance(const QString &category, int round, int nomer);
-
-    // Judges panels of category rounds: the judge (a name from the register,
-    // or typed) who is to sit on each seat. Seat -> name; empty when the
-    // round has none.
-    QMap<int, QString> roundPanel(const QString &category, int round);
-    // The round's panel replaced by `seats` (names with their spaces tidied,
-    // seats without a name left out; none at all removes the panel): all or
-    // nothing, false when the database did not take it.
-    bool saveRoundPanel(const QString &category, int round, const QMap<int, QString> &seats);
-    // The category rounds that have a panel ("category", "round"), in that order.
-    QJsonArray panelRounds();
 
     // The draw by lot of a category round of `system` («Жеребьёвка»): its
     // running order (athletes; side by side whole bouts, corners kept) and,

@@ -147,15 +147,6 @@ QJsonArray SqlRequest::correctionsOf(const QString &category, int round)
     return rows;
 }
 
-QStringList SqlRequest::judgeNames()
-{
-    run(QStringLiteral("SELECT DISTINCT sudi_fio FROM sudi WHERE TRIM(sudi_fio) <> '' ORDER BY sudi_fio"));
-    QStringList names;
-    while (query.next())
-        names << query.value(0).toString();
-    return names;
-}
-
 QStringList SqlRequest::roundList(const QString &category, int round)
 {
     run(QStringLiteral("SELECT vistuplenie_sportsmen FROM vistuplenie WHERE vistuplenie_kategoria = ? AND "

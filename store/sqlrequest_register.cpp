@@ -12,7 +12,7 @@
 
 using namespace SqlText;
 
-// The judges' register and the court's settings
+// The court's settings
 
 int SqlRequest::settingsAdd(const QMap<QString, QString> &map)
 {
@@ -33,49 +33,4 @@ int SqlRequest::settingsAdd(const QMap<QString, QString> &map)
          map.value(QStringLiteral("vidSport"))});
     run(QStringLiteral("SELECT idsettings FROM settings WHERE idsettings = LAST_INSERT_ID()"));
     return firstInt("idsettings");
-}
-
-QJsonObject SqlRequest::selectJudgesTable()
-{
-    run(QStringLiteral("SELECT * FROM sudi"));
-    QJsonArray judges;
-    while (query.next()) {
-        judges.append(QJsonObject{{"0", query.value(QStringLiteral("idsudi")).toString()},
-                                  {"1", query.value(QStringLiteral("sudi_fio")).toString()},
-                                  {"2", query.value(QStringLiteral("sudi_karta")).toString()}});
-    }
-    return {{"sudi", judges}};
-}
-
-bool SqlRequest::addTableJudges(const QJsonObject &object)
-{
-    return saveJudge(object) != 0;
-}
-
-int SqlRequest::saveJudge(const QJsonObject &object)
-{
-    const int id = object.value(QStringLiteral("idSudi")).toInt();
-    const QString name = object.value(QStringLiteral("fioLabel")).toString();
-    const QString card = object.value(QStringLiteral("idNFC")).toString();
-    if (id == 0)
-        return run(QStringLiteral("INSERT INTO sudi (sudi_fio, sudi_karta) VALUES (?, ?)"), {name, card}) ? insertedId()
-                                                                                                          : 0;
-    return run(QStringLiteral("UPDATE sudi SET sudi_fio = ?, sudi_karta = ? WHERE idsudi = ?"), {name, card, id}) ? id
-                                                                                                                  : 0;
-}
-
-bool SqlRequest::delJudges(const QJsonObject &object)
-{
-    const int id = object.value(QStringLiteral("idSudi")).toInt();
-    if (id < 1)
-        return false;
-    return run(QStringLiteral("DELETE FROM sudi WHERE idsudi = ?"), {id});
-}
-
-QJsonObject SqlRequest::judgeOfCard(const QString &card)
-{
-    run(QStringLiteral("SELECT idsudi, sudi_fio FROM sudi WHERE sudi_karta = ? ORDER BY idsudi LIMIT 1"), {card});
-    if (!query.next())
-        return {};
-    return {{"idsudi", query.value(0).toInt()}, {"sudi_fio", query.value(1).toString()}};
 }

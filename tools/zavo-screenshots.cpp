@@ -26,6 +26,7 @@
 #include "server/protocol.h"
 #include "server/servertcp.h"
 #include "store/graderepository.h"
+#include "store/judgerepository.h"
 #include "store/sqlrequest.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testcourt.h"
@@ -286,7 +287,8 @@ bool shootCorrection(const QString &folder)
     QImage shot = court.console->grab().toImage();
 
     SqlRequest sql;
-    CorrectionDialog dialog(ResultCorrection::load(sql, row.first()->data(Qt::UserRole).toInt()), sql.judgeNames());
+    CorrectionDialog dialog(ResultCorrection::load(sql, row.first()->data(Qt::UserRole).toInt()),
+                            JudgeRepository().names());
     dialog.gradeBox(1, 2, true)->setValue(3.9);
     dialog.findChild<QLineEdit *>(QStringLiteral("reasonEdit"))
         ->setText(QStringLiteral("судья 2 нажал 3.4 вместо 3.9"));

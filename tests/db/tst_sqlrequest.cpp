@@ -2,6 +2,7 @@
 #include "store/database.h"
 #include "store/devicerepository.h"
 #include "store/graderepository.h"
+#include "store/judgerepository.h"
 #include "store/sqlrequest.h"
 #include "tests/support/testsupport.h"
 
@@ -202,21 +203,36 @@ void TestSqlRequest::courtSettingsAndJudgeRegister()
              (QList<QVariantList>{{"2", "2", "3"}}));
     QVERIFY(sql.settingsAdd({{"court", "3"}, {"system", "1"}, {"countJudges", "3"}, {"vidSport", "1"}}) != id);
 
-    QCOMPARE(sql.selectJudgesTable(), (QJsonObject{{"sudi", QJsonArray()}}));
-    QVERIFY(sql.addTableJudges({{"idSudi", 0}, {"fioLabel", "Иванова О'Кей"}, {"idNFC", "04:A1"}}));
-    const QJsonArray judges = sql.selectJudgesTable().value("sudi").toArray();
-    QCOMPARE(judges.size(), 1);
-    const int judgeId = judges[0].toObject().value("0").toString().toInt();
-    QCOMPARE(judges[0].toObject().value("1").toString(), QStringLiteral("Иванова О'Кей"));
-    QVERIFY(sql.addTableJudges({{"idSudi", judgeId}, {"fioLabel", "Петрова"}, {"idNFC", "04:B2"}}));
-    QCOMPARE(sql.selectJudgesTable().value("sudi").toArray()[0].toObject(),
-             (QJsonObject{{"0", QString::number(judgeId)}, {"1", "Петрова"}, {"2", "04:B2"}}));
+    JudgeRepository judges;
+    QVERIFY(judges.all().ok());
+    QVERIFY(judges.all().value.isEmpty());
+    const int judgeId = judges.save({0, "Иванова О'Кей", "04:A1"}).value;
+    QVERIFY(judgeId > 0);
+    QCOMPARE(judges.all().value.size(), 1);
+    QCOMPARE(judges.all().value[0].name, QStringLiteral("Иванова О'Кей"));
+    QCOMPARE(judges.holderOf("04:A1").value.id, judgeId);
+    QCOMPARE(judges.save({judgeId, "Петрова", "04:B2"}).value, judgeId);
+    const RegisteredJudge changed = judges.all().value[0];
+    QCOMPARE(changed.id, judgeId);
+    QCOMPARE(changed.name, QStringLiteral("Петрова"));
+    QCOMPARE(changed.card, QStringLiteral("04:B2"));
+    QCOMPARE(judges.holderOf("04:A1").value.id, 0);
+    QCOMPARE(judges.names(), QStringList{"Петрова"});
 
-    QVERIFY(!sql.delJudges({{"idSudi", 0}}));
-    QVERIFY(!sql.delJudges({{"idSudi", -4}}));
-    QCOMPARE(sql.selectJudgesTable().value("sudi").toArray().size(), 1);
-    QVERIFY(sql.delJudges({{"idSudi", judgeId}}));
-    QCOMPARE(sql.selectJudgesTable().value("sudi").toArray().size(), 0);
+    QVERIFY(!judges.remove(0));
+    QVERIFY(!judges.remove(-4));
+    QCOMPARE(judges.all().value.size(), 1);
+    QVERIFY(judges.remove(judgeId));
+    QVERIFY(judges.all().value.isEmpty());
+
+    // A round's panel: tidied names, empty seats left out, replaced whole.
+    QVERIFY(judges.savePanel("K", 1, {{1, "  Иванова   О. "}, {2, ""}, {3, "Петрова"}}));
+    QCOMPARE(judges.panel("K", 1), (QMap<int, QString>{{1, "Иванова О."}, {3, "Петрова"}}));
+    QVERIFY(judges.savePanel("K", 1, {{2, "Сидоров"}}));
+    QCOMPARE(judges.panel("K", 1), (QMap<int, QString>{{2, "Сидоров"}}));
+    QCOMPARE(judges.panelRounds(), (QList<QPair<QString, int>>{{"K", 1}}));
+    QVERIFY(judges.savePanel("K", 1, {}));
+    QVERIFY(judges.panelRounds().isEmpty());
 }
 
 // --- queue ------------------------------------------------------------------
@@ -418,7 +434,7 @@ void TestSqlRequest::gradesAndTotals()
     QVERIFY(grades.of(40).ok());
     QVERIFY(grades.of(40).value.isEmpty());
 
-    sql.addTableJudges({{"idSudi", 0}, {"fioLabel", "Судья"}, {"idNFC", "CARD'1"}});
+    JudgeRepository().save({0, "Судья", "CARD'1"});
     const int judgeId = rows("SELECT idsudi FROM sudi")[0][0].toInt();
     QVERIFY(grades.store(40, {1, 5, 4}, "CARD'1"));
     QVERIFY(grades.store(40, {2, 7, 4}, ""));
@@ -801,7 +817,7 @@ void TestSqlRequest::awkwardNamesGoAllTheWay()
     const QString oneil = QStringLiteral("O'Neil");
     const QString other = QStringLiteral("Robert'); DROP TABLE rang; --\\");
     SqlRequest sql;
-    sql.addTableJudges({{"idSudi", 0}, {"fioLabel", "Д'Артаньян"}, {"idNFC", "04'\\x"}});
+    JudgeRepository().save({0, "Д'Артаньян", "04'\\x"});
     QVERIFY(sql.phumseServer({{"cat", category},
                               {"str", oneil + "\n" + other},
                               {"krugNomerSetting", 1},
