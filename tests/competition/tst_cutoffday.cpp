@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -26,6 +27,8 @@ private slots:
     void init();
     void cleanup();
     void wholeCategoryWithoutAWindow();
+    void tiesThatMatter_data();
+    void tiesThatMatter();
 
 private:
     // Starts the head of the queue, every judge grades it, and it is accepted.
@@ -162,6 +165,56 @@ void TestCutOffDay::wholeCategoryWithoutAWindow()
     // Without a reason nothing is stored.
     QVERIFY(!corrections->apply(before, after, QString(), QStringLiteral("Главный судья")).stored);
     QCOMPARE(ranking.size(), 1);
+}
+
+// Which full ties of a round stop its protocol for a rematch: ranked on the
+// whole key (total, presentation, sum of all grades), then whether the tie
+// decides a medal or who goes on.
+void TestCutOffDay::tiesThatMatter_data()
+{
+    QTest::addColumn<int>("round");
+    QTest::addColumn<QString>("results"); // athlete total presentation sum; ...
+    QTest::addColumn<QString>("ties");    // place: athletes [cut]; ...
+
+    const QString five = "А 100 50 10; Б 90 40 9; В 90 40 9; Г 80 30 8; Д 70 20 7";
+    QTest::newRow("silver shared") << 2 << five << "2: Б, В";
+    QTest::newRow("presentation parts them") << 2 << QString(five).replace("В 90 40 9", "В 90 41 9") << "";
+    QTest::newRow("the sum of all grades parts them") << 2 << QString(five).replace("В 90 40 9", "В 90 40 8") << "";
+    QTest::newRow("fourth place shared: no medal") << 2 << "А 100 5 1; Б 90 5 1; В 80 5 1; Г 70 5 1; Д 70 5 1"
+                                                   << "";
+    QTest::newRow("bronze three ways") << 2 << "А 100 5 1; Б 90 5 1; В 80 5 1; Г 80 5 1; Д 80 5 1"
+                                       << "3: В, Г, Д";
+    const QString nine = "А 99 5 1; Б 98 5 1; В 98 5 1; Г 96 5 1; Д 95 5 1; Е 94 5 1; Ж 93 5 1; З 92 5 1; И 92 5 1";
+    // Nine in the first round: eight go on.
+    QTest::newRow("the cut line straddled") << 1 << nine << "8: З, И cut";
+    QTest::newRow("both above the cut line") << 1 << QString(nine).replace("И 92", "И 91") << "";
+}
+
+void TestCutOffDay::tiesThatMatter()
+{
+    QFETCH(int, round);
+    QFETCH(QString, results);
+    QFETCH(QString, ties);
+    court = new Court(0);
+    QVERIFY(court->serveConfigured());
+    QSqlQuery insert;
+    int id = 100;
+    for (const QString &entry : results.split(QStringLiteral("; "))) {
+        const QStringList f = entry.split(QLatin1Char(' '));
+        QVERIFY(insert.prepare("INSERT INTO rang (vistuplenie_idvistuplenie, rang_tot1, rang_tot2, rang_tot, "
+                               "rang_totExact, rang_vistplenie_pred, rang_sumteh, rang_sumpres, rang_sumpresExact, "
+                               "rang_sumobsh, rang_category, rang_athlethe_nomer, rang_athlethe, rang_tekKrug) "
+                               "VALUES (?, 0, 0, 0, ?, 0, 0, 0, ?, ?, 'K', ?, ?, ?)"));
+        for (const QVariant &v : QVariantList{++id, f[1].toInt(), f[2].toInt(), f[3].toInt(), id - 100, f[0], round})
+            insert.addBindValue(v);
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+    QStringList found;
+    for (const CutOffDay::Tie &tie : court->cutOffDay()->tiesThatMatter("K", round))
+        found << QStringLiteral("%1: %2%3")
+                     .arg(tie.place)
+                     .arg(tie.athletes.join(QStringLiteral(", ")), tie.cutLine ? QStringLiteral(" cut") : QString());
+    QCOMPARE(found.join(QStringLiteral("; ")), ties);
 }
 
 QTEST_GUILESS_MAIN(TestCutOffDay)
