@@ -2,6 +2,7 @@
 
 #include "base/settingshelper.h"
 #include "competition/performancerun.h"
+#include "competition/standings.h"
 #include "domain/athletestatus.h"
 #include "domain/bout.h"
 #include "domain/payloads.h"
@@ -150,7 +151,7 @@ void LiveFeed::checkMedals()
         }
         it = medalsToCheck.erase(it);
         bool finished = false;
-        const QList<Medals::Placed> standing = sql->categoryStanding(category, &finished);
+        const QList<Medals::Placed> standing = Standings::ofCategory(*sql, category, &finished);
         applyStanding(category, finished, standing);
     }
 }

@@ -1,6 +1,7 @@
 #include "competition/rankingreader.h"
 
 #include "competition/livefeed.h"
+#include "competition/standings.h"
 #include "server/liveresults.h"
 #include "store/database.h"
 #include "store/sqlrequest.h"
@@ -81,7 +82,7 @@ void RankingReader::work(const QList<QPair<QString, int>> &rounds, int system, i
                               LiveFeed::rankingDocument(*sql, r.first, r.second, system));
         if (--roundsLeft[r.first] == 0) {
             Standing standing;
-            standing.placed = sql->categoryStanding(r.first, &standing.finished);
+            standing.placed = Standings::ofCategory(*sql, r.first, &standing.finished);
             batch.standings.insert(r.first, standing);
         }
         if (++inBatch == roundsPerBatch) {

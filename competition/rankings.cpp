@@ -1,5 +1,6 @@
 #include "competition/rankings.h"
 
+#include "competition/standings.h"
 #include "store/graderepository.h"
 #include "store/sqlrequest.h"
 
@@ -46,7 +47,7 @@ QJsonObject Rankings::grades(int idPerformance)
 
 QList<Medals::Category> Rankings::finishedCategories(const Medals::Rule &rule)
 {
-    return sql->finishedCategories(rule);
+    return Standings::finishedCategories(*sql, rule);
 }
 
 Rankings::MedalsWritten Rankings::writeMedals(const QString &folder, const QDate &day)

@@ -2,6 +2,7 @@
 
 #include "base/settingshelper.h"
 #include "competition/livefeed.h"
+#include "competition/standings.h"
 #include "domain/athletestatus.h"
 #include "domain/bout.h"
 #include "domain/payloads.h"
@@ -278,7 +279,7 @@ bool OfficeFeed::readRounds(Court &court, QSqlQuery &query)
     }
     for (const QString &category : qAsConst(categoriesToCheck)) {
         bool finished = false;
-        const QList<Medals::Placed> standing = court.sql->categoryStanding(category, &finished);
+        const QList<Medals::Placed> standing = Standings::ofCategory(*court.sql, category, &finished);
         if (finished)
             court.standings.insert(category, standing);
         else

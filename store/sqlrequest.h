@@ -132,13 +132,22 @@ public:
     QStringList nextKrug(int count, const QString &category, int round);
     // The same athletes with the details of their entries.
     QList<AthleteDetails> nextRoundAthletes(int count, const QString &category, int round);
-    // Medals: the categories with results, in the order they began; a
-    // category's athletes from first to last once it is finished (nothing
-    // waits and no round follows; `finished` false and empty otherwise); the
-    // medals of every finished category.
+    // Medals: the categories with results, in the order they began.
     QStringList medalCategories();
-    QList<Medals::Placed> categoryStanding(const QString &category, bool *finished);
-    QList<Medals::Category> finishedCategories(const Medals::Rule &rule);
+    // What says whether a category is over: its last round (of the lists, not
+    // a rematch), the performances still waiting, its system (0 when its rows
+    // name more than one) and the rematches still to perform.
+    struct CategoryState
+    {
+        bool known = false; // false: no such category, or the database failed
+        int lastRound = 0;
+        int waiting = 0;
+        int system = 0;
+        int rematchesWaiting = 0;
+    };
+    CategoryState categoryState(const QString &category);
+    // The highest start number of a round (0: none).
+    int highestStartNumber(const QString &category, int round);
     int countKrugCategory(const QString &category);
     // For the signed protocol: the round's ranking rows in ranking order with
     // the stored integers ("id", "pred", "tot" and "sumpres" in thousandths,

@@ -1,6 +1,7 @@
 #include "base/settingshelper.h"
 #include "competition/court.h"
 #include "competition/performancerun.h"
+#include "competition/standings.h"
 #include "consoles/gradegrid.h"
 #include "consoles/judgepanel.h"
 #include "consoles/mainwindow.h"
@@ -381,7 +382,7 @@ void TestSbsOlimpicWindow::competition()
     QVERIFY(runPerformance("Пак", 38, 55));
     QVERIFY(runPerformance("Морозова", 37, 55));
     SqlRequest sql;
-    const QList<Medals::Category> medals = sql.finishedCategories(Medals::Rule());
+    const QList<Medals::Category> medals = Standings::finishedCategories(sql, Medals::Rule());
     QCOMPARE(medals.size(), 1);
     QStringList awarded;
     for (const Medals::Winner &w : medals.first().winners)
