@@ -14,6 +14,8 @@
 #include "base/settingshelper.h"
 #include "base/startup.h"
 #include "bench/benchsupport.h"
+#include "competition/court.h"
+#include "competition/livefeed.h"
 #include "competition/performancerun.h"
 #include "consoles/cutofwindow.h"
 #include "consoles/flagswindow.h"
@@ -141,7 +143,10 @@ struct Day
             }
             pendingAccept = step.accept;
             ++done;
-            if (done == 10)
+            // From the 10th on, once the results page has read the earlier
+            // days (on its own thread): what is measured is the day's growth,
+            // not the page's start-up reading landing after the sample.
+            if (done >= 10 && memoryAt10 == 0 && !court.core->liveFeed()->catchingUp())
                 memoryAt10 = Bench::residentKiB();
         }
         return true;
@@ -440,7 +445,8 @@ void printFigures(const QString &system, const Figures &f, const QString &suffix
     std::printf("  the console's work with each %s after its echo, before it takes the next: first %d %.2f ms, last "
                 "%d %.2f ms (mean)%s\n",
                 mark, w, figure(f, "mark_work_first_ms"), w, figure(f, "mark_work_last_ms"), s);
-    std::printf("resident memory: %.0f KiB after 10, %.0f KiB after %.0f (%+.1f%%)%s (target within 10%%)\n",
+    std::printf("resident memory: %.0f KiB after 10 and the page's start-up reading, %.0f KiB after %.0f (%+.1f%%)%s "
+                "(target within 10%%)\n",
                 figure(f, "memory_at10_kib"), figure(f, "memory_end_kib"), figure(f, "performances"),
                 figure(f, "memory_growth_pct"), s);
     std::printf("log: %.0f bytes per performance with the default rules%s (target < 2048)\n",

@@ -47,6 +47,8 @@ public slots:
     void medalRuleChanged();
 
 public:
+    // Rankings of earlier rounds are still being read or built.
+    bool catchingUp() const { return readerBusy || !roundsToBuild.isEmpty(); }
     // A category round's ranking as the page shows it, read through `sql`
     // (the court's system decides who goes on).
     static QJsonObject rankingDocument(SqlRequest &sql, const QString &category, int round, int system);

@@ -1,5 +1,6 @@
 #include "competition/protocolsource.h"
 
+#include "competition/draws.h"
 #include "domain/athletestatus.h"
 #include "domain/payloads.h"
 #include "domain/scoring.h"
@@ -60,7 +61,7 @@ ProtocolPdf::Round cutOffRound(SqlRequest &sql, const QString &category, int rou
                                     judge.value(QStringLiteral("name")).toString());
     }
     result.panel = JudgeRepository().panel(category, round);
-    result.draw = SqlRequest::drawLine(sql.roundDraw(category, round));
+    result.draw = Draws().line(category, round);
     for (const QJsonValue &value : sql.protocolRows(category, round)) {
         const QJsonObject row = value.toObject();
         Protocol::Athlete athlete;
@@ -134,7 +135,7 @@ BoutProtocol::Round boutRound(SqlRequest &sql, const QString &category, int roun
                                            judge.value(QStringLiteral("name")).toString());
     }
     result.header.panel = JudgeRepository().panel(category, round);
-    result.header.draw = SqlRequest::drawLine(sql.roundDraw(category, round));
+    result.header.draw = Draws().line(category, round);
     QMap<int, QJsonObject> results; // start number -> its result row
     GradeRepository grades;
     for (const QJsonValue &value : sql.protocolRows(category, round))

@@ -1,6 +1,6 @@
 #include "store/devicerepository.h"
 
-#include "store/database.h"
+#include "store/transaction.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
@@ -11,32 +11,6 @@ QString courtLock(int court)
     return QStringLiteral("zavo_court_%1").arg(court);
 }
 
-// One transaction on the repository's connection: rolled back unless committed.
-class Transaction
-{
-public:
-    explicit Transaction(const QSqlDatabase &db)
-        : db(db)
-        , open(!Database::isDown() && this->db.transaction())
-    {}
-    ~Transaction()
-    {
-        if (open)
-            db.rollback();
-    }
-    bool isOpen() const { return open; }
-    bool commit()
-    {
-        if (!open)
-            return false;
-        open = false;
-        return db.commit();
-    }
-
-private:
-    QSqlDatabase db;
-    bool open;
-};
 } // namespace
 
 Answer<int> DeviceRepository::enroll(const QString &name, int socket, const QString &address, int known)
@@ -160,7 +134,7 @@ DeviceRepository::Seating DeviceRepository::seat(const QString &name, int socket
     const int id = own.ok() && own.query.next() ? own.query.value(0).toInt() : 0;
     if (id == 0)
         return seating;
-    Transaction transaction(connection());
+    Transaction transaction;
     if (!transaction.isOpen()) {
         seating.error = QStringLiteral("the database does not answer");
         return seating;

@@ -1,6 +1,6 @@
 #include "store/judgerepository.h"
 
-#include "store/database.h"
+#include "store/transaction.h"
 
 Answer<QList<RegisteredJudge>> JudgeRepository::all()
 {
@@ -70,8 +70,8 @@ QMap<int, QString> JudgeRepository::panel(const QString &category, int round)
 
 bool JudgeRepository::savePanel(const QString &category, int round, const QMap<int, QString> &seats)
 {
-    QSqlDatabase db = connection();
-    if (Database::isDown() || !db.transaction())
+    Transaction transaction;
+    if (!transaction.isOpen())
         return false;
     bool ok = exec(QStringLiteral("DELETE FROM brigada WHERE brigada_category = ? AND brigada_round = ?"),
                    {category, round})
@@ -85,10 +85,7 @@ bool JudgeRepository::savePanel(const QString &category, int round, const QMap<i
                   {category, round, it.key(), name})
                  .ok();
     }
-    if (ok && db.commit())
-        return true;
-    db.rollback();
-    return false;
+    return ok && transaction.commit();
 }
 
 QList<QPair<QString, int>> JudgeRepository::panelRounds()

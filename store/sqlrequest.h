@@ -195,31 +195,6 @@ public:
     // The performance of the ranking row of start number `nomer` in a round (0: none).
     int rankedPerformance(const QString &category, int round, int nomer);
 
-    // The draw by lot of a category round of `system` («Жеребьёвка»): its
-    // running order (athletes; side by side whole bouts, corners kept) and,
-    // from `forms` (catalogue ids) when given, the round's designated poomsae,
-    // all from `seed`. The round keeps its place in the queue; start numbers
-    // follow the drawn order. Refused once any performance of the round
-    // started; stored with the round, an earlier draw replaced.
-    struct DrawOutcome
-    {
-        bool ok = false;
-        QString refusal;   // why not, in the secretary's words
-        QStringList order; // athletes or bouts in drawn order
-        QStringList forms; // designated poomsae, form 1 then form 2
-        QDateTime at;
-    };
-    DrawOutcome drawRound(const QString &category, int round, int system, quint32 seed, const QString &division,
-                          const QList<int> &forms);
-    // The round's stored draw: "at", "seed", "division", "order" (lines), "forms"; empty when none.
-    QJsonObject roundDraw(const QString &category, int round);
-    // One line for the protocol; empty for no draw.
-    static QString drawLine(const QJsonObject &draw);
-    // The designated poomsae the secretary keeps per age division (catalogue ids).
-    QList<int> divisionForms(const QString &division);
-    bool saveDivisionForms(const QString &division, const QList<int> &forms);
-    QStringList drawDivisions();
-
     // Performance list builders. They return false when the list was refused
     // or could not be stored; nothing of it is then left behind. The rows
     // belong to the list's "system", by default the builder's own (1 cut-off,

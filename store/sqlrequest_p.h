@@ -3,6 +3,7 @@
 // Statement pieces and helpers shared by the files of SqlRequest.
 
 #include "store/database.h"
+#include "store/transaction.h"
 
 #include <QJsonObject>
 #include <QSqlDatabase>
@@ -91,62 +92,6 @@ inline QString fixed(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
-// Rolls back unless committed: a list is stored whole or not at all.
-// One transaction on the default connection. Inside another one it joins it
-// (the server would commit the outer one at a second BEGIN): the outermost
-// commits, and a nested one that ends without commit() makes it roll back.
-class Transaction
-{
-public:
-    Transaction()
-        : db(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false))
-        , nested(depth() > 0)
-        , open(!nested && !Database::isDown() && db.transaction())
-    {
-        if (!nested)
-            innerFailed() = false;
-        ++depth();
-    }
-    ~Transaction()
-    {
-        --depth();
-        if (nested && !committed)
-            innerFailed() = true;
-        if (open)
-            db.rollback();
-    }
-    bool commit()
-    {
-        committed = true;
-        if (nested)
-            return true;
-        if (!open)
-            return false;
-        open = false;
-        if (innerFailed()) {
-            db.rollback();
-            return false;
-        }
-        return db.commit();
-    }
-
-private:
-    // The event loop's thread is the only one that talks to the database.
-    static int &depth()
-    {
-        static int value = 0;
-        return value;
-    }
-    static bool &innerFailed()
-    {
-        static bool value = false;
-        return value;
-    }
-
-    QSqlDatabase db;
-    bool nested;
-    bool open;
-    bool committed = false;
-};
+using Transaction = ::Transaction;
 
 } // namespace SqlText

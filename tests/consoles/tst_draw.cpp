@@ -1,4 +1,5 @@
 #include "base/settingshelper.h"
+#include "competition/draws.h"
 #include "competition/protocolsource.h"
 #include "dialogs/drawdialog.h"
 #include "domain/draw.h"
@@ -196,11 +197,11 @@ void TestDraw::sameSeedSameDraw()
     QVERIFY(first.next());
     QCOMPARE(first.value(0).toString(), drawn.first().section('|', 0, 0));
     // What the secretary is shown names the seed, the order and the poomsae; it is kept with the round.
-    const QString line = SqlRequest::drawLine(SqlRequest().roundDraw("Юниоры А", 1));
+    const QString line = Draws().line("Юниоры А", 1);
     QCOMPARE(shown.first().second, line);
     QVERIFY2(line.contains("ключ 424242, дивизион «Юниоры»"), qPrintable(line));
     QVERIFY2(line.contains(drawn.first().section('|', 0, 0)), qPrintable(line));
-    QCOMPARE(SqlRequest().divisionForms("Юниоры"), (QList<int>{3, 4, 5, 6, 7, 8, 9, 10}));
+    QCOMPARE(Draws().divisionForms("Юниоры"), (QList<int>{3, 4, 5, 6, 7, 8, 9, 10}));
 
     // The round runs in the drawn order and its protocol prints the draw.
     QVERIFY(court->seatJudges(TestCourt::fixed(40, 60)));
@@ -242,11 +243,11 @@ void TestDraw::refusedOnceStarted()
     QVERIFY(answers->dialogRuns.isEmpty());
     QVERIFY(!offered);
     // …and the store refuses it whatever asks.
-    const SqlRequest::DrawOutcome outcome = SqlRequest().drawRound("Юниоры", 1, 1, 424242, QString(), {});
+    const Draws::Outcome outcome = Draws().draw("Юниоры", 1, 1, 424242, QString(), {});
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.refusal, QStringLiteral("Круг уже начался: жеребьёвку проводят до первого выступления."));
     QCOMPARE(runningOrder("Юниоры", 1), before);
-    QVERIFY(SqlRequest().roundDraw("Юниоры", 1).isEmpty());
+    QVERIFY(!Draws().drawn("Юниоры", 1));
 }
 
 QTEST_MAIN(TestDraw)
