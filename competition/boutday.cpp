@@ -24,24 +24,27 @@ BoutDay::BoutResult resultOf(const QJsonObject &row)
     return b;
 }
 
-QList<BoutDay::BoutResult> resultsOf(SqlRequest &sql, const QString &category, int round)
+// A round's bouts and their winners, as far as they are decided.
+BoutDay::RoundResult decided(SqlRequest &sql, const QString &category, int round)
 {
-    QList<BoutDay::BoutResult> list;
+    BoutDay::RoundResult r;
     for (const QJsonValue &v : sql.bouts(category, round))
-        list << resultOf(v.toObject());
-    return list;
+        r.bouts << resultOf(v.toObject());
+    r.allDecided = !r.bouts.isEmpty();
+    for (const BoutDay::BoutResult &b : qAsConst(r.bouts)) {
+        if (b.result == Bout::Result::Undecided || b.result == Bout::Result::Tie)
+            r.allDecided = false;
+        else if (b.result != Bout::Result::Neither)
+            r.winners << b.winner();
+    }
+    return r;
 }
 
-QStringList winnersOf(const QList<BoutDay::BoutResult> &bouts)
+// The winners in bout order once every bout is decided; empty before.
+QStringList winnersOf(SqlRequest &sql, const QString &category, int round)
 {
-    QStringList winners;
-    for (const BoutDay::BoutResult &b : bouts) {
-        if (b.result == Bout::Result::Undecided || b.result == Bout::Result::Tie)
-            return {};
-        if (b.result != Bout::Result::Neither)
-            winners << b.winner();
-    }
-    return winners;
+    const BoutDay::RoundResult r = decided(sql, category, round);
+    return r.allDecided ? r.winners : QStringList();
 }
 
 // The next round as «Следующий круг» pairs the winners, in the order of its
@@ -49,7 +52,7 @@ QStringList winnersOf(const QList<BoutDay::BoutResult> &bouts)
 QStringList nextFromWinners(SqlRequest &sql, const QString &category, int round, int)
 {
     QStringList list;
-    for (const auto &pair : Bout::nextPairs(winnersOf(resultsOf(sql, category, round)))) {
+    for (const auto &pair : Bout::nextPairs(winnersOf(sql, category, round))) {
         list << pair.first;
         if (!pair.second.isEmpty())
             list << pair.second;
@@ -128,15 +131,7 @@ QJsonArray BoutDay::bouts(const QString &category, int round)
 
 BoutDay::RoundResult BoutDay::roundResult(const QString &category, int round)
 {
-    RoundResult r;
-    r.bouts = resultsOf(*sql, category, round);
-    r.allDecided = !r.bouts.isEmpty();
-    for (const BoutResult &b : qAsConst(r.bouts)) {
-        if (b.result == Bout::Result::Undecided || b.result == Bout::Result::Tie)
-            r.allDecided = false;
-        else if (b.result != Bout::Result::Neither)
-            r.winners << b.winner();
-    }
+    RoundResult r = decided(*sql, category, round);
     r.nextRoundMade = sql->lastRound(category) > round;
     return r;
 }
@@ -153,7 +148,7 @@ BoutDay::BoutResult BoutDay::boutOf(const QString &category, int round, int nome
 
 QStringList BoutDay::winners(const QString &category, int round)
 {
-    return winnersOf(resultsOf(*sql, category, round));
+    return winnersOf(*sql, category, round);
 }
 
 BoutDay::Accepted BoutDay::accept()

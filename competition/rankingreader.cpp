@@ -52,7 +52,6 @@ void RankingReader::work(const QList<QPair<QString, int>> &rounds, int system, i
     // On the reader's thread. The reader outlives this call: its destructor
     // waits for the thread.
     const QString &name = connection;
-    static thread_local quint64 openedFor = 0;
     if (QSqlDatabase::contains(name) && openedFor != Database::generation())
         Database::closeConnection(name); // the court's database was opened again, maybe elsewhere
     if (!QSqlDatabase::contains(name)) {

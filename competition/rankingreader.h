@@ -51,6 +51,7 @@ private:
     void work(const QList<QPair<QString, int>> &rounds, int system, int generation);
 
     const QString connection; // this reader's own, on its thread
+    quint64 openedFor = 0;    // the court's connection it followed (touched on the reader's thread only)
     QThread thread;
     QObject *worker;
     std::atomic<int> wanted{0};

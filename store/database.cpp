@@ -34,21 +34,10 @@ bool Database::connDataPult(const DbConfig &config)
     const QString name = QString::fromLatin1(QSqlDatabase::defaultConnection);
     db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                       : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
-    db.setDatabaseName(config.databaseName);
-    db.setHostName(config.host);
-    db.setUserName(config.user);
-    db.setPassword(config.password);
-    db.setPort(config.port);
     // Without reconnection every statement after a server restart fails
-    // silently; without time-outs a paused server freezes the whole window.
-    // Rows found, not only rows changed: a grade sent again unchanged counts as stored.
-    QString options = QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_RECONNECT=1;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
-                                     "MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
-                          .arg(timeoutSeconds);
-    // The option string is split at semicolons: a path with one cannot be given.
-    if (!config.socket.isEmpty() && !config.socket.contains(QLatin1Char(';')))
-        options += QStringLiteral(";UNIX_SOCKET=") + config.socket;
-    db.setConnectOptions(options);
+    // silently. Rows found, not only rows changed: a grade sent again
+    // unchanged counts as stored.
+    pointAt(db, config, QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_RECONNECT=1;"));
     const bool ok = db.open();
     if (ok) {
         useFourByteText(db);
@@ -83,21 +72,28 @@ void Database::useFourByteText(const QSqlDatabase &connection)
     QSqlQuery(connection).exec(QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_bin"));
 }
 
+void Database::pointAt(QSqlDatabase &db, const DbConfig &config, const QString &options)
+{
+    db.setDatabaseName(config.databaseName);
+    db.setHostName(config.host);
+    db.setUserName(config.user);
+    db.setPassword(config.password);
+    db.setPort(config.port);
+    // Without time-outs a paused server freezes whoever asks it.
+    QString all = options
+                  + QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+                        .arg(timeoutSeconds);
+    // The option string is split at semicolons: a path with one cannot be given.
+    if (!config.socket.isEmpty() && !config.socket.contains(QLatin1Char(';')))
+        all += QStringLiteral(";UNIX_SOCKET=") + config.socket;
+    db.setConnectOptions(all);
+}
+
 bool Database::openConnection(const QString &name)
 {
     const DbConfig config = currentConfig();
     QSqlDatabase extra = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-    extra.setDatabaseName(config.databaseName);
-    extra.setHostName(config.host);
-    extra.setUserName(config.user);
-    extra.setPassword(config.password);
-    extra.setPort(config.port);
-    QString options
-        = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
-              .arg(timeoutSeconds);
-    if (!config.socket.isEmpty() && !config.socket.contains(QLatin1Char(';')))
-        options += QStringLiteral(";UNIX_SOCKET=") + config.socket;
-    extra.setConnectOptions(options);
+    pointAt(extra, config, QString());
     if (!extra.open()) {
         qWarning().noquote() << "Database: a reading connection failed:" << extra.lastError().text();
         return false;

@@ -45,6 +45,8 @@ public:
 
 private:
     static void useFourByteText(const QSqlDatabase &connection);
+    // Where `db` connects, with the time-outs every connection has and `options` before them.
+    static void pointAt(QSqlDatabase &db, const DbConfig &config, const QString &options);
 
     QSqlDatabase db;
 };

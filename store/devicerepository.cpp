@@ -3,6 +3,7 @@
 #include "store/transaction.h"
 
 #include <QDebug>
+#include <QPair>
 #include <QSqlDatabase>
 
 namespace {
@@ -147,23 +148,24 @@ DeviceRepository::Seating DeviceRepository::seat(const QString &name, int socket
         seating.displaced = {holder.query.value(0).toInt(), holder.query.value(1).toString(),
                              holder.query.value(2).toInt(), judge, court};
     // Each step must hold: a seat half moved would leave two holders or none.
-    for (const Statement &step :
-         {holder,
-          exec(QStringLiteral("UPDATE device SET device_sudNum = 0, device_courtNum = 0 WHERE device_sudNum = ? AND "
-                              "device_courtNum = ? AND iddevice <> ?"),
-               {judge, court, id}),
-          exec(QStringLiteral("UPDATE device SET device_lastSudNum = 0, device_lastCourtNum = 0 WHERE "
-                              "device_lastSudNum = ? AND device_lastCourtNum = ? AND iddevice <> ?"),
-               {judge, court, id}),
-          // The seat comes back by itself only to this terminal from this address.
-          exec(QStringLiteral("UPDATE device SET device_sudNum = ?, device_courtNum = ?, device_lastSudNum = ?, "
-                              "device_lastCourtNum = ?, device_seatAddress = device_address WHERE iddevice = ?"),
-               {judge, court, judge, court, id})}) {
-        if (!step.ok()) {
-            seating.error = step.error;
-            seating.displaced = Device();
-            return seating;
-        }
+    const QList<QPair<QString, QVariantList>> steps{
+        {QStringLiteral("UPDATE device SET device_sudNum = 0, device_courtNum = 0 WHERE device_sudNum = ? AND "
+                        "device_courtNum = ? AND iddevice <> ?"),
+         {judge, court, id}},
+        {QStringLiteral("UPDATE device SET device_lastSudNum = 0, device_lastCourtNum = 0 WHERE device_lastSudNum = ? "
+                        "AND device_lastCourtNum = ? AND iddevice <> ?"),
+         {judge, court, id}},
+        // The seat comes back by itself only to this terminal from this address.
+        {QStringLiteral("UPDATE device SET device_sudNum = ?, device_courtNum = ?, device_lastSudNum = ?, "
+                        "device_lastCourtNum = ?, device_seatAddress = device_address WHERE iddevice = ?"),
+         {judge, court, judge, court, id}}};
+    QString failed = holder.error;
+    for (int k = 0; k < steps.size() && failed.isEmpty(); ++k)
+        failed = exec(steps.at(k).first, steps.at(k).second).error;
+    if (!failed.isEmpty()) {
+        seating.error = failed;
+        seating.displaced = Device();
+        return seating;
     }
     seating.seated = transaction.commit();
     if (!seating.seated) {

@@ -11,16 +11,14 @@ QString notNull(const QString &text)
 Answer<QList<DrawRepository::Row>> DrawRepository::rowsInQueueOrder(const QString &category, int round, int system)
 {
     Answer<QList<Row>> answer;
-    for (const Statement &step :
-         {exec(QStringLiteral("SET @place := 0")),
-          exec(QStringLiteral("UPDATE vistuplenie SET vistuplenie_sort = (@place := @place + 1) WHERE "
-                              "vistuplenie_system = ? ORDER BY vistuplenie_sort, idvistuplenie"),
-               {system})}) {
-        if (!step.ok()) {
-            answer.error = step.error;
-            return answer;
-        }
-    }
+    answer.error = exec(QStringLiteral("SET @place := 0")).error;
+    if (answer.ok())
+        answer.error = exec(QStringLiteral("UPDATE vistuplenie SET vistuplenie_sort = (@place := @place + 1) WHERE "
+                                           "vistuplenie_system = ? ORDER BY vistuplenie_sort, idvistuplenie"),
+                            {system})
+                           .error;
+    if (!answer.ok())
+        return answer;
     Statement rows = exec(QStringLiteral("SELECT idvistuplenie, vistuplenie_nomer, vistuplenie_pokaz, "
                                          "vistuplenie_sportsmen, vistuplenie_sort FROM vistuplenie WHERE "
                                          "vistuplenie_kategoria = ? AND vistuplenie_krugNomer = ? AND "
