@@ -6,14 +6,21 @@
 #include "competition/draws.h"
 #include "competition/flagsday.h"
 #include "competition/judges.h"
+#include "competition/performancequeue.h"
 #include "competition/protocolwriters.h"
 #include "competition/rankings.h"
 #include "store/dayarchive.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QThread>
+
+#include <type_traits>
+#include <utility>
 
 class IpMonitor;
 class JudgeSeats;
@@ -58,6 +65,21 @@ public:
     Judges *judges() { return &judgeRegister; }
     Draws *draws() { return &lots; }
     Rankings *rankings() { return &results; }
+    // The consoles' lists of performances and the queue's order.
+    PerformanceQueue *queue() { return &performances; }
+    // The way a window commands the court: `work` runs with the court on the
+    // court's thread, and what it returns goes to `done` on the main thread,
+    // unless `context` is gone by then. From the court's own thread both run at
+    // once. Replies come in the order of the requests.
+    template <typename Work, typename Done>
+    void request(QObject *context, Work work, Done done);
+    // A command with nothing to answer.
+    template <typename Work>
+    void request(Work work)
+    {
+        request(this, std::move(work), [] {});
+    }
+
     // How the protocols are painted, from a program that can; none: not written.
     void setProtocolWriters(const ProtocolWriters &writers);
 
@@ -156,6 +178,7 @@ private:
     Judges judgeRegister;
     Draws lots;
     Rankings results;
+    PerformanceQueue performances;
     int claimedCourt = 0;
     int timekeeperSocket = 0;
     int participantsSocket = 0;
@@ -165,3 +188,43 @@ private:
     QTimer *archiveTimer;
     bool performedSinceCopy = false;
 };
+
+template <typename Work, typename Done>
+void Court::request(QObject *context, Work work, Done done)
+{
+    using Result = std::invoke_result_t<Work &, Court &>;
+    if (QThread::currentThread() == thread()) {
+        if constexpr (std::is_void_v<Result>) {
+            work(*this);
+            done();
+        } else {
+            done(work(*this));
+        }
+        return;
+    }
+    // The guard is only read on the main thread, where `context` lives and dies.
+    QPointer<QObject> guard(context);
+    QMetaObject::invokeMethod(
+        this,
+        [this, guard, work = std::move(work), done = std::move(done)]() mutable {
+            if constexpr (std::is_void_v<Result>) {
+                work(*this);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [guard, done]() mutable {
+                        if (guard)
+                            done();
+                    },
+                    Qt::QueuedConnection);
+            } else {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [guard, done, result = work(*this)]() mutable {
+                        if (guard)
+                            done(result);
+                    },
+                    Qt::QueuedConnection);
+            }
+        },
+        Qt::QueuedConnection);
+}

@@ -39,6 +39,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <optional>
 
 namespace {
 const QList<int> performanceColumns{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9, 13};
@@ -62,8 +63,9 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     formsModel = new MyTableModel(this);
     run = court->performanceRun();
     day = court->cutOffDay();
-    tables = new PerformanceTables(ui->lineVitupTable, ui->vTableWidgetEnd, performanceColumns, cutOffSystem, this);
-    tables->setCourt(court);
+    tables
+        = new PerformanceTables(court, ui->lineVitupTable, ui->vTableWidgetEnd, performanceColumns, cutOffSystem, this);
+    tables->loadForms(formsModel);
     activeView = tables->activeView();
     allView = tables->allView();
     // The results page follows the lists.
@@ -87,7 +89,6 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     connect(ui->btnStartRelax, SIGNAL(clicked()), ekran, SLOT(startRelax()));
     connect(ui->btnStopRelax, SIGNAL(clicked()), ekran, SLOT(stopRelax()));
 
-    formsModel->loadPhumsesTraditional();
     ui->comboBoxFirst->setModel(formsModel);
     ui->comboBoxSecond->setModel(formsModel);
     ui->comboBoxSecond->hide();
@@ -413,33 +414,60 @@ void CutOfWindow::startPerfomance(QTableView *active, QTableView *all)
 {
     Q_UNUSED(active)
     Q_UNUSED(all)
-    if (run->isRunning() || !databaseAnswers(this))
+    if (run->isRunning())
         return;
-    run->start();
+    court->request(
+        this,
+        [](Court &c) {
+            if (!Court::databaseAnswers())
+                return false;
+            c.performanceRun()->start();
+            return true;
+        },
+        [this](bool answered) {
+            if (!answered)
+                warnNoDatabase(this);
+        });
 }
 
 void CutOfWindow::startClicked()
 {
-    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run))
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this))
         return;
-    startPerfomance(activeView, allView);
+    court->request(
+        this, [](Court &c) { return c.performanceRun()->gradesOfNext(); },
+        [this](int graded) {
+            if (confirmRegrade(this, graded))
+                startPerfomance(activeView, allView);
+        });
 }
 
 void CutOfWindow::stopPerformance()
 {
     if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
-                           QStringLiteral("Вы уверены, что хотите остановить выступление?"))
-        || !databaseAnswers(this))
+                           QStringLiteral("Вы уверены, что хотите остановить выступление?")))
         return;
-    // A stopped performance must not be accepted by a countdown still running.
-    autoAction = 0;
-    autoTimer->stop();
-    const int form = run->data().pokaz;
-    const int id = run->data().idvist;
-    run->stop();
-    // The stored grades stay in the database; the boxes must not read as zeros.
-    grid->resetPair(2 * (form - 1));
-    tables->refresh(id);
+    court->request(
+        this,
+        [](Court &c) {
+            const ZAVO::PerformanceData &p = c.performanceRun()->data();
+            const QPair<int, int> stopped{Court::databaseAnswers() ? p.idvist : -1, p.pokaz};
+            if (stopped.first >= 0)
+                c.performanceRun()->stop();
+            return stopped;
+        },
+        [this](const QPair<int, int> &stopped) {
+            if (stopped.first < 0) {
+                warnNoDatabase(this);
+                return;
+            }
+            // A stopped performance must not be accepted by a countdown still running.
+            autoAction = 0;
+            autoTimer->stop();
+            // The stored grades stay in the database; the boxes must not read as zeros.
+            grid->resetPair(2 * (stopped.second - 1));
+            tables->refresh(stopped.first);
+        });
 }
 
 // ---------------------------------------------------------------------------
@@ -447,32 +475,42 @@ void CutOfWindow::stopPerformance()
 
 void CutOfWindow::sumGrades()
 {
-    run->scoreForm(run->data().pokaz);
+    court->request([](Court &c) { c.performanceRun()->scoreForm(c.performanceRun()->data().pokaz); });
 }
 
 void CutOfWindow::readOcenkiPred()
 {
-    run->restoreFirstForm();
+    court->request([](Court &c) { c.performanceRun()->restoreFirstForm(); });
 }
 
 void CutOfWindow::sumGradesPred()
 {
-    run->scoreFirstForm();
+    court->request([](Court &c) { c.performanceRun()->scoreFirstForm(); });
 }
 
 void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
 {
     Q_UNUSED(active)
     Q_UNUSED(all)
-    if (!run->isRunning() || !databaseAnswers(this))
+    if (!run->isRunning())
         return;
-    const ZAVO::PerformanceRun::Acceptance done = day->accept();
-    if (!done.done) {
-        if (done.failed)
-            warnNotAccepted(this);
-        return;
-    }
-    startAutoTimer();
+    court->request(
+        this,
+        [](Court &c) {
+            std::optional<ZAVO::PerformanceRun::Acceptance> done;
+            if (Court::databaseAnswers())
+                done = c.cutOffDay()->accept();
+            return done;
+        },
+        [this](const std::optional<ZAVO::PerformanceRun::Acceptance> &done) {
+            if (!done) {
+                warnNoDatabase(this);
+            } else if (done->done) {
+                startAutoTimer();
+            } else if (done->failed) {
+                warnNotAccepted(this);
+            }
+        });
 }
 
 void CutOfWindow::showAccepted(const ZAVO::PerformanceRun::Acceptance &done)
@@ -541,8 +579,20 @@ void CutOfWindow::onButtonClicked(QAbstractButton *button)
     const int line = button->group()->property("lineNumber").toInt();
     const int n = button->property("value").toInt();
     if (line == 1) {
-        if (run->isRunning() && databaseAnswers(this))
-            run->cancelJudge(n);
+        if (!run->isRunning())
+            return;
+        court->request(
+            this,
+            [n](Court &c) {
+                if (!Court::databaseAnswers())
+                    return false;
+                c.performanceRun()->cancelJudge(n);
+                return true;
+            },
+            [this](bool answered) {
+                if (!answered)
+                    warnNoDatabase(this);
+            });
     } else if (line == 0) {
         if (panel->seatSelected(qobject_cast<QPushButton *>(button)))
             assignedJudge = n;
@@ -554,7 +604,7 @@ void CutOfWindow::disconnectAll()
     if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
                            QStringLiteral("Вы уверены, что хотите отключить пульты?")))
         return;
-    court->disconnectAllTerminals();
+    court->request([](Court &c) { c.disconnectAllTerminals(); });
 }
 
 void CutOfWindow::slotShortcutCtrlJ()
@@ -629,9 +679,18 @@ void CutOfWindow::addPerformances()
         for (int i = 1; i <= ui->sbCountPerfomance->value(); ++i)
             ui->perfomanceText->append(QStringLiteral("Test ") + QString::number(i));
     }
-    const CutOffDay::Listing added
-        = day->addList(ui->catEdit->text(), ui->perfomanceText->toPlainText().split(QLatin1Char('\n')), listed,
-                       formCount, ui->comboBoxFirst->currentIndex(), ui->comboBoxSecond->currentIndex());
+    court->request(
+        this,
+        [category = ui->catEdit->text(), names = ui->perfomanceText->toPlainText().split(QLatin1Char('\n')),
+         details = listed, forms = formCount, first = ui->comboBoxFirst->currentIndex(),
+         second = ui->comboBoxSecond->currentIndex()](Court &c) {
+            return c.cutOffDay()->addList(category, names, details, forms, first, second);
+        },
+        [this](CutOffDay::Listing added) { listAdded(added); });
+}
+
+void CutOfWindow::listAdded(CutOffDay::Listing added)
+{
     if (added == CutOffDay::Listing::Empty) {
         dialogs().information(this, tr("Добавление"), tr("Категория пустая!"));
         return;
@@ -649,15 +708,10 @@ void CutOfWindow::addPerformances()
 
 void CutOfWindow::deleteAllPerformances()
 {
-    const int total = allView->model()->rowCount();
-    if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
-                           QStringLiteral("Удалить все выступления всех категорий (%1), вместе с очередью и "
-                                          "ходом кругов? Это нельзя отменить.")
-                                   .arg(total)
-                               + tables->keptPanelsNote())
-        || !tables->copiedBeforeClearing(this))
-        return;
-    tables->clearAll();
+    tables->deleteAll(this,
+                      QStringLiteral("Удалить все выступления всех категорий (%1), вместе с очередью и ходом "
+                                     "кругов? Это нельзя отменить."),
+                      {});
 }
 
 // ---------------------------------------------------------------------------
@@ -665,7 +719,13 @@ void CutOfWindow::deleteAllPerformances()
 
 void CutOfWindow::loadCategories()
 {
-    const QStringList categories = court->rankings()->categories(1);
+    court->request(
+        this, [](Court &c) { return c.rankings()->categories(1); },
+        [this](const QStringList &categories) { showCategories(categories); });
+}
+
+void CutOfWindow::showCategories(const QStringList &categories)
+{
     QTableWidget *table = ui->tableCategory;
     table->clear();
     table->setColumnCount(1);
@@ -717,7 +777,7 @@ void CutOfWindow::showDialog()
     if (NextRound::run(this, day, advanceCount, selectedCategory, lastRound, ui->perfomanceText, ui->catEdit, ui->OK,
                        &listed)
         == QDialog::Accepted) {
-        day->setEntryRound(lastRound);
+        court->request([round = lastRound](Court &c) { c.cutOffDay()->setEntryRound(round); });
         // The list waits on the entry tab for a check and «Добавить выступление».
         ui->tabSystem->setCurrentWidget(ui->tabSettings);
         statusBar()->showMessage(QStringLiteral("Список следующего круга — на вкладке «Настройки»: проверьте его и "
@@ -734,11 +794,17 @@ void CutOfWindow::openDirectory()
 
 void CutOfWindow::showRanking()
 {
-    emit readRange(court->rankings()->ranking(screenCategory, screenRound));
-    qDebug() << "range";
+    showRankingOnScreen(screenCategory, screenRound);
     ui->range->setEnabled(false);
     // Старт follows the run: the ranking on the screen does not end a performance.
     startAutoTimer();
+}
+
+void CutOfWindow::showRankingOnScreen(const QString &category, int round)
+{
+    court->request(
+        this, [category, round](Court &c) { return c.rankings()->ranking(category, round); },
+        [this](const QJsonObject &ranking) { emit readRange(ranking); });
 }
 
 void CutOfWindow::protocolsOnDemand(bool judgesReport)
@@ -751,19 +817,27 @@ void CutOfWindow::protocolsOnDemand(bool judgesReport)
         openDirectory();
     if (settings.directoryString().isEmpty())
         return;
-    // The round of the tab on show.
-    const QJsonArray rounds = court->rankings()->rounds(selectedCategory).toArray();
-    const int round = rounds.at(qMax(0, rankTabs->currentIndex())).toObject().value(QStringLiteral("nomer")).toInt();
-    QStringList written = day->writeProtocols(selectedCategory, round, judgesReport);
-    if (judgesReport) {
-        const QString report = day->writeDayReport(QDate::currentDate());
-        if (!report.isEmpty())
-            written << report;
-    }
-    if (written.isEmpty())
-        dialogs().warning(this, QStringLiteral("Протокол"), QStringLiteral("Файл не записан: проверьте папку."));
-    else
-        statusBar()->showMessage(QStringLiteral("Записано: ") + written.join(QStringLiteral(", ")), 30000);
+    court->request(
+        this,
+        [category = selectedCategory, tab = qMax(0, rankTabs->currentIndex()), judgesReport](Court &c) {
+            // The round of the tab on show.
+            const QJsonArray rounds = c.rankings()->rounds(category).toArray();
+            const int round = rounds.at(tab).toObject().value(QStringLiteral("nomer")).toInt();
+            QStringList written = c.cutOffDay()->writeProtocols(category, round, judgesReport);
+            if (judgesReport) {
+                const QString report = c.cutOffDay()->writeDayReport(QDate::currentDate());
+                if (!report.isEmpty())
+                    written << report;
+            }
+            return written;
+        },
+        [this](const QStringList &written) {
+            if (written.isEmpty())
+                dialogs().warning(this, QStringLiteral("Протокол"),
+                                  QStringLiteral("Файл не записан: проверьте папку."));
+            else
+                statusBar()->showMessage(QStringLiteral("Записано: ") + written.join(QStringLiteral(", ")), 30000);
+        });
 }
 
 void CutOfWindow::correctResultOf(int id)
@@ -789,7 +863,7 @@ void CutOfWindow::correctResultOf(int id)
         on_tableCategory_itemClicked(items.first());
     rankTabs->setCurrentIndex(tab);
     if (ekran->rankingOnShow() && screenCategory == done.category && screenRound == done.round)
-        emit readRange(court->rankings()->ranking(done.category, done.round));
+        showRankingOnScreen(done.category, done.round);
     QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);
     // A finished round's signed protocol was written again, with the correction listed.
     if (!done.protocols.isEmpty())
@@ -803,7 +877,13 @@ void CutOfWindow::correctResultOf(int id)
 
 void CutOfWindow::offerRematch(const QList<CutOffDay::Tie> &ties)
 {
-    for (const CutOffDay::Tie &tie : ties) {
+    askRematch(ties, 0);
+}
+
+void CutOfWindow::askRematch(const QList<CutOffDay::Tie> &ties, int from)
+{
+    for (int i = from; i < ties.size(); ++i) {
+        const CutOffDay::Tie &tie = ties.at(i);
         QDialog dialog(this);
         Ui::RematchDialog form;
         form.setupUi(&dialog);
@@ -817,8 +897,8 @@ void CutOfWindow::offerRematch(const QList<CutOffDay::Tie> &ties)
                 .arg(tie.place)
                 .arg(tie.cutLine ? QStringLiteral("граница выхода в следующий круг") : QStringLiteral("призовое место"))
                 .arg(tie.athletes.join(QLatin1Char('\n'))));
-        for (int i = 0; i < ui->comboBoxFirst->count(); ++i)
-            form.rematchForm->addItem(ui->comboBoxFirst->itemText(i));
+        for (int f = 0; f < ui->comboBoxFirst->count(); ++f)
+            form.rematchForm->addItem(ui->comboBoxFirst->itemText(f));
         form.rematchForm->setCurrentIndex(qMax(0, ui->comboBoxFirst->currentIndex()));
         form.buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Переигровка"));
         form.buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Общее место"));
@@ -826,21 +906,33 @@ void CutOfWindow::offerRematch(const QList<CutOffDay::Tie> &ties)
         connect(form.buttonBox, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         if (dialogs().exec(dialog) != QDialog::Accepted)
             continue;
-        if (!day->queueRematch(tie, form.rematchForm->currentIndex())) {
-            dialogs().warning(this, QStringLiteral("Переигровка"),
-                              QStringLiteral("Переигровка не добавлена: база данных её не приняла."));
-            continue;
-        }
-        tables->reload();
-        statusBar()->showMessage(QStringLiteral("Переигровка (%1, круг %2, место %3) добавлена в начало очереди: %4")
-                                     .arg(tie.category)
-                                     .arg(tie.round)
-                                     .arg(tie.place)
-                                     .arg(tie.athletes.join(QStringLiteral(", "))),
-                                 30000);
+        court->request(
+            this,
+            [tie, chosen = form.rematchForm->currentIndex()](Court &c) {
+                return c.cutOffDay()->queueRematch(tie, chosen);
+            },
+            [this, ties, i](bool queued) {
+                if (!queued) {
+                    dialogs().warning(this, QStringLiteral("Переигровка"),
+                                      QStringLiteral("Переигровка не добавлена: база данных её не приняла."));
+                    askRematch(ties, i + 1);
+                    return;
+                }
+                const CutOffDay::Tie &tie = ties.at(i);
+                tables->reload();
+                statusBar()->showMessage(
+                    QStringLiteral("Переигровка (%1, круг %2, место %3) добавлена в начало очереди: %4")
+                        .arg(tie.category)
+                        .arg(tie.round)
+                        .arg(tie.place)
+                        .arg(tie.athletes.join(QStringLiteral(", "))),
+                    30000);
+            });
         return;
     }
     // Every tie left as it is: the places are shared.
     if (!ties.isEmpty())
-        day->sharePlaces(ties.first().category, ties.first().round);
+        court->request([category = ties.first().category, round = ties.first().round](Court &c) {
+            c.cutOffDay()->sharePlaces(category, round);
+        });
 }

@@ -107,6 +107,11 @@ private:
     // Tells the secretary of full ties on the cut line or a medal place and,
     // if asked, queues a rematch; otherwise the places are shared.
     void offerRematch(const QList<CutOffDay::Tie> &ties);
+    // Asks about the ties from `from` on; the places are shared when none is rematched.
+    void askRematch(const QList<CutOffDay::Tie> &ties, int from);
+    void listAdded(CutOffDay::Listing added);
+    void showCategories(const QStringList &categories);
+    void showRankingOnScreen(const QString &category, int round);
     void protocolNotWritten(const QString &category, int round, const QString &folder);
     void protocolsOnDemand(bool judgesReport);
     // The result of ranked performance `id` corrected on the chief referee's order.

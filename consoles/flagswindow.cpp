@@ -41,15 +41,15 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     ScreenHelpers::plainTextLabels(this);
     setObjectName(QStringLiteral("FlagsWindow"));
     formsModel = new MyTableModel(this);
-    formsModel->loadPhumsesTraditional();
     ui->comboBoxFirstFlags->setModel(formsModel);
     ui->comboBoxSecondFlags->setModel(formsModel);
     ui->comboBoxSecondFlags->hide();
 
     flagsDay = court->flagsDay();
     run = court->performanceRun();
-    tables = new PerformanceTables(ui->vTableFlags, ui->vTableWidgetEndFlags, performanceColumns, flagBouts, this);
-    tables->setCourt(court);
+    tables
+        = new PerformanceTables(court, ui->vTableFlags, ui->vTableWidgetEndFlags, performanceColumns, flagBouts, this);
+    tables->loadForms(formsModel);
     activeView = tables->activeView();
     allView = tables->allView();
     // The results page follows the lists.
@@ -197,7 +197,7 @@ void FlagsWindow::showVotes(const QJsonObject &grades)
 
 void FlagsWindow::startClicked()
 {
-    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run))
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run->gradesOfNext()))
         return;
     if (run->isRunning() || !databaseAnswers(this))
         return;
@@ -341,8 +341,8 @@ void FlagsWindow::addBouts()
 
 void FlagsWindow::deleteAll()
 {
-    if (tables->deleteAllConfirmed(this))
-        loadResults();
+    tables->deleteAll(this, QStringLiteral("Удалить все выступления всех категорий (%1)? Это нельзя отменить."),
+                      [this] { loadResults(); });
 }
 
 void FlagsWindow::deleteSelected()

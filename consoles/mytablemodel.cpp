@@ -1,7 +1,5 @@
 #include "consoles/mytablemodel.h"
 
-#include "competition/performancequeue.h"
-
 #include <QBrush>
 #include <QDebug>
 #include <QLoggingCategory>
@@ -51,7 +49,6 @@ QString cellText(int queryColumn, const QString &value)
 
 MyTableModel::MyTableModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , queue(new PerformanceQueue)
 {}
 
 MyTableModel::~MyTableModel() = default;
@@ -124,11 +121,9 @@ bool MyTableModel::setData(const QModelIndex &index, const QVariant &value, int 
         const int id = m_recordIds.at(index.row());
         qCDebug(lcTableModel) << "m_recordIds[index.row()] " << id;
         qCDebug(lcTableModel) << "Updating database for record ID:" << id;
-        if (!queue->reorder(id, value.toString())) {
-            row[sortColumn] = old;
-        } else {
-            qCDebug(lcTableModel) << "Database updated successfully";
-        }
+        emit dataChanged(index, index, {Qt::EditRole});
+        emit orderKeyEdited(id, value.toString(), old);
+        return true;
     } else {
         qWarning() << "No record ID found for row" << index.row();
     }
@@ -165,16 +160,6 @@ Qt::ItemFlags MyTableModel::flags(const QModelIndex &index) const
     return result;
 }
 
-void MyTableModel::loadActivePerformances(const QList<int> &columns, int system)
-{
-    load(queue->waiting(system), columns, true);
-}
-
-void MyTableModel::loadAllPerformances(const QList<int> &columns, int system)
-{
-    load(queue->everything(system), columns, false);
-}
-
 void MyTableModel::load(const std::optional<QList<QStringList>> &rows, const QList<int> &columns, bool withIds)
 {
     beginResetModel();
@@ -198,12 +183,12 @@ void MyTableModel::load(const std::optional<QList<QStringList>> &rows, const QLi
     qCDebug(lcTableModel) << "Loaded" << m_data.size() << "rows," << columnCount() << "columns";
 }
 
-bool MyTableModel::refreshPerformance(int id, const QList<int> &columns, bool keepsFinished)
+bool MyTableModel::replacePerformance(int id, const std::optional<QStringList> &found, const QList<int> &columns,
+                                      bool keepsFinished)
 {
     const int row = m_rowIds.indexOf(id);
     if (row < 0)
         return false;
-    const std::optional<QStringList> found = queue->performance(id);
     if (!found)
         return false;
     const QStringList &full = *found;
@@ -226,13 +211,24 @@ bool MyTableModel::refreshPerformance(int id, const QList<int> &columns, bool ke
     return true;
 }
 
-void MyTableModel::loadPhumsesTraditional()
+void MyTableModel::restoreOrderKey(int id, const QString &key)
+{
+    const int row = m_recordIds.indexOf(id);
+    if (row < 0 || m_data.at(row).size() <= sortColumn)
+        return;
+    m_data[row][sortColumn] = key;
+    const QModelIndex cell = index(row, sortColumn);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+void MyTableModel::loadNames(const QStringList &names)
 {
     beginResetModel();
     m_columns.clear();
     m_data.clear();
     m_recordIds.clear();
-    for (const QString &name : queue->traditionalForms())
+    m_rowIds.clear();
+    for (const QString &name : names)
         m_data.append({name});
     endResetModel();
     qCDebug(lcTableModel) << "Loaded" << m_data.size() << "phumse names.";

@@ -1,18 +1,22 @@
 #include "consoles/performancetables.h"
 
 #include "competition/court.h"
+#include "competition/performancequeue.h"
 #include "consoles/mytablemodel.h"
 #include "dialogs/operatordialogs.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QHeaderView>
+#include <QPair>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-PerformanceTables::PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea, const QList<int> &columns, int system,
-                                     QWidget *owner)
+PerformanceTables::PerformanceTables(Court *court, QBoxLayout *activeArea, QBoxLayout *allArea,
+                                     const QList<int> &columns, int system, QWidget *owner)
     : QObject(owner)
+    , court(court)
     , columns(columns)
     , ownSystem(system)
     , activeModel(new MyTableModel(this))
@@ -21,7 +25,7 @@ PerformanceTables::PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea
     , all(new QTableView(owner))
 {
     // Rows stored before each had its system belong somewhere before they are listed.
-    queue.settle(ownSystem);
+    court->request([system](Court &c) { c.queue()->settle(system); });
     reload();
     active->setModel(activeModel);
     active->setItemDelegate(new QStyledItemDelegate(active));
@@ -36,28 +40,58 @@ PerformanceTables::PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea
     }
     activeArea->addWidget(active);
     allArea->addWidget(all);
-    // An edit of the ordering key, not a row read again after a start or stop.
-    connect(activeModel, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &index, const QModelIndex &, const QVector<int> &roles) {
-                if (roles.contains(Qt::EditRole))
-                    emit orderEdited(activeModel->index(index.row(), 0).data().toInt());
+    // An edit of the ordering key is stored; one the database refuses is put back.
+    connect(activeModel, &MyTableModel::orderKeyEdited, this,
+            [this](int id, const QString &key, const QString &previous) {
+                this->court->request(
+                    this, [id, key](Court &c) { return c.queue()->reorder(id, key); },
+                    [this, id, previous](bool stored) {
+                        if (!stored) {
+                            activeModel->restoreOrderKey(id, previous);
+                            return;
+                        }
+                        emit orderEdited(id);
+                    });
             });
 }
 
 void PerformanceTables::reload()
 {
-    activeModel->loadActivePerformances(columns, ownSystem);
-    allModel->loadAllPerformances(columns, ownSystem);
-    emit reloaded();
+    using Rows = std::optional<PerformanceQueue::Rows>;
+    court->request(
+        this,
+        [system = ownSystem](Court &c) { return qMakePair(c.queue()->waiting(system), c.queue()->everything(system)); },
+        [this](const QPair<Rows, Rows> &lists) {
+            activeModel->load(lists.first, columns, true);
+            allModel->load(lists.second, columns, false);
+            emit reloaded();
+        });
 }
 
 void PerformanceTables::refresh(int id)
 {
     // One row, not the whole day's list: a late performance costs what an early one does.
-    if (!activeModel->refreshPerformance(id, columns, false))
-        activeModel->loadActivePerformances(columns, ownSystem);
-    if (!allModel->refreshPerformance(id, columns, true))
-        allModel->loadAllPerformances(columns, ownSystem);
+    court->request(
+        this, [id](Court &c) { return c.queue()->performance(id); },
+        [this, id](const std::optional<QStringList> &found) {
+            if (!activeModel->replacePerformance(id, found, columns, false)
+                || !allModel->replacePerformance(id, found, columns, true))
+                reload();
+        });
+}
+
+void PerformanceTables::loadForms(MyTableModel *model, const std::function<void()> &loaded)
+{
+    QPointer<MyTableModel> target(model);
+    court->request(
+        this, [](Court &c) { return c.queue()->traditionalForms(); },
+        [target, loaded](const QStringList &names) {
+            if (!target)
+                return;
+            target->loadNames(names);
+            if (loaded)
+                loaded();
+        });
 }
 
 bool PerformanceTables::queueEmpty(QWidget *parent) const
@@ -101,47 +135,43 @@ void PerformanceTables::editSelectedOrder()
     active->edit(sortCell);
 }
 
-QString PerformanceTables::keptPanelsNote()
+void PerformanceTables::deleteAll(QWidget *parent, const QString &question, const std::function<void()> &cleared)
 {
-    // The judges panels go with the results, which the queue's clearing keeps:
-    // the secretary is told they stay, and where they are removed.
-    const int panels = queue.keptPanels();
-    return panels == 0 ? QString()
-                       : QStringLiteral("\nСудейские бригады кругов (%1) сохранятся: их удаляют на вкладке «Судьи».")
-                             .arg(panels);
-}
-
-bool PerformanceTables::copiedBeforeClearing(QWidget *parent)
-{
-    if (!archiveCourt)
-        return true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const DayArchive::Result copy = archiveCourt->archiveNow(DayArchive::Kind::BeforeClearing);
-    QApplication::restoreOverrideCursor();
-    if (copy.ok)
-        return true;
-    dialogs().warning(parent, QStringLiteral("Архив дня"),
-                      QStringLiteral("Выступления не удалены: копия базы перед очисткой не записана.\n%1\n"
-                                     "Выберите другую папку архива на странице настроек и повторите.")
-                          .arg(copy.error));
-    return false;
-}
-
-void PerformanceTables::clearAll()
-{
-    queue.clear(ownSystem);
-    reload();
-}
-
-bool PerformanceTables::deleteAllConfirmed(QWidget *parent)
-{
-    if (!dialogs().confirm(parent, QStringLiteral("Подтверждение"),
-                           QStringLiteral("Удалить все выступления всех категорий (%1)? Это нельзя отменить.")
-                                   .arg(allModel->rowCount())
-                               + keptPanelsNote()))
-        return false;
-    if (!copiedBeforeClearing(parent))
-        return false;
-    clearAll();
-    return true;
+    const int total = allModel->rowCount();
+    court->request(
+        parent, [](Court &c) { return c.queue()->keptPanels(); },
+        [this, parent, question, total, cleared](int panels) {
+            // The judges panels go with the results, which the queue's clearing
+            // keeps: the secretary is told they stay, and where they are removed.
+            const QString kept
+                = panels == 0
+                      ? QString()
+                      : QStringLiteral("\nСудейские бригады кругов (%1) сохранятся: их удаляют на вкладке «Судьи».")
+                            .arg(panels);
+            if (!dialogs().confirm(parent, QStringLiteral("Подтверждение"), question.arg(total) + kept))
+                return;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            court->request(
+                parent,
+                [system = ownSystem](Court &c) {
+                    const DayArchive::Result copy = c.archiveNow(DayArchive::Kind::BeforeClearing);
+                    if (copy.ok)
+                        c.queue()->clear(system);
+                    return copy;
+                },
+                [this, parent, cleared](const DayArchive::Result &copy) {
+                    QApplication::restoreOverrideCursor();
+                    if (!copy.ok) {
+                        dialogs().warning(
+                            parent, QStringLiteral("Архив дня"),
+                            QStringLiteral("Выступления не удалены: копия базы перед очисткой не записана.\n%1\n"
+                                           "Выберите другую папку архива на странице настроек и повторите.")
+                                .arg(copy.error));
+                        return;
+                    }
+                    reload();
+                    if (cleared)
+                        cleared();
+                });
+        });
 }

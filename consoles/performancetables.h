@@ -1,9 +1,10 @@
 #pragma once
 
-#include "competition/performancequeue.h"
-
 #include <QList>
 #include <QObject>
+#include <QString>
+
+#include <functional>
 
 class Court;
 class MyTableModel;
@@ -21,7 +22,7 @@ class PerformanceTables : public QObject
 public:
     // `columns` index the query columns of the listings, in display order;
     // `system` is the console's (1 cut-off, 2 side-by-side, 3 flags).
-    PerformanceTables(QBoxLayout *activeArea, QBoxLayout *allArea, const QList<int> &columns, int system,
+    PerformanceTables(Court *court, QBoxLayout *activeArea, QBoxLayout *allArea, const QList<int> &columns, int system,
                       QWidget *owner);
 
     int system() const { return ownSystem; }
@@ -40,18 +41,12 @@ public:
     // Opens the selected row's place in the queue for editing.
     void editSelectedOrder();
     // Every performance of every category of the system goes, after a «Да»
-    // and a copy of the database into the court's archive; true then. Nothing
-    // goes when the copy cannot be written.
-    bool deleteAllConfirmed(QWidget *parent);
-    // A copy of the database goes to the court's archive before clearing;
-    // false (and said to the operator) when it cannot be written.
-    bool copiedBeforeClearing(QWidget *parent);
-    // The court whose archive takes the copy before clearing.
-    void setCourt(Court *court) { archiveCourt = court; }
-    // What the question before clearing says of the judges panels, which stay.
-    QString keptPanelsNote();
-    // Every performance of the console's system goes (asked and copied before).
-    void clearAll();
+    // to `question` (%1: how many there are) and a copy of the database into
+    // the court's archive; `cleared` follows then. Nothing goes when the copy
+    // cannot be written.
+    void deleteAll(QWidget *parent, const QString &question, const std::function<void()> &cleared);
+    // The forms' names of the catalogue into `model`, then `loaded`.
+    void loadForms(MyTableModel *model, const std::function<void()> &loaded = {});
 
 signals:
     // The lists were read again (something was added, deleted or reordered).
@@ -65,12 +60,11 @@ public slots:
     void refresh(int id);
 
 private:
+    Court *court;
     QList<int> columns;
     int ownSystem;
-    PerformanceQueue queue;
     MyTableModel *activeModel;
     MyTableModel *allModel;
     QTableView *active;
     QTableView *all;
-    Court *archiveCourt = nullptr;
 };

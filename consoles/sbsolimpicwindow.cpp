@@ -60,16 +60,15 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     ScreenHelpers::plainTextLabels(this);
     setObjectName(QStringLiteral("SBSOlimpicWindow"));
     formsModel = new MyTableModel(this);
-    formsModel->loadPhumsesTraditional();
     ui->comboBoxFirstOlimpic->setModel(formsModel);
     ui->comboBoxSecondOlimpic->setModel(formsModel);
     ui->comboBoxSecondOlimpic->hide();
-    restoreForms();
 
     boutDay = court->boutDay();
     run = court->performanceRun();
-    tables = new PerformanceTables(ui->vTableOlimpic, ui->vTableOlimpicEnd, performanceColumns, sideBySide, this);
-    tables->setCourt(court);
+    tables
+        = new PerformanceTables(court, ui->vTableOlimpic, ui->vTableOlimpicEnd, performanceColumns, sideBySide, this);
+    tables->loadForms(formsModel, [this] { restoreForms(); });
     activeView = tables->activeView();
     allView = tables->allView();
     // The results page follows the lists.
@@ -338,7 +337,7 @@ void SBSOlimpicWindow::showDeductions(int count)
 
 void SBSOlimpicWindow::startClicked()
 {
-    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run))
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run->gradesOfNext()))
         return;
     startPerformance();
 }
@@ -615,8 +614,8 @@ void SBSOlimpicWindow::processCSVFile(const QString &path)
 
 void SBSOlimpicWindow::deleteAll()
 {
-    if (tables->deleteAllConfirmed(this))
-        loadBouts();
+    tables->deleteAll(this, QStringLiteral("Удалить все выступления всех категорий (%1)? Это нельзя отменить."),
+                      [this] { loadBouts(); });
 }
 
 void SBSOlimpicWindow::deleteSelected()

@@ -72,7 +72,12 @@ bool databaseAnswers(QWidget *parent)
 {
     if (Court::databaseAnswers())
         return true;
+    warnNoDatabase(parent);
+    return false;
+}
+
+void warnNoDatabase(QWidget *parent)
+{
     dialogs().warning(parent, QStringLiteral("База данных"),
                       QStringLiteral("Нет связи с базой данных: действие не выполнено. Проверьте сервер MySQL."));
-    return false;
 }

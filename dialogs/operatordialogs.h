@@ -38,3 +38,5 @@ inline OperatorDialogs &dialogs()
 // True when the database answers; otherwise tells the operator that the action
 // was not carried out and gives false.
 bool databaseAnswers(QWidget *parent);
+// Tells the operator that the action was not carried out: no database.
+void warnNoDatabase(QWidget *parent);

@@ -2,14 +2,13 @@
 
 // What a console asks or tells the secretary about the run.
 
-#include "competition/performancerun.h"
 #include "dialogs/operatordialogs.h"
 
 // «Старт» on a performance that already has grades (it was stopped) makes the
-// judges grade it anew, which deletes them: asked first.
-inline bool confirmRegrade(QWidget *parent, ZAVO::PerformanceRun *run)
+// judges grade it anew, which deletes them: asked first. `graded`: the
+// grades it has (PerformanceRun::gradesOfNext).
+inline bool confirmRegrade(QWidget *parent, int graded)
 {
-    const int graded = run->gradesOfNext();
     return graded == 0
            || dialogs().confirm(parent, QStringLiteral("Подтверждение"),
                                 QStringLiteral("У следующего выступления уже есть оценки судей: %1. При старте "

@@ -1,5 +1,6 @@
 #include "base/settingshelper.h"
 #include "competition/court.h"
+#include "competition/performancequeue.h"
 #include "competition/performancerun.h"
 #include "consoles/cutofwindow.h"
 #include "consoles/hapkidowindow.h"
@@ -774,7 +775,8 @@ void TestCutOfWindow::tablesUpdatedInPlaceMatchAFullReload()
     const QList<int> columns{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9};
     auto same = [&](QAbstractItemModel *shown, bool active) {
         MyTableModel fresh;
-        active ? fresh.loadActivePerformances(columns) : fresh.loadAllPerformances(columns);
+        PerformanceQueue queue;
+        fresh.load(active ? queue.waiting(0) : queue.everything(0), columns, active);
         if (shown->rowCount() != fresh.rowCount())
             return false;
         for (int r = 0; r < fresh.rowCount(); ++r) {

@@ -1,3 +1,4 @@
+#include "competition/performancequeue.h"
 #include "consoles/mytablemodel.h"
 #include "store/database.h"
 #include "store/sqlrequest.h"
@@ -21,7 +22,7 @@ private slots:
     void failedLoadIsEmpty();
     void refusedEdits_data();
     void refusedEdits();
-    void orderingKeyEditReordersTheQueue();
+    void orderingKeyEditIsHandedOn();
     void editFollowsReload();
     void colours();
     void formNamesInIdOrder();
@@ -59,7 +60,7 @@ void TestMyTableModel::loadsTheQueue()
 {
     MyTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.loadActivePerformances(columns);
+    model.load(PerformanceQueue().waiting(0), columns, true);
     QCOMPARE(model.rowCount(), 4);
     QCOMPARE(model.columnCount(), 11);
     QCOMPARE(model.getRecordIds(), ids);
@@ -74,7 +75,7 @@ void TestMyTableModel::loadsTheQueue()
     QVERIFY(model.flags(model.index(0, 4)) & Qt::ItemIsEditable);
     QVERIFY(!(model.flags(model.index(0, 3)) & Qt::ItemIsEditable));
 
-    model.loadAllPerformances(columns);
+    model.load(PerformanceQueue().everything(0), columns, false);
     QCOMPARE(model.rowCount(), 4);
     QVERIFY(model.getRecordIds().isEmpty());
 }
@@ -82,7 +83,7 @@ void TestMyTableModel::loadsTheQueue()
 void TestMyTableModel::failedLoadIsEmpty()
 {
     MyTableModel model;
-    model.loadActivePerformances(columns);
+    model.load(PerformanceQueue().waiting(0), columns, true);
     model.load(std::nullopt, columns, true); // the queue could not be read
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.columnCount(), 0);
@@ -102,49 +103,49 @@ void TestMyTableModel::refusedEdits()
     QFETCH(int, column);
     QFETCH(int, role);
     MyTableModel model;
-    model.loadActivePerformances(columns);
+    model.load(PerformanceQueue().waiting(0), columns, true);
     const QString before = model.data(model.index(0, column)).toString();
     QVERIFY(!model.setData(model.index(0, column), QStringLiteral("7"), role));
     QCOMPARE(model.data(model.index(0, column)).toString(), before);
     QVERIFY(!model.updateScore(9, QStringLiteral("1")));
 }
 
-void TestMyTableModel::orderingKeyEditReordersTheQueue()
+// The model stores nothing itself: an edit of a waiting row's key is handed
+// on with the row's performance, and a key the court refused is put back.
+void TestMyTableModel::orderingKeyEditIsHandedOn()
 {
     MyTableModel model;
-    model.loadActivePerformances(columns);
+    model.load(PerformanceQueue().waiting(0), columns, true);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    // Row 2 (C) gets a key below everybody else's: it is started next.
+    QSignalSpy edited(&model, &MyTableModel::orderKeyEdited);
     QVERIFY(model.setData(model.index(2, 4), QStringLiteral("-1"), Qt::EditRole));
     QCOMPARE(changed.count(), 1);
-    SqlRequest sql;
-    QCOMPARE(sql.startVistup(1).value("sportsmen").toString(), QStringLiteral("C"));
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(edited.first(), (QList<QVariant>{ids[2], QStringLiteral("-1"), QStringLiteral("0")}));
+    QCOMPARE(model.data(model.index(2, 4)).toString(), QStringLiteral("-1"));
+    model.restoreOrderKey(ids[2], QStringLiteral("0"));
+    QCOMPARE(model.data(model.index(2, 4)).toString(), QStringLiteral("0"));
 
-    // Text that is not a number is refused by the database and the cell restored.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Database update failed:"));
-    QVERIFY(model.setData(model.index(0, 4), QStringLiteral("soon"), Qt::EditRole));
-    QCOMPARE(model.data(model.index(0, 4)).toString(), QStringLiteral("0"));
-
-    // The all-performances list has no ids: the cell changes, the database does not.
+    // The all-performances list has no ids: the cell changes, nothing is handed on.
     MyTableModel all;
-    all.loadAllPerformances(columns);
+    all.load(PerformanceQueue().everything(0), columns, false);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^No record ID found for row"));
     QVERIFY(all.setData(all.index(3, 4), QStringLiteral("-5"), Qt::EditRole));
-    QCOMPARE(sql.startVistup(1).value("sportsmen").toString(), QStringLiteral("C"));
+    QCOMPARE(edited.count(), 1);
 }
 
 void TestMyTableModel::editFollowsReload()
 {
     MyTableModel model;
-    model.loadActivePerformances(columns);
+    model.load(PerformanceQueue().waiting(0), columns, true);
     SqlRequest sql;
     sql.prynatGrades(ids[0]);
-    model.loadActivePerformances(columns);
-    // Row 0 is now B; the edit must land on B's row.
+    model.load(PerformanceQueue().waiting(0), columns, true);
+    // Row 0 is now B; the edit must name B's performance.
+    QSignalSpy edited(&model, &MyTableModel::orderKeyEdited);
     QVERIFY(model.setData(model.index(0, 4), QStringLiteral("9"), Qt::EditRole));
-    QSqlQuery query(QStringLiteral("SELECT vistuplenie_sportsmen FROM vistuplenie WHERE vistuplenie_sort = 9"));
-    QVERIFY(query.next());
-    QCOMPARE(query.value(0).toString(), QStringLiteral("B"));
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(edited.first().first().toInt(), ids[1]);
 }
 
 void TestMyTableModel::colours()
@@ -153,7 +154,7 @@ void TestMyTableModel::colours()
     sql.prynatGrades(ids[0]);
     sql.startVistup(1); // B runs
     MyTableModel model;
-    model.loadAllPerformances(columns);
+    model.load(PerformanceQueue().everything(0), columns, false);
     QCOMPARE(model.data(model.index(0, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::green));
     QCOMPARE(model.data(model.index(1, 5), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
     QVERIFY(!model.data(model.index(2, 0), Qt::BackgroundRole).isValid());
@@ -163,7 +164,7 @@ void TestMyTableModel::formNamesInIdOrder()
 {
     MyTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.loadPhumsesTraditional();
+    model.loadNames(PerformanceQueue().traditionalForms());
     QCOMPARE(model.rowCount(), 17);
     QCOMPARE(model.columnCount(), 1);
     QCOMPARE(model.data(model.index(8, 0)).toString(), QStringLiteral("Корё"));

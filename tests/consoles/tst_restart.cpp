@@ -173,6 +173,10 @@ void TestRestart::returningJudgeJoinsTheRunningPerformance()
     }
     QVERIFY(row >= 0);
     QVERIFY(model->setData(model->index(row, 4), QStringLiteral("-5"), Qt::EditRole));
+    // A key the database refuses (not a number) is put back in the cell.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Database update failed:"));
+    QVERIFY(model->setData(model->index(row, 4), QStringLiteral("soon"), Qt::EditRole));
+    QTRY_COMPARE(model->index(row, 4).data().toString(), QStringLiteral("-5"));
 
     // Judge 2's terminal drops and comes back: it joins the athlete performing.
     TerminalClient *second = court.terminals[1];
