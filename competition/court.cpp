@@ -53,9 +53,9 @@ Court::~Court()
     delete sql;
 }
 
-QString Court::archiveFolder() const
+QString Court::archiveFolder()
 {
-    const QString chosen = settings.archiveDirectoryString();
+    const QString chosen = SettingsHelper().archiveDirectoryString();
     return chosen.isEmpty() ? DayArchive::defaultFolder() : chosen;
 }
 
@@ -93,6 +93,22 @@ bool Court::databaseAnswers()
 bool Court::databaseConnected() const
 {
     return sql->isConnected();
+}
+
+Court::Status Court::status() const
+{
+    Status now;
+    now.databaseConnected = databaseConnected();
+    now.terminalsListening = server->isListening();
+    now.terminalPort = server->configuredPort();
+    now.terminalError = server->errorString();
+    now.terminalConnections = server->connectionIds().size();
+    now.running = run && run->isRunning();
+    now.liveListening = live->isListening();
+    now.liveAddress = liveAddress();
+    now.addresses = ipMonitor->allIps();
+    now.cardTerminal = cardSocket;
+    return now;
 }
 
 // ---------------------------------------------------------------------------

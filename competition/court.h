@@ -84,6 +84,22 @@ public:
     void setProtocolWriters(const ProtocolWriters &writers);
 
     bool databaseConnected() const;
+
+    // What the window shows of the court, taken at once.
+    struct Status
+    {
+        bool databaseConnected = false;
+        bool terminalsListening = false;
+        quint16 terminalPort = 0; // the port configured for the terminals
+        QString terminalError;    // why the port is not open
+        int terminalConnections = 0;
+        bool running = false; // a performance is on the terminals
+        bool liveListening = false;
+        QString liveAddress; // "" when the page is off
+        QString addresses;   // the machine's addresses, as the title says them
+        int cardTerminal = 0;
+    };
+    Status status() const;
     // Whether the database answers now (at most its time-out; at once "no"
     // while it is known to be down): asked before a step that must be stored.
     static bool databaseAnswers();
@@ -138,7 +154,7 @@ public:
     // copy every `archiveIntervalMs` while performances are run, of which the
     // last few are kept.
     DayArchive::Result archiveNow(DayArchive::Kind kind);
-    QString archiveFolder() const;
+    static QString archiveFolder();
     static constexpr int archiveIntervalMs = 30 * 60 * 1000;
     void setArchiveInterval(int ms);
 

@@ -45,6 +45,29 @@ QJsonObject Rankings::grades(int idPerformance)
     return JudgeGrade::toJson(GradeRepository().of(idPerformance).value);
 }
 
+std::optional<QList<Rankings::Round>> Rankings::categoryRounds(const QString &category)
+{
+    const QJsonValue found = rounds(category);
+    if (!found.isArray())
+        return std::nullopt;
+    QList<Round> list;
+    for (const QJsonValue &entry : found.toArray()) {
+        Round round;
+        round.round = entry.toObject().value(QStringLiteral("nomer")).toInt();
+        round.placed = placed(category, round.round);
+        round.ranking = ranking(category, round.round);
+        for (const QJsonValue &row : round.ranking.value(QStringLiteral("rang")).toArray()) {
+            for (const char *key : {"rang_idperfomance", "rang_idperfomance_pred"}) {
+                const int id = row.toObject().value(QLatin1String(key)).toInt();
+                if (id > 0 && !round.grades.contains(id))
+                    round.grades.insert(id, grades(id));
+            }
+        }
+        list << round;
+    }
+    return list;
+}
+
 QList<Medals::Category> Rankings::finishedCategories(const Medals::Rule &rule)
 {
     return Standings::finishedCategories(*sql, rule);

@@ -8,9 +8,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QScopedPointer>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class SqlRequest;
 
@@ -33,6 +36,17 @@ public:
     int placed(const QString &category, int round);
     // The judges' grades of a performance ("ocenki", "ocenkiCount").
     QJsonObject grades(int idPerformance);
+    // Everything a category's ranking tables show, round by round: the
+    // ranking, how many were placed, and the grades of every ranked form.
+    struct Round
+    {
+        int round = 0;
+        int placed = 0;
+        QJsonObject ranking;
+        QMap<int, QJsonObject> grades; // performance -> its grades, as grades()
+    };
+    // None when the category's rounds could not be read.
+    std::optional<QList<Round>> categoryRounds(const QString &category);
     // The finished categories with their medals by `rule`.
     QList<Medals::Category> finishedCategories(const Medals::Rule &rule);
 

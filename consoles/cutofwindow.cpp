@@ -97,7 +97,7 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     connect(ui->phum2, &QRadioButton::clicked, this, &CutOfWindow::clickCBPhumseSecond);
     connect(ui->OK, &QPushButton::clicked, this, &CutOfWindow::addPerformances);
     connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
-        DrawDialog draw(this->court->draws(), 1, this);
+        DrawDialog draw(this->court, 1, this);
         connect(&draw, &DrawDialog::drawn, tables, &PerformanceTables::reload);
         dialogs().exec(draw);
     });
@@ -106,7 +106,7 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
     connect(ui->upd, &QPushButton::clicked, this, [this] { loadPerfomance(activeView, allView); });
     connect(ui->btnAthleteStatus, &QPushButton::clicked, this, [this] {
         if (const int id = tables->selectedAny(this))
-            markAthlete(this, run, id);
+            markAthlete(this, this->court, id);
     });
     connect(ui->start, &QPushButton::clicked, this, &CutOfWindow::startClicked);
     connect(ui->stopBtn, &QPushButton::clicked, this, &CutOfWindow::stopPerformance);
@@ -302,7 +302,7 @@ void CutOfWindow::connectRun()
     connect(run, &Run::gradesReopened, this, reopened);
     // «-0.3»: a deduction of the running form, kept with it; the score shown
     // before «Принять» is the one with the deductions.
-    connect(ui->btn03, &QPushButton::clicked, this, [this] { deductWithReason(this, run); });
+    connect(ui->btn03, &QPushButton::clicked, this, [this] { deductWithReason(this, court); });
     connect(ui->btn03Back, &QPushButton::clicked, run, &ZAVO::PerformanceRun::takeBackDeduction);
     connect(run, &Run::deducted, this, [this](int count, int) {
         showDeductions(count);
@@ -350,7 +350,7 @@ void CutOfWindow::showDeductions(int count)
 
 void CutOfWindow::loadWidget()
 {
-    panel = new JudgePanel(court->judgeSeats(), ui->button_judges, ui->del_button, this);
+    panel = new JudgePanel(court, ui->button_judges, ui->del_button, this);
     connect(panel, &JudgePanel::buttonClicked, this, &CutOfWindow::onButtonClicked);
     grid = new GradeGrid({ui->first_accurasy, ui->first_presentation, ui->second_accurasy, ui->second_presentation},
                          judges(), QStringLiteral("grades"), this);
@@ -594,8 +594,7 @@ void CutOfWindow::onButtonClicked(QAbstractButton *button)
                     warnNoDatabase(this);
             });
     } else if (line == 0) {
-        if (panel->seatSelected(qobject_cast<QPushButton *>(button)))
-            assignedJudge = n;
+        panel->seatSelected(qobject_cast<QPushButton *>(button));
     }
 }
 
@@ -736,7 +735,7 @@ void CutOfWindow::showCategories(const QStringList &categories)
     for (int i = 0; i < categories.size(); ++i)
         table->setItem(i, 0, new QTableWidgetItem(categories.at(i)));
     if (!rankTabs) {
-        rankTabs = new RankingTabs(court->rankings(), this);
+        rankTabs = new RankingTabs(this);
         connect(rankTabs, &RankingTabs::performanceActivated, this, &CutOfWindow::correctResultOf);
         rankTabs->hide();
         ui->vRange->addWidget(rankTabs);
@@ -745,11 +744,25 @@ void CutOfWindow::showCategories(const QStringList &categories)
 
 void CutOfWindow::on_tableCategory_itemClicked(QTableWidgetItem *item)
 {
-    if (!item)
-        return;
-    const QString category = item->text();
+    if (item)
+        showCategoryTabs(item->text(), -1);
+}
+
+void CutOfWindow::showCategoryTabs(const QString &category, int tab)
+{
+    court->request(
+        this, [category](Court &c) { return c.rankings()->categoryRounds(category); },
+        [this, category, tab](const std::optional<QList<Rankings::Round>> &rounds) {
+            showCategoryRounds(category, rounds);
+            if (tab >= 0)
+                rankTabs->setCurrentIndex(tab);
+        });
+}
+
+void CutOfWindow::showCategoryRounds(const QString &category, const std::optional<QList<Rankings::Round>> &rounds)
+{
     bool asked = false;
-    const RankingTabs::Shown shown = rankTabs->showCategory(category, [this, &asked] {
+    const RankingTabs::Shown shown = rankTabs->showCategory(category, rounds, [this, &asked] {
         // Asked for once; a cancelled chooser leaves the rankings unwritten.
         if (settings.directoryString().isEmpty() && !asked) {
             asked = true;
@@ -774,7 +787,7 @@ void CutOfWindow::on_tableCategory_itemClicked(QTableWidgetItem *item)
 
 void CutOfWindow::showDialog()
 {
-    if (NextRound::run(this, day, advanceCount, selectedCategory, lastRound, ui->perfomanceText, ui->catEdit, ui->OK,
+    if (NextRound::run(this, court, advanceCount, selectedCategory, lastRound, ui->perfomanceText, ui->catEdit, ui->OK,
                        &listed)
         == QDialog::Accepted) {
         court->request([round = lastRound](Court &c) { c.cutOffDay()->setEntryRound(round); });
@@ -847,9 +860,14 @@ void CutOfWindow::correctResultOf(int id)
         dialogs().information(this, title, QStringLiteral("Выберите спортсмена в таблице круга."));
         return;
     }
-    if (!databaseAnswers(this))
-        return;
-    const ResultCorrection::Outcome done = correctResult(this, *day->corrections(), id);
+    correctResult(
+        this, court, [](Court &c) { return c.cutOffDay()->corrections(); }, id,
+        [this](const ResultCorrection::Outcome &done) { showCorrection(done); });
+}
+
+void CutOfWindow::showCorrection(const ResultCorrection::Outcome &done)
+{
+    const QString title = QStringLiteral("Исправление результата");
     if (!done.stored) {
         if (!done.refused.isEmpty())
             dialogs().warning(this, title, done.refused);
@@ -857,11 +875,8 @@ void CutOfWindow::correctResultOf(int id)
     }
     // The tables and the hall's screen follow the new ranking (the results
     // page follows the competition).
-    const int tab = rankTabs->currentIndex();
-    const QList<QTableWidgetItem *> items = ui->tableCategory->findItems(done.category, Qt::MatchExactly);
-    if (!items.isEmpty())
-        on_tableCategory_itemClicked(items.first());
-    rankTabs->setCurrentIndex(tab);
+    if (!ui->tableCategory->findItems(done.category, Qt::MatchExactly).isEmpty())
+        showCategoryTabs(done.category, rankTabs->currentIndex());
     if (ekran->rankingOnShow() && screenCategory == done.category && screenRound == done.round)
         showRankingOnScreen(done.category, done.round);
     QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);

@@ -112,6 +112,10 @@ private:
     void listAdded(CutOffDay::Listing added);
     void showCategories(const QStringList &categories);
     void showRankingOnScreen(const QString &category, int round);
+    // The category's ranking tabs read anew; `tab` is shown again (-1: the last).
+    void showCorrection(const ResultCorrection::Outcome &done);
+    void showCategoryTabs(const QString &category, int tab);
+    void showCategoryRounds(const QString &category, const std::optional<QList<Rankings::Round>> &rounds);
     void protocolNotWritten(const QString &category, int round, const QString &folder);
     void protocolsOnDemand(bool judgesReport);
     // The result of ranked performance `id` corrected on the chief referee's order.
@@ -145,7 +149,6 @@ private:
     QString selectedCategory;
     QString screenCategory;
     int screenRound = 0;
-    int assignedJudge = 0;
     int deletedJudge = 0;
     QMap<QString, int> categoryShown;
     RankingTabs *rankTabs = nullptr;

@@ -56,7 +56,7 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     connect(tables, &PerformanceTables::reloaded, court, &Court::listsChanged);
 
     const int judges = qBound(0, settings.ksudInt(), 7);
-    panel = new JudgePanel(court->judgeSeats(), ui->hJudgesFlags, nullptr, this);
+    panel = new JudgePanel(court, ui->hJudgesFlags, nullptr, this);
     connect(panel, &JudgePanel::buttonClicked, this, [this](QAbstractButton *button) {
         if (button->group() && button->group()->property("lineNumber").toInt() == 0)
             panel->seatSelected(qobject_cast<QPushButton *>(button));
@@ -90,7 +90,7 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     connect(ui->phum2Flags, &QRadioButton::clicked, ui->comboBoxSecondFlags, &QWidget::show);
     connect(ui->OKFlags, &QPushButton::clicked, this, &FlagsWindow::addBouts);
     connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
-        DrawDialog draw(this->court->draws(), 3, this);
+        DrawDialog draw(this->court, 3, this);
         connect(&draw, &DrawDialog::drawn, tables, &PerformanceTables::reload);
         dialogs().exec(draw);
     });

@@ -1,5 +1,6 @@
 #include "consoles/judgepanel.h"
 
+#include "competition/court.h"
 #include "competition/judgeseats.h"
 #include "consoles/qcomboboxmodel.h"
 #include "dialogs/operatordialogs.h"
@@ -10,29 +11,29 @@
 #include <QPushButton>
 
 namespace {
-// What the secretary is told when seating did not happen; true when it did.
-bool reported(JudgeSeats::Seating result, const QString &device, QWidget *parent)
+// What the secretary is told when seating did not happen.
+void report(JudgeSeats::Seating result, const QString &device, QWidget *parent)
 {
     switch (result) {
     case JudgeSeats::Seating::Seated:
-        return true;
+        return;
     case JudgeSeats::Seating::NoDatabase:
         dialogs().warning(parent, JudgePanel::tr("Судьи"),
                           JudgePanel::tr("Нет связи с базой данных: пульт не назначен."));
-        return false;
+        return;
     case JudgeSeats::Seating::Gone:
         dialogs().warning(parent, JudgePanel::tr("Судьи"),
                           JudgePanel::tr("Пульт «%1» больше не подключён: выберите другой пульт.").arg(device));
-        return false;
+        return;
     }
-    return false;
 }
 } // namespace
 
-JudgePanel::JudgePanel(JudgeSeats *judgeSeats, QHBoxLayout *buttonRow, QHBoxLayout *deleteRow, QObject *parent)
+JudgePanel::JudgePanel(Court *court, QHBoxLayout *buttonRow, QHBoxLayout *deleteRow, QObject *parent)
     : QObject(parent)
-    , seats(judgeSeats)
-    , judgeCount(judgeSeats->judges())
+    , court(court)
+    , seats(court->judgeSeats())
+    , judgeCount(seats->judges())
     , buttonRow(buttonRow)
     , combo(new QComboBox)
     , giveBack(new QPushButton(tr("Вернуть место")))
@@ -174,26 +175,30 @@ void JudgePanel::showPending()
     updateGiveBack();
 }
 
-bool JudgePanel::seatSelected(QPushButton *button)
+void JudgePanel::seatSelected(QPushButton *button)
 {
     if (!button)
-        return false;
+        return;
     const int n = button->property("value").toInt();
     const QString device = selectedDevice();
     if (device.isEmpty() || button->property("click").toInt() != 0) {
-        seats->release(n);
+        court->request([n](Court &c) { c.judgeSeats()->release(n); });
         button->setText(freeCaption(n));
-        return false;
+        return;
     }
-    return reported(seats->seatPending(device, n), device, combo->parentWidget());
+    court->request(
+        this, [device, n](Court &c) { return c.judgeSeats()->seatPending(device, n); },
+        [this, device](JudgeSeats::Seating result) { report(result, device, combo->parentWidget()); });
 }
 
-bool JudgePanel::giveBackSelected()
+void JudgePanel::giveBackSelected()
 {
     const QString device = selectedDevice();
     if (device.isEmpty())
-        return false;
-    return reported(seats->giveBack(device), device, combo->parentWidget());
+        return;
+    court->request(
+        this, [device](Court &c) { return c.judgeSeats()->giveBack(device); },
+        [this, device](JudgeSeats::Seating result) { report(result, device, combo->parentWidget()); });
 }
 
 QString JudgePanel::judgeLine(int n) const

@@ -13,6 +13,7 @@ class QComboBox;
 class QComboBoxModel;
 class QHBoxLayout;
 class QPushButton;
+class Court;
 class JudgeSeats;
 class QWidget;
 
@@ -29,7 +30,7 @@ class JudgePanel : public QObject
 public:
     // Judge buttons and the pending list go into `buttonRow`, the "X" buttons
     // into `deleteRow` (none when it is nullptr). It shows `seats`.
-    JudgePanel(JudgeSeats *seats, QHBoxLayout *buttonRow, QHBoxLayout *deleteRow, QObject *parent);
+    JudgePanel(Court *court, QHBoxLayout *buttonRow, QHBoxLayout *deleteRow, QObject *parent);
     ~JudgePanel() override;
 
     JudgeSeats *judgeSeats() const { return seats; }
@@ -46,12 +47,11 @@ public:
 
     // A judge button was clicked: seats the terminal selected in the pending
     // list on the button's number (it joins a running performance), or frees
-    // the button when none is selected or it is already seated. True when a
-    // terminal was seated.
-    bool seatSelected(QPushButton *button);
+    // the button when none is selected or it is already seated.
+    void seatSelected(QPushButton *button);
     // «Вернуть место»: seats the terminal selected in the pending list on the
-    // judge number it asks for. True when it was seated.
-    bool giveBackSelected();
+    // judge number it asks for.
+    void giveBackSelected();
 
     // Before a start with judges missing: whether the operator goes on anyway.
     bool confirmFewerJudges(QWidget *parent) const;
@@ -77,6 +77,7 @@ private:
     void showExpected();
     void resetJudge(int n);
 
+    Court *court;
     JudgeSeats *seats;
     int judgeCount;
     QHBoxLayout *buttonRow;

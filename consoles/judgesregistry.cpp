@@ -12,10 +12,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-JudgesRegistry::JudgesRegistry(Judges *judges, const Widgets &widgets, bool connectButtons, QObject *parent)
+JudgesRegistry::JudgesRegistry(Court *court, const Widgets &widgets, bool connectButtons, QObject *parent)
     : QObject(parent)
     , ui(widgets)
-    , judges(judges)
+    , court(court)
 {
     // The table's own current cell says which judge the buttons act on.
     connect(ui.table, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
@@ -42,14 +42,14 @@ JudgesRegistry::~JudgesRegistry() = default;
 JudgesRegistry *JudgesRegistry::onConsoleTab(Court *court, int system, QTabWidget *tabs, QWidget *tab,
                                              const Widgets &widgets, RoundJudgesEditor *panels, QObject *console)
 {
-    auto *registry = new JudgesRegistry(court->judges(), widgets, true, console);
+    auto *registry = new JudgesRegistry(court, widgets, true, console);
     connect(registry, &JudgesRegistry::sendSaveJudges, court, &Court::sendToTerminal);
     connect(registry, &JudgesRegistry::sendNFCLable, court, &Court::sendToTerminal);
     connect(tabs, &QTabWidget::currentChanged, registry, [registry, tabs, tab] {
         if (tabs->currentWidget() == tab)
             registry->selectJudges();
     });
-    panels->setup(court->judges(), court->judgeSeats(), system);
+    panels->setup(court, system);
     connect(registry, &JudgesRegistry::listed, panels, &RoundJudgesEditor::reloadNames);
     return registry;
 }
@@ -67,10 +67,16 @@ QString JudgesRegistry::cell(int row, int column) const
 
 void JudgesRegistry::selectJudges()
 {
-    const std::optional<QList<RegisteredJudge>> rows = judges->registered();
-    if (!rows)
-        return;
-    const QList<RegisteredJudge> &registered = *rows;
+    court->request(
+        this, [](Court &c) { return c.judges()->registered(); },
+        [this](const std::optional<QList<RegisteredJudge>> &rows) {
+            if (rows)
+                showJudges(*rows);
+        });
+}
+
+void JudgesRegistry::showJudges(const QList<RegisteredJudge> &registered)
+{
     QTableWidget *table = ui.table;
     table->blockSignals(true);
     table->clear();
@@ -133,32 +139,41 @@ void JudgesRegistry::saveJudge()
     // The card read for this row, or the one the row already holds: editing a
     // name keeps the card, and no card goes into a row it was not read for.
     const QString card = nfcCardId.isEmpty() || cardRow != selectedJudgeRow ? cell(row, 2).trimmed() : nfcCardId;
-    if (!card.isEmpty()) {
-        const RegisteredJudge holder = judges->holderOfCard(card);
-        if (holder.id != 0 && holder.id != id) {
-            dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
-                              QStringLiteral("Карта %1 уже записана за судьёй «%2». Одна карта — один судья.")
-                                  .arg(card, holder.name));
-            return;
-        }
-    }
-    QJsonObject judge{{Protocol::command, Protocol::Out::JudgeSaved},
-                      {"socket", nfcWriterSocket},
-                      {"fioLabel", name},
-                      {"idSudi", id},
-                      {"idNFC", card}};
-    if (const int saved = judges->save({id, name, card})) {
-        // The card terminal learns the judge's id, a new judge's too.
-        judge.insert(QStringLiteral("idSudi"), saved);
-        if (nfcWriterSocket > 0)
-            emit sendSaveJudges(judge);
-        selectJudges();
-    } else {
-        dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
-                          QStringLiteral("Судья не сохранён: нет связи с базой данных!"));
-    }
-    nfcJudgeName.clear();
-    nfcCardId.clear();
+    // One card, one judge: a card another judge holds is not saved for this one.
+    court->request(
+        this,
+        [id, name, card](Court &c) {
+            QPair<RegisteredJudge, int> done;
+            if (!card.isEmpty())
+                done.first = c.judges()->holderOfCard(card);
+            if (done.first.id == 0 || done.first.id == id)
+                done.second = c.judges()->save({id, name, card});
+            return done;
+        },
+        [this, id, name, card](const QPair<RegisteredJudge, int> &done) {
+            const RegisteredJudge &holder = done.first;
+            if (holder.id != 0 && holder.id != id) {
+                dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
+                                  QStringLiteral("Карта %1 уже записана за судьёй «%2». Одна карта — один судья.")
+                                      .arg(card, holder.name));
+                return;
+            }
+            if (const int saved = done.second) {
+                // The card terminal learns the judge's id, a new judge's too.
+                if (nfcWriterSocket > 0)
+                    emit sendSaveJudges(QJsonObject{{Protocol::command, Protocol::Out::JudgeSaved},
+                                                    {"socket", nfcWriterSocket},
+                                                    {"fioLabel", name},
+                                                    {"idSudi", saved},
+                                                    {"idNFC", card}});
+                selectJudges();
+            } else {
+                dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
+                                  QStringLiteral("Судья не сохранён: нет связи с базой данных!"));
+            }
+            nfcJudgeName.clear();
+            nfcCardId.clear();
+        });
 }
 
 void JudgesRegistry::deleteJudge()
@@ -175,8 +190,12 @@ void JudgesRegistry::deleteJudge()
     if (!dialogs().confirm(parentWidget(), QStringLiteral("Судьи"),
                            QStringLiteral("Удалить судью «%1» из списка?").arg(cell(row, 1))))
         return;
-    if (judges->remove(id))
-        selectJudges();
+    court->request(
+        this, [id](Court &c) { return c.judges()->remove(id); },
+        [this](bool removed) {
+            if (removed)
+                selectJudges();
+        });
 }
 
 void JudgesRegistry::writeCard()
@@ -204,25 +223,33 @@ void JudgesRegistry::updateLabelJudges(QJsonObject obj)
         return;
     }
     const int row = selectedJudgeRow - 1;
-    const RegisteredJudge holder = judges->holderOfCard(nfcCardId);
-    if (holder.id != 0 && holder.id != cell(row, 0).toInt()) {
-        dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
-                          QStringLiteral("Карта %1 уже записана за судьёй «%2». Одна карта — один судья.")
-                              .arg(nfcCardId, holder.name));
-        nfcCardId.clear();
-        return;
-    }
-    const QString current = cell(row, 2);
-    if (current.isEmpty() || current == nfcCardId) {
-        auto *item = new QTableWidgetItem(nfcCardId);
-        item->setTextAlignment(Qt::AlignCenter);
-        ui.table->setItem(row, 2, item);
-    }
+    court->request(
+        this, [card = nfcCardId](Court &c) { return c.judges()->holderOfCard(card); },
+        [this, row, card = nfcCardId](const RegisteredJudge &holder) {
+            // Another row was chosen or another card read meanwhile: this read is over.
+            if (card != nfcCardId || row != selectedJudgeRow - 1)
+                return;
+            if (holder.id != 0 && holder.id != cell(row, 0).toInt()) {
+                dialogs().warning(parentWidget(), QStringLiteral("Судьи"),
+                                  QStringLiteral("Карта %1 уже записана за судьёй «%2». Одна карта — один судья.")
+                                      .arg(card, holder.name));
+                nfcCardId.clear();
+                return;
+            }
+            const QString current = cell(row, 2);
+            if (current.isEmpty() || current == card) {
+                auto *item = new QTableWidgetItem(card);
+                item->setTextAlignment(Qt::AlignCenter);
+                ui.table->setItem(row, 2, item);
+            }
+        });
 }
 
 void JudgesRegistry::cardTerminalAnnounced(int idDevice)
 {
-    nfcWriterSocket = judges->socketOfDevice(idDevice);
+    court->request(
+        this, [idDevice](Court &c) { return c.judges()->socketOfDevice(idDevice); },
+        [this](int socket) { nfcWriterSocket = socket; });
 }
 
 void JudgesRegistry::terminalLeft(const QString &, int socket)

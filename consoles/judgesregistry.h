@@ -1,6 +1,9 @@
 #pragma once
 
+#include "domain/registeredjudge.h"
+
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -9,7 +12,6 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class RoundJudgesEditor;
-class Judges;
 
 // The register of judges with their NFC cards, on the widgets of the page that
 // shows it: the table (id, name, card) and its four buttons. A card terminal
@@ -30,7 +32,7 @@ public:
     };
     // `connectButtons`: false when the host already calls the actions from its
     // own slots for these buttons.
-    JudgesRegistry(Judges *judges, const Widgets &widgets, bool connectButtons, QObject *parent);
+    JudgesRegistry(Court *court, const Widgets &widgets, bool connectButtons, QObject *parent);
     ~JudgesRegistry() override;
 
     // A console's «Судьи» tab (`tab` of `tabs`): the register on its widgets,
@@ -68,11 +70,12 @@ signals:
     void listed();
 
 private:
+    void showJudges(const QList<RegisteredJudge> &registered);
     QString cell(int row, int column) const;
     QWidget *parentWidget() const;
 
     Widgets ui;
-    Judges *judges;
+    Court *court;
     int selectedJudgeRow = 0;
     int selectedJudgeColumn = 0;
     QString nfcCardId;

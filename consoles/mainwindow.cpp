@@ -46,8 +46,10 @@ MainWindow::MainWindow(Court *court, QWidget *parent)
     , theCourt(court)
 {
     // With a window the program paints: the court's protocols are PDF files.
-    theCourt->setProtocolWriters(
-        {&ProtocolPdf::writeResults, &ProtocolPdf::writeConsistency, &BoutProtocol::write, &ProtocolPdf::writeMedals});
+    theCourt->request([](Court &c) {
+        c.setProtocolWriters({&ProtocolPdf::writeResults, &ProtocolPdf::writeConsistency, &BoutProtocol::write,
+                              &ProtocolPdf::writeMedals});
+    });
     ui->setupUi(this);
     ui->competitionName->setText(settingsHelper.competitionString());
     // Fits a 1366×768 court laptop; the operator's own size comes back.
@@ -60,17 +62,20 @@ MainWindow::MainWindow(Court *court, QWidget *parent)
     ui->livePort->setValue(settingsHelper.livePortInt());
     ui->liveQr->setChecked(settingsHelper.liveQrBool());
 
-    updateWindowTitle();
+    setTitleFrom(QString());
     connect(addressMonitor(), &IpMonitor::ipAddressesChanged, this, &MainWindow::onIpAddressesChanged);
     connect(court, &Court::liveAddressChanged, this, &MainWindow::showLiveAddress);
 
     ui->btnTCP->hide();
     ui->btnMySQL->hide();
-    if (court->databaseConnected())
-        markGreen(ui->btnMySQL);
-    else
-        showDatabaseState(false, 0);
     connect(court, &Court::databaseState, this, &MainWindow::showDatabaseState);
+    withStatus([this] {
+        setTitleFrom(courtStatus.addresses);
+        if (courtStatus.databaseConnected)
+            markGreen(ui->btnMySQL);
+        else
+            showDatabaseState(false, 0);
+    });
 
     shortcutCtrlS = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
     connect(shortcutCtrlS, &QShortcut::activated, this, &MainWindow::slotShortcutCtrlS);
@@ -109,13 +114,13 @@ MainWindow::MainWindow(Court *court, QWidget *parent)
     connect(ui->editMedalPoints, &QLineEdit::editingFinished, this, [this] { storeMedalRule(ui->editMedalPoints); });
     connect(ui->chMedalsByPoints, &QCheckBox::toggled, this, [this](bool on) {
         settingsHelper.medalsByPoints(on);
-        theCourt->liveFeed()->medalRuleChanged();
+        theCourt->request([](Court &c) { c.liveFeed()->medalRuleChanged(); });
     });
     connect(ui->btnMedals, &QPushButton::clicked, this, &MainWindow::writeMedals);
 
     // A court another copy of the program serves is not mounted here.
-    if (settingsHelper.ksudInt() != 0 && openCourt())
-        loadWidget();
+    if (settingsHelper.ksudInt() != 0)
+        openCourt([this] { loadWidget(); });
 }
 
 MainWindow::~MainWindow()
@@ -147,17 +152,44 @@ void MainWindow::showDatabaseState(bool answering, int waitingGrades)
         ScreenHelpers::restyle(ui->btnMySQL, QStringLiteral("border-radius: 10px; background-color: red"));
 }
 
-void MainWindow::showLiveAddress()
+void MainWindow::withStatus(const std::function<void()> &then)
 {
-    setTitleFrom(titleAddresses);
-    // The hall's score screen shows the address as a QR code between performances.
-    if (auto *cutOff = qobject_cast<CutOfWindow *>(activeConsole.data()))
-        cutOff->scoreScreen()->setLiveAddress(settingsHelper.liveQrBool() ? theCourt->liveAddress() : QString());
+    theCourt->request(
+        this, [](Court &c) { return c.status(); },
+        [this, then](const Court::Status &now) {
+            courtStatus = now;
+            if (then)
+                then();
+        });
 }
 
-bool MainWindow::openCourt()
+void MainWindow::showLiveAddress()
 {
-    const Court::Opening opening = theCourt->open();
+    withStatus([this] {
+        setTitleFrom(titleAddresses);
+        // The hall's score screen shows the address as a QR code between performances.
+        if (auto *cutOff = qobject_cast<CutOfWindow *>(activeConsole.data()))
+            cutOff->scoreScreen()->setLiveAddress(settingsHelper.liveQrBool() ? courtStatus.liveAddress : QString());
+    });
+}
+
+void MainWindow::openCourt(const std::function<void()> &opened)
+{
+    theCourt->request(
+        this,
+        [](Court &c) {
+            const Court::Opening opening = c.open();
+            return qMakePair(opening, c.status());
+        },
+        [this, opened](const QPair<Court::Opening, Court::Status> &done) {
+            courtStatus = done.second;
+            if (courtOpened(done.first) && opened)
+                opened();
+        });
+}
+
+bool MainWindow::courtOpened(Court::Opening opening)
+{
     if (opening == Court::Opening::Taken) {
         ui->btnTCP->setStyleSheet(QStringLiteral("border-radius: 10px; background-color: red"));
         dialogs().warning(this, tr("Корт"),
@@ -167,7 +199,7 @@ bool MainWindow::openCourt()
                               .arg(settingsHelper.kortInt()));
         return false;
     }
-    if (theCourt->liveEnabled() && !theCourt->liveResults()->isListening())
+    if (settingsHelper.liveEnabledBool() && !courtStatus.liveListening)
         dialogs().warning(this, tr("Результаты"),
                           tr("Страница результатов не работает: порт %1 на адресе %2 занят или такого адреса нет "
                              "у компьютера. Выберите другой адрес или порт на странице настроек.")
@@ -183,8 +215,8 @@ bool MainWindow::openCourt()
                       tr("Порт %1 для пультов не открыт: %2.\nСудейские пульты не смогут подключиться. Закройте "
                          "другую программу на этом порту (например, вторую копию сервера) и нажмите «Отправить» "
                          "ещё раз.")
-                          .arg(terminalServer()->configuredPort())
-                          .arg(terminalServer()->errorString()));
+                          .arg(courtStatus.terminalPort)
+                          .arg(courtStatus.terminalError));
     return true;
 }
 
@@ -198,21 +230,26 @@ void MainWindow::markGreen(QPushButton *button)
 void MainWindow::showArchive(const QString &last)
 {
     ui->lArchive->setText(QStringLiteral("Папка архива: %1%2")
-                              .arg(QDir::toNativeSeparators(theCourt->archiveFolder()),
+                              .arg(QDir::toNativeSeparators(Court::archiveFolder()),
                                    last.isEmpty() ? QString() : QStringLiteral("; ") + last));
 }
 
 void MainWindow::archiveDay()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const DayArchive::Result copy = theCourt->archiveNow(DayArchive::Kind::OnDemand);
-    QApplication::restoreOverrideCursor();
-    if (copy.ok)
-        dialogs().information(this, tr("Архив дня"),
-                              tr("Копия базы записана:\n%1\nКонтрольная сумма SHA-256:\n%2")
-                                  .arg(QDir::toNativeSeparators(copy.path), copy.checksum));
-    else
-        dialogs().warning(this, tr("Архив дня"), copy.error);
+    ui->btnArchive->setEnabled(false);
+    theCourt->request(
+        this, [](Court &c) { return c.archiveNow(DayArchive::Kind::OnDemand); },
+        [this](const DayArchive::Result &copy) {
+            QApplication::restoreOverrideCursor();
+            ui->btnArchive->setEnabled(true);
+            if (copy.ok)
+                dialogs().information(this, tr("Архив дня"),
+                                      tr("Копия базы записана:\n%1\nКонтрольная сумма SHA-256:\n%2")
+                                          .arg(QDir::toNativeSeparators(copy.path), copy.checksum));
+            else
+                dialogs().warning(this, tr("Архив дня"), copy.error);
+        });
 }
 
 void MainWindow::storeMedalRule(QLineEdit *edit)
@@ -236,7 +273,7 @@ void MainWindow::storeMedalRule(QLineEdit *edit)
     else
         settingsHelper.medalPoints(text);
     edit->setText(text);
-    theCourt->liveFeed()->medalRuleChanged();
+    theCourt->request([](Court &c) { c.liveFeed()->medalRuleChanged(); });
 }
 
 void MainWindow::writeMedals()
@@ -248,24 +285,32 @@ void MainWindow::writeMedals()
         if (folder.isEmpty())
             return;
     }
-    const Rankings::MedalsWritten written = theCourt->rankings()->writeMedals(folder, QDate::currentDate());
-    if (!written.csvWritten || !written.pdfWritten) {
-        ui->lMedals->setText(tr("не записано: проверьте папку"));
-        dialogs().warning(this, tr("Медали"),
-                          tr("Не удалось записать %1 в папку\n%2")
-                              .arg(!written.pdfWritten ? written.pdf : written.csv, QDir::toNativeSeparators(folder)));
-        return;
-    }
-    ui->lMedals->setText(tr("категорий: %1, %2").arg(written.categories).arg(QTime::currentTime().toString("HH:mm")));
-    dialogs().information(this, tr("Медали"),
-                          tr("Завершённых категорий: %1.\nЗаписано:\n%2\n%3")
-                              .arg(written.categories)
-                              .arg(QDir::toNativeSeparators(written.pdf), QDir::toNativeSeparators(written.csv)));
+    ui->btnMedals->setEnabled(false);
+    theCourt->request(
+        this, [folder](Court &c) { return c.rankings()->writeMedals(folder, QDate::currentDate()); },
+        [this, folder](const Rankings::MedalsWritten &written) {
+            ui->btnMedals->setEnabled(true);
+            if (!written.csvWritten || !written.pdfWritten) {
+                ui->lMedals->setText(tr("не записано: проверьте папку"));
+                dialogs().warning(
+                    this, tr("Медали"),
+                    tr("Не удалось записать %1 в папку\n%2")
+                        .arg(!written.pdfWritten ? written.pdf : written.csv, QDir::toNativeSeparators(folder)));
+                return;
+            }
+            ui->lMedals->setText(
+                tr("категорий: %1, %2").arg(written.categories).arg(QTime::currentTime().toString("HH:mm")));
+            dialogs().information(
+                this, tr("Медали"),
+                tr("Завершённых категорий: %1.\nЗаписано:\n%2\n%3")
+                    .arg(written.categories)
+                    .arg(QDir::toNativeSeparators(written.pdf), QDir::toNativeSeparators(written.csv)));
+        });
 }
 
 void MainWindow::chooseArchiveFolder()
 {
-    const QString folder = dialogs().getExistingDirectory(this, tr("Папка архива дня"), theCourt->archiveFolder(),
+    const QString folder = dialogs().getExistingDirectory(this, tr("Папка архива дня"), Court::archiveFolder(),
                                                           QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
@@ -282,14 +327,14 @@ void MainWindow::setTitleFrom(const QString &addresses)
     QString title = addresses.isEmpty() ? QStringLiteral("ЗАВО-сервер (нет сети)") + QLatin1String(titleSuffix)
                                         : QStringLiteral("ЗАВО-сервер ") + addresses + QLatin1String(titleSuffix);
     // Where coaches and the results office find the page.
-    if (theCourt->liveResults()->isListening())
-        title += QStringLiteral(" · результаты: ") + theCourt->liveAddress();
+    if (courtStatus.liveListening)
+        title += QStringLiteral(" · результаты: ") + courtStatus.liveAddress;
     setWindowTitle(title);
 }
 
 void MainWindow::updateWindowTitle()
 {
-    setTitleFrom(addressMonitor()->allIps());
+    withStatus([this] { setTitleFrom(courtStatus.addresses); });
 }
 
 void MainWindow::onIpAddressesChanged(const QString &wifiIp, const QString &ethernetIp)
@@ -354,17 +399,15 @@ void MainWindow::on_send_clicked()
     settingsHelper.liveAddress(liveAddress);
     settingsHelper.livePort(ui->livePort->value());
     settingsHelper.liveQr(ui->liveQr->isChecked());
-    if (liveChanged)
-        theCourt->liveResults()->stop(); // started again on the new port, or left off
+    if (liveChanged) // started again on the new port, or left off
+        theCourt->request([](Court &c) { c.liveResults()->stop(); });
     settingsHelper.vid(vidChoice);
     settingsHelper.kort(kortChoice);
     settingsHelper.syst(systChoice);
     settingsHelper.ksud(judgesCount);
 
     if (vidChoice && kortChoice && systChoice && judgesChoice) {
-        if (!openCourt())
-            return;
-        addBase();
+        openCourt([this] { addBase(); });
     } else {
         proverka();
     }
@@ -384,11 +427,20 @@ void MainWindow::proverka()
 
 void MainWindow::addBase()
 {
-    if (theCourt->saveConfiguration()) {
-        dialogs().information(this, tr("Setting"), tr("Настройки сохранены или обновлены"));
-        loadWidget();
-        return;
-    }
+    theCourt->request(
+        this, [](Court &c) { return c.saveConfiguration(); },
+        [this](bool saved) {
+            if (saved) {
+                dialogs().information(this, tr("Setting"), tr("Настройки сохранены или обновлены"));
+                loadWidget();
+                return;
+            }
+            notSaved();
+        });
+}
+
+void MainWindow::notSaved()
+{
     settingsHelper.vid(0);
     settingsHelper.kort(0);
     settingsHelper.syst(0);
@@ -428,7 +480,7 @@ void MainWindow::mount(int page, QMainWindow *console)
     connect(shortcutCtrlJ, SIGNAL(activated()), console, SLOT(slotShortcutCtrlJ()));
     connect(this, SIGNAL(closeScreenMain()), console, SLOT(closeScreen()));
     if (JudgesRegistry *registry = judgesRegistry())
-        registry->setCardTerminal(theCourt->cardTerminal());
+        registry->setCardTerminal(courtStatus.cardTerminal);
     showLiveAddress();
 }
 
@@ -450,7 +502,20 @@ void MainWindow::loadWidget()
     // Exactly one console shows the court: the old one goes before the court
     // is configured anew.
     dropConsole();
-    theCourt->configure();
+    theCourt->request(
+        this,
+        [](Court &c) {
+            c.configure();
+            return c.status();
+        },
+        [this](const Court::Status &now) {
+            courtStatus = now;
+            mountConsole();
+        });
+}
+
+void MainWindow::mountConsole()
+{
     const int sport = settingsHelper.vidInt();
     if (sport == 1) {
         switch (settingsHelper.systInt()) {
@@ -474,14 +539,19 @@ void MainWindow::loadWidget()
     }
     // Everything listens now: the performance running when the program
     // stopped is taken up again, before the terminals are seated anew.
-    theCourt->takeUp();
+    theCourt->request([](Court &c) { c.takeUp(); });
 }
 
 void MainWindow::slotShortcutCtrlS()
 {
+    withStatus([this] { askToStop(); });
+}
+
+void MainWindow::askToStop()
+{
     // People press Ctrl+S by habit to "save": stopping a working court is asked first.
-    const int terminals = terminalServer()->connectionIds().size();
-    const bool running = theCourt->performanceRun() && theCourt->performanceRun()->isRunning();
+    const int terminals = courtStatus.terminalConnections;
+    const bool running = courtStatus.running;
     if ((terminals > 0 || running)
         && !dialogs().confirm(this, tr("Подтверждение"),
                               tr("Остановить работу корта и вернуться к настройкам?%1\nПодключено пультов: %2.")
@@ -490,7 +560,7 @@ void MainWindow::slotShortcutCtrlS()
         return;
     settingsHelper.ksud(0);
     ui->tabWidget->setCurrentIndex(0);
-    theCourt->stopServing();
+    theCourt->request([](Court &c) { c.stopServing(); });
     emit stopServer(QJsonObject{{Protocol::command, Protocol::Out::ServerStopped}});
     emit closeScreenMain();
 }

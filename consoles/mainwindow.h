@@ -1,12 +1,12 @@
 #pragma once
 
 #include "base/settingshelper.h"
+#include "competition/court.h"
 
 #include <QJsonObject>
 #include <QMainWindow>
 #include <QPointer>
 
-class Court;
 class CutOfWindow;
 class IpMonitor;
 class JudgesRegistry;
@@ -81,8 +81,16 @@ private:
     static int checkedChoice(QWidget *container);
     void listLiveAddresses();
     void markGreen(QPushButton *button);
-    bool openCourt();
+    // Serves the court of the settings; `opened` follows when it is served here.
+    void openCourt(const std::function<void()> &opened);
+    // Tells the secretary what kept the court from being served; true when it is.
+    bool courtOpened(Court::Opening opening);
     void showLiveAddress();
+    // The court's state read anew, then `then`.
+    void withStatus(const std::function<void()> &then);
+    void notSaved();
+    void mountConsole();
+    void askToStop();
 
     Ui::MainWindow *ui;
     Court *theCourt;
@@ -97,4 +105,5 @@ private:
     QPointer<QMainWindow> activeConsole;
     QList<QWidget *> workPages; // the empty pages the consoles stand in for
     QString titleAddresses;
+    Court::Status courtStatus; // as read last
 };

@@ -31,18 +31,17 @@ QList<QStringList> tableRows(const QTableWidget *table)
 }
 } // namespace
 
-RankingTabs::RankingTabs(Rankings *rankings, QWidget *parent)
+RankingTabs::RankingTabs(QWidget *parent)
     : QTabWidget(parent)
-    , rankings(rankings)
 {}
 
 RankingTabs::~RankingTabs() = default;
 
-QString RankingTabs::gradesCell(int idPerformance, int idFirstForm)
+QString RankingTabs::gradesCell(const Rankings::Round &round, int idPerformance, int idFirstForm)
 {
-    auto lines = [this](int id) {
+    auto lines = [&round](int id) {
         QList<int> accuracy, presentation;
-        for (const QJsonValue &value : rankings->grades(id).value(Payload::ocenki).toArray()) {
+        for (const QJsonValue &value : round.grades.value(id).value(Payload::ocenki).toArray()) {
             accuracy << value.toObject().value(Payload::ocenkiT).toInt();
             presentation << value.toObject().value(Payload::ocenkiP).toInt();
         }
@@ -53,9 +52,9 @@ QString RankingTabs::gradesCell(int idPerformance, int idFirstForm)
     return lines(idPerformance);
 }
 
-QTableWidget *RankingTabs::buildTable(const QString &category, int round)
+QTableWidget *RankingTabs::buildTable(const Rankings::Round &round)
 {
-    const QJsonValue ranking = rankings->ranking(category, round).value(QStringLiteral("rang"));
+    const QJsonValue ranking = round.ranking.value(QStringLiteral("rang"));
     if (!ranking.isArray())
         return nullptr;
     static const QStringList scoreHeaders{"Место", "Спортсмен", "Оценки", "Презентация", "Сумма общая", "Оценка"};
@@ -97,7 +96,7 @@ QTableWidget *RankingTabs::buildTable(const QString &category, int round)
         QStringList cells{
             status.isEmpty() ? QString::number(e.value("place").toInt(r + 1)) : status,
             athlete,
-            scored ? gradesCell(e.value("rang_idperfomance").toInt(), e.value("rang_idperfomance_pred").toInt())
+            scored ? gradesCell(round, e.value("rang_idperfomance").toInt(), e.value("rang_idperfomance_pred").toInt())
                    : QString(),
             scored ? e.value("rang_sumpres").toString() : QString(),
             scored ? e.value("rang_sumobsh").toString() : QString(),
@@ -116,7 +115,7 @@ QTableWidget *RankingTabs::buildTable(const QString &category, int round)
     rankTable->resizeColumnsToContents();
     rankTable->resizeRowsToContents();
     rankTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rankTable->setProperty("round", round);
+    rankTable->setProperty("round", round.round);
     connect(rankTable, &QTableWidget::cellDoubleClicked, this, [this, rankTable](int row) {
         if (const QTableWidgetItem *item = rankTable->item(row, 0))
             emit performanceActivated(item->data(Qt::UserRole).toInt());
@@ -124,11 +123,12 @@ QTableWidget *RankingTabs::buildTable(const QString &category, int round)
     return rankTable;
 }
 
-RankingTabs::Shown RankingTabs::showCategory(const QString &category, const std::function<QString()> &folder)
+RankingTabs::Shown RankingTabs::showCategory(const QString &category,
+                                             const std::optional<QList<Rankings::Round>> &rounds,
+                                             const std::function<QString()> &folder)
 {
     Shown shown;
-    const QJsonValue rounds = rankings->rounds(category);
-    if (!rounds.isArray())
+    if (!rounds)
         return shown;
     shown.built = true;
     // One category at a time: the tabs of the previous click go.
@@ -137,12 +137,12 @@ RankingTabs::Shown RankingTabs::showCategory(const QString &category, const std:
         removeTab(0);
         delete page;
     }
-    const QJsonArray list = rounds.toArray();
-    for (int k = 1; k <= list.size(); ++k) {
-        shown.lastRound = list.at(k - 1).toObject().value(QStringLiteral("nomer")).toInt();
-        shown.proposed = Scoring::advanceCount(shown.lastRound, rankings->placed(category, shown.lastRound));
+    for (int k = 1; k <= rounds->size(); ++k) {
+        const Rankings::Round &round = rounds->at(k - 1);
+        shown.lastRound = round.round;
+        shown.proposed = Scoring::advanceCount(shown.lastRound, round.placed);
         shown.anyProposed = shown.anyProposed || shown.proposed > 0;
-        QTableWidget *built = buildTable(category, shown.lastRound);
+        QTableWidget *built = buildTable(round);
         if (!built)
             continue;
         table = built;

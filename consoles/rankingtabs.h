@@ -1,5 +1,7 @@
 #pragma once
 
+#include "competition/rankings.h"
+
 #include <QString>
 #include <QTabWidget>
 
@@ -7,7 +9,6 @@
 
 class QStatusBar;
 class QTableWidget;
-class Rankings;
 
 // The ranking of one category: a tab per round ("Круг 1", "Круг 2", ...), each
 // a table of places with the judges' grades, each also written as a CSV file.
@@ -16,7 +17,7 @@ class RankingTabs : public QTabWidget
     Q_OBJECT
 
 public:
-    explicit RankingTabs(Rankings *rankings, QWidget *parent = nullptr);
+    explicit RankingTabs(QWidget *parent = nullptr);
     ~RankingTabs() override;
 
     struct Shown
@@ -30,9 +31,11 @@ public:
         QStringList failed;  // the files that could not be written
     };
 
-    // Replaces the tabs with those of `category`. `folder` is asked once per
-    // round for the export folder; an empty answer skips that round's file.
-    Shown showCategory(const QString &category, const std::function<QString()> &folder);
+    // Replaces the tabs with those of `category`, whose `rounds` the court
+    // read (none: it could not). `folder` is asked once per round for the
+    // export folder; an empty answer skips that round's file.
+    Shown showCategory(const QString &category, const std::optional<QList<Rankings::Round>> &rounds,
+                       const std::function<QString()> &folder);
     // Tells the operator which files were written (status line) and which
     // could not be (a warning).
     static void report(QWidget *parent, const Shown &shown, QStatusBar *status);
@@ -48,9 +51,8 @@ signals:
     void performanceActivated(int id);
 
 private:
-    QTableWidget *buildTable(const QString &category, int round);
-    QString gradesCell(int idPerformance, int idFirstForm);
+    QTableWidget *buildTable(const Rankings::Round &round);
+    static QString gradesCell(const Rankings::Round &round, int idPerformance, int idFirstForm);
 
-    Rankings *rankings;
     QTableWidget *table = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "consoles/roundjudgeseditor.h"
 
+#include "competition/court.h"
 #include "competition/judges.h"
 #include "competition/judgeseats.h"
 #include "dialogs/operatordialogs.h"
@@ -22,12 +23,12 @@ RoundJudgesEditor::RoundJudgesEditor(QWidget *parent)
     ui->setupUi(this);
     ui->panelSeats->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     // The panel shown is the stored one of the category round chosen.
-    connect(ui->panelCategory, QOverload<int>::of(&QComboBox::activated), this, &RoundJudgesEditor::showPanel);
+    connect(ui->panelCategory, QOverload<int>::of(&QComboBox::activated), this, [this] { showPanel(); });
     connect(ui->panelCategory->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         if (category() != shownCategory)
             showPanel();
     });
-    connect(ui->panelRound, QOverload<int>::of(&QSpinBox::valueChanged), this, &RoundJudgesEditor::showPanel);
+    connect(ui->panelRound, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { showPanel(); });
     connect(ui->btnSavePanel, &QPushButton::clicked, this, &RoundJudgesEditor::save);
     connect(ui->btnDeletePanel, &QPushButton::clicked, this, &RoundJudgesEditor::remove);
 }
@@ -37,15 +38,18 @@ RoundJudgesEditor::~RoundJudgesEditor()
     delete ui;
 }
 
-void RoundJudgesEditor::setup(Judges *courtJudges, JudgeSeats *judgeSeats, int competitionSystem)
+void RoundJudgesEditor::setup(Court *theCourt, int competitionSystem)
 {
-    judges = courtJudges;
-    seats = judgeSeats;
+    court = theCourt;
     system = competitionSystem;
-    seatCount = seats ? seats->judges() : 0;
-    reloadNames();
-    reloadCategories();
-    showPanel();
+    court->request(
+        this, [](Court &c) { return c.judgeSeats() ? c.judgeSeats()->judges() : 0; },
+        [this](int seats) {
+            seatCount = seats;
+            reloadNames();
+            reloadCategories();
+            showPanel();
+        });
 }
 
 QString RoundJudgesEditor::category() const
@@ -99,41 +103,58 @@ void RoundJudgesEditor::setSeatRows(int rows)
 
 void RoundJudgesEditor::reloadNames()
 {
-    if (!judges)
+    if (!court)
         return;
-    registered = judges->names();
-    for (int seat = 1; seat <= ui->panelSeats->rowCount(); ++seat) {
-        QComboBox *box = seatBox(seat);
-        const QString kept = box->currentText();
-        box->clear();
-        box->addItem(QString());
-        box->addItems(registered);
-        box->setCurrentText(kept);
-    }
+    court->request(
+        this, [](Court &c) { return c.judges()->names(); },
+        [this](const QStringList &names) {
+            registered = names;
+            for (int seat = 1; seat <= ui->panelSeats->rowCount(); ++seat) {
+                QComboBox *box = seatBox(seat);
+                const QString kept = box->currentText();
+                box->clear();
+                box->addItem(QString());
+                box->addItems(registered);
+                box->setCurrentText(kept);
+            }
+        });
 }
 
 void RoundJudgesEditor::reloadCategories()
 {
-    if (!judges)
+    if (!court)
         return;
-    QStringList categories;
-    for (const QJsonValue &value : judges->panelRounds(system))
-        categories << value.toObject().value(QStringLiteral("category")).toString();
-    categories.removeDuplicates();
-    categories.sort();
-    QComboBox *box = ui->panelCategory;
-    const QString kept = box->currentText();
-    box->blockSignals(true);
-    box->clear();
-    box->addItems(categories);
-    box->setCurrentText(kept);
-    box->blockSignals(false);
+    court->request(
+        this, [system = system](Court &c) { return c.judges()->panelRounds(system); },
+        [this](const QJsonArray &rounds) {
+            QStringList categories;
+            for (const QJsonValue &value : rounds)
+                categories << value.toObject().value(QStringLiteral("category")).toString();
+            categories.removeDuplicates();
+            categories.sort();
+            QComboBox *box = ui->panelCategory;
+            const QString kept = box->currentText();
+            box->blockSignals(true);
+            box->clear();
+            box->addItems(categories);
+            box->setCurrentText(kept);
+            box->blockSignals(false);
+        });
 }
 
-void RoundJudgesEditor::showPanel()
+void RoundJudgesEditor::showPanel(const QString &note)
 {
-    const QMap<int, QString> stored
-        = category().isEmpty() || !judges ? QMap<int, QString>() : judges->panel(category(), round());
+    if (category().isEmpty() || !court) {
+        showStored({}, note);
+        return;
+    }
+    court->request(
+        this, [category = category(), round = round()](Court &c) { return c.judges()->panel(category, round); },
+        [this, note](const QMap<int, QString> &stored) { showStored(stored, note); });
+}
+
+void RoundJudgesEditor::showStored(const QMap<int, QString> &stored, const QString &note)
+{
     // A seat beyond the court's judges still shows: nothing stored is hidden.
     setSeatRows(qMax(seatCount, stored.isEmpty() ? 0 : stored.lastKey()));
     for (int seat = 1; seat <= ui->panelSeats->rowCount(); ++seat)
@@ -145,6 +166,8 @@ void RoundJudgesEditor::showPanel()
         ui->panelNote->setText(QStringLiteral("Бригада не задана: в протоколе — судьи по картам, которыми оценивали."));
     else
         ui->panelNote->setText(QStringLiteral("Бригада задана: судей %1.").arg(stored.size()));
+    if (!note.isEmpty())
+        ui->panelNote->setText(note);
 }
 
 void RoundJudgesEditor::save()
@@ -171,41 +194,64 @@ void RoundJudgesEditor::save()
         }
         seatOf.insert(it.value(), it.key());
     }
-    if (!judges->savePanel(category(), round(), panel)) {
-        dialogs().warning(this, title, QStringLiteral("Бригада не сохранена: нет связи с базой данных!"));
-        return;
-    }
-    if (seats)
-        seats->panelSaved(category(), round());
-    reloadCategories();
-    showPanel();
-    ui->panelNote->setText(QStringLiteral("Бригада сохранена: категория «%1», круг %2, судей %3.")
-                               .arg(category())
-                               .arg(round())
-                               .arg(panel.size()));
+    court->request(
+        this,
+        [category = category(), round = round(), panel](Court &c) {
+            if (!c.judges()->savePanel(category, round, panel))
+                return false;
+            if (c.judgeSeats())
+                c.judgeSeats()->panelSaved(category, round);
+            return true;
+        },
+        [this, category = category(), round = round(), count = panel.size()](bool saved) {
+            if (!saved) {
+                dialogs().warning(this, title, QStringLiteral("Бригада не сохранена: нет связи с базой данных!"));
+                return;
+            }
+            reloadCategories();
+            showPanel(QStringLiteral("Бригада сохранена: категория «%1», круг %2, судей %3.")
+                          .arg(category)
+                          .arg(round)
+                          .arg(count));
+        });
 }
 
 void RoundJudgesEditor::remove()
 {
     if (category().isEmpty())
         return;
-    if (judges->panel(category(), round()).isEmpty()) {
-        showPanel();
-        return;
-    }
-    if (!dialogs().confirm(this, title,
-                           QStringLiteral("Удалить судейскую бригаду категории «%1», круг %2? В протоколе судьи будут "
-                                          "названы по картам, которыми оценивали.")
-                               .arg(category())
-                               .arg(round())))
-        return;
-    if (!judges->savePanel(category(), round(), {})) {
-        dialogs().warning(this, title, QStringLiteral("Бригада не удалена: нет связи с базой данных!"));
-        return;
-    }
-    if (seats)
-        seats->panelSaved(category(), round());
-    showPanel();
+    const QString category = this->category();
+    const int round = this->round();
+    court->request(
+        this, [category, round](Court &c) { return c.judges()->panel(category, round).isEmpty(); },
+        [this, category, round](bool none) {
+            if (none) {
+                showPanel();
+                return;
+            }
+            if (!dialogs().confirm(this, title,
+                                   QStringLiteral("Удалить судейскую бригаду категории «%1», круг %2? В протоколе "
+                                                  "судьи будут названы по картам, которыми оценивали.")
+                                       .arg(category)
+                                       .arg(round)))
+                return;
+            court->request(
+                this,
+                [category, round](Court &c) {
+                    if (!c.judges()->savePanel(category, round, {}))
+                        return false;
+                    if (c.judgeSeats())
+                        c.judgeSeats()->panelSaved(category, round);
+                    return true;
+                },
+                [this](bool removed) {
+                    if (!removed) {
+                        dialogs().warning(this, title, QStringLiteral("Бригада не удалена: нет связи с базой данных!"));
+                        return;
+                    }
+                    showPanel();
+                });
+        });
 }
 
 void RoundJudgesEditor::showEvent(QShowEvent *event)

@@ -4,9 +4,8 @@
 #include <QString>
 #include <QWidget>
 
-class JudgeSeats;
+class Court;
 class QComboBox;
-class Judges;
 
 namespace Ui {
 class RoundJudgesEditor;
@@ -27,7 +26,7 @@ public:
     // The court's judges, its seats (how many, and where a saved panel is
     // shown) and the console's competition system (whose categories are
     // offered). Nothing is listed before.
-    void setup(Judges *judges, JudgeSeats *seats, int system);
+    void setup(Court *court, int system);
 
     // For tests: the seat's name box (from 1), the names typed or chosen.
     QComboBox *seatBox(int seat) const;
@@ -39,7 +38,9 @@ public slots:
     // The categories with rounds in the console's system or with a panel.
     void reloadCategories();
     // The stored panel of the category round chosen.
-    void showPanel();
+    // The stored panel of the chosen round; `note` (when given) says what was done.
+    void showPanel(const QString &note = QString());
+    void showStored(const QMap<int, QString> &stored, const QString &note);
     void save();
     void remove();
 
@@ -52,8 +53,7 @@ private:
     void setSeatRows(int rows);
 
     Ui::RoundJudgesEditor *ui;
-    Judges *judges = nullptr;
-    JudgeSeats *seats = nullptr;
+    Court *court = nullptr;
     int system = 0;
     int seatCount = 0;
     QStringList registered;

@@ -106,7 +106,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     connect(ui->OK, &QPushButton::clicked, this, &SBSOlimpicWindow::addPairs);
     connect(ui->loadCSV, &QPushButton::clicked, this, &SBSOlimpicWindow::chooseCsvFile);
     connect(ui->btnDraw, &QPushButton::clicked, this, [this] {
-        DrawDialog draw(this->court->draws(), 2, this);
+        DrawDialog draw(this->court, 2, this);
         connect(&draw, &DrawDialog::drawn, this, [this](const QString &category, int round) {
             tables->reload();
             showRound(category, round);
@@ -119,7 +119,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     connect(ui->del1, &QPushButton::clicked, this, &SBSOlimpicWindow::deleteSelected);
     connect(ui->btnAthleteStatusOlimp, &QPushButton::clicked, this, [this] {
         if (const int id = tables->selectedAny(this))
-            markAthlete(this, run, id);
+            markAthlete(this, this->court, id);
     });
     connect(ui->read1, &QPushButton::clicked, tables, &PerformanceTables::editSelectedOrder);
     connect(ui->add1, &QPushButton::clicked, this, [this] { ui->tabWidget->setCurrentWidget(ui->tabSettings); });
@@ -132,7 +132,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     connect(ui->start, &QPushButton::clicked, this, &SBSOlimpicWindow::startClicked);
     connect(ui->stopBtn_2, &QPushButton::clicked, this, &SBSOlimpicWindow::stopPerformance);
     connect(ui->prinat_2, &QPushButton::clicked, this, &SBSOlimpicWindow::acceptPerformance);
-    connect(ui->btnOlimpic03, &QPushButton::clicked, this, [this] { deductWithReason(this, run); });
+    connect(ui->btnOlimpic03, &QPushButton::clicked, this, [this] { deductWithReason(this, this->court); });
     connect(ui->btnOlimpic03Back, &QPushButton::clicked, run, &ZAVO::PerformanceRun::takeBackDeduction);
     connect(ui->btnTimerOlimp, &QPushButton::clicked, this, [this] {
         if (perfTimer->isActive())
@@ -174,7 +174,7 @@ SBSOlimpicWindow::~SBSOlimpicWindow()
 void SBSOlimpicWindow::loadOlimpic()
 {
     const int judges = qBound(0, settings.ksudInt(), 7);
-    panel = new JudgePanel(court->judgeSeats(), ui->judgesLayout, nullptr, this);
+    panel = new JudgePanel(court, ui->judgesLayout, nullptr, this);
     connect(panel, &JudgePanel::buttonClicked, this, &SBSOlimpicWindow::onButtonClicked);
     blueGrid = new GradeGrid({ui->firstOnePerfomanceAccuracy, ui->firstOnePerfomancePresentation,
                               ui->secondOnePerfomanceAccuracy, ui->secondOnePerfomancePresentation},
@@ -251,8 +251,7 @@ void SBSOlimpicWindow::onButtonClicked(QAbstractButton *button)
     qDebug() << "Click";
     if (!button || !button->group() || button->group()->property("lineNumber").toInt() != 0)
         return;
-    if (panel->seatSelected(qobject_cast<QPushButton *>(button)))
-        currentJudge = button->property("value").toInt();
+    panel->seatSelected(qobject_cast<QPushButton *>(button));
 }
 
 void SBSOlimpicWindow::slotShortcutCtrlJ()
@@ -894,27 +893,35 @@ void SBSOlimpicWindow::correctSelected()
     const QJsonObject bout = QJsonDocument::fromJson(item->data(Qt::UserRole).toByteArray()).object();
     const int nomer
         = bout.value(QLatin1String(blue ? "blue" : "red")).toObject().value(QStringLiteral("nomer")).toInt();
-    const int id = nomer > 0 ? boutDay->rankedPerformance(category, round, nomer) : 0;
-    if (id == 0) {
-        dialogs().information(this, title, QStringLiteral("У этого спортсмена ещё нет принятого результата."));
-        return;
-    }
-    if (!databaseAnswers(this))
-        return;
-    const ResultCorrection::Outcome done = correctResult(this, *boutDay->corrections(), id);
-    if (!done.stored) {
-        if (!done.refused.isEmpty())
-            dialogs().warning(this, title, done.refused);
-        return;
-    }
-    QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);
-    if (!done.protocols.isEmpty())
-        said += QStringLiteral(" Протокол записан заново: ") + done.protocols.join(QStringLiteral(", "));
-    statusBar()->showMessage(said, 30000);
-    if (done.next == ResultCorrection::NextRound::Rebuilt)
-        loadPerfomance(nullptr, nullptr);
-    showRound(category, round);
-    reportNextRound(this, done);
+    court->request(
+        this,
+        [category, round, nomer](Court &c) {
+            return nomer > 0 ? c.boutDay()->rankedPerformance(category, round, nomer) : 0;
+        },
+        [this, title, category, round](int id) {
+            if (id == 0) {
+                dialogs().information(this, title, QStringLiteral("У этого спортсмена ещё нет принятого результата."));
+                return;
+            }
+            correctResult(
+                this, court, [](Court &c) { return c.boutDay()->corrections(); }, id,
+                [this, title, category, round](const ResultCorrection::Outcome &done) {
+                    if (!done.stored) {
+                        if (!done.refused.isEmpty())
+                            dialogs().warning(this, title, done.refused);
+                        return;
+                    }
+                    QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);
+                    if (!done.protocols.isEmpty())
+                        said
+                            += QStringLiteral(" Протокол записан заново: ") + done.protocols.join(QStringLiteral(", "));
+                    statusBar()->showMessage(said, 30000);
+                    if (done.next == ResultCorrection::NextRound::Rebuilt)
+                        loadPerfomance(nullptr, nullptr);
+                    showRound(category, round);
+                    reportNextRound(this, done);
+                });
+        });
 }
 
 void SBSOlimpicWindow::buildNextRound()
@@ -966,7 +973,12 @@ void SBSOlimpicWindow::exportRanking()
         return;
     if (!chooseFolderOnce())
         return;
-    RankingTabs tabs(court->rankings());
-    const RankingTabs::Shown written = tabs.showCategory(category, [this] { return settings.directoryString(); });
-    RankingTabs::report(this, written, statusBar());
+    court->request(
+        this, [category](Court &c) { return c.rankings()->categoryRounds(category); },
+        [this, category](const std::optional<QList<Rankings::Round>> &rounds) {
+            RankingTabs tabs;
+            const RankingTabs::Shown written
+                = tabs.showCategory(category, rounds, [this] { return settings.directoryString(); });
+            RankingTabs::report(this, written, statusBar());
+        });
 }

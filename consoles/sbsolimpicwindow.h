@@ -124,7 +124,6 @@ private:
     QTableView *activeView = nullptr;
     QTableView *allView = nullptr;
     int formCount = 1;
-    int currentJudge = 0;
     // Each corner's form scores summed over the bout so far, thousandths.
     int cornerSum[2] = {0, 0};
     QString shownBout; // category/round/bout on the corners

@@ -1,11 +1,14 @@
 #include "dialogs/athletestatusdialog.h"
 
+#include "competition/court.h"
 #include "competition/performancerun.h"
 #include "dialogs/operatordialogs.h"
 #include "domain/athletestatus.h"
 #include "ui_athletestatusdialog.h"
 
 #include <QPushButton>
+
+#include <optional>
 
 AthleteStatusDialog::AthleteStatusDialog(const QString &athlete, const QString &status, const QString &reason,
                                          QWidget *parent)
@@ -64,22 +67,40 @@ void AthleteStatusDialog::updateOk()
     ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(chosen && changed && (!needsReason || !reason().isEmpty()));
 }
 
-bool markAthlete(QWidget *parent, ZAVO::PerformanceRun *run, int id)
+void markAthlete(QWidget *parent, Court *court, int id)
 {
-    if (!run || id <= 0 || !databaseAnswers(parent))
-        return false;
-    const QJsonObject now = run->athleteStatus(id);
-    if (now.isEmpty())
-        return false;
-    AthleteStatusDialog dialog(now.value(QStringLiteral("athlete")).toString(),
-                               now.value(QStringLiteral("status")).toString(),
-                               now.value(QStringLiteral("reason")).toString(), parent);
-    if (dialogs().exec(dialog) != QDialog::Accepted)
-        return false;
-    if (!run->setAthleteStatus(id, dialog.status(), dialog.reason())) {
-        dialogs().warning(parent, QStringLiteral("Статус спортсмена"),
-                          QStringLiteral("Отметка не записана: база данных её не приняла. Попробуйте ещё раз."));
-        return false;
-    }
-    return true;
+    if (id <= 0)
+        return;
+    court->request(
+        parent,
+        [id](Court &c) {
+            std::optional<QJsonObject> now;
+            if (Court::databaseAnswers())
+                now = c.performanceRun()->athleteStatus(id);
+            return now;
+        },
+        [parent, court, id](const std::optional<QJsonObject> &now) {
+            if (!now) {
+                warnNoDatabase(parent);
+                return;
+            }
+            if (now->isEmpty())
+                return;
+            AthleteStatusDialog dialog(now->value(QStringLiteral("athlete")).toString(),
+                                       now->value(QStringLiteral("status")).toString(),
+                                       now->value(QStringLiteral("reason")).toString(), parent);
+            if (dialogs().exec(dialog) != QDialog::Accepted)
+                return;
+            court->request(
+                parent,
+                [id, status = dialog.status(), reason = dialog.reason()](Court &c) {
+                    return c.performanceRun()->setAthleteStatus(id, status, reason);
+                },
+                [parent](bool stored) {
+                    if (!stored)
+                        dialogs().warning(
+                            parent, QStringLiteral("Статус спортсмена"),
+                            QStringLiteral("Отметка не записана: база данных её не приняла. Попробуйте ещё раз."));
+                });
+        });
 }

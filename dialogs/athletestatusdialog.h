@@ -5,9 +5,7 @@
 namespace Ui {
 class AthleteStatusDialog;
 }
-namespace ZAVO {
-class PerformanceRun;
-}
+class Court;
 
 // Marks an athlete of a round absent, withdrawn or disqualified (the last two
 // with the reason), or lifts the mark. «OK» only once the choice is complete
@@ -33,6 +31,6 @@ private:
     QString currentReason;
 };
 
-// Asks the secretary, then marks the athlete of performance `id`. False when
-// cancelled or not stored (the secretary is told).
-bool markAthlete(QWidget *parent, ZAVO::PerformanceRun *run, int id);
+// Asks the secretary, then the court marks the athlete of performance `id`;
+// one not stored is told.
+void markAthlete(QWidget *parent, Court *court, int id);

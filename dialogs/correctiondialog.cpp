@@ -1,5 +1,7 @@
 #include "dialogs/correctiondialog.h"
 
+#include "competition/court.h"
+
 #include "dialogs/operatordialogs.h"
 #include "domain/payloads.h"
 #include "domain/scoring.h"
@@ -175,16 +177,55 @@ void CorrectionDialog::refresh()
     ui->buttonBox->button(QDialogButtonBox::Save)->setEnabled(changed && !reason().isEmpty() && !orderedBy().isEmpty());
 }
 
-ResultCorrection::Outcome correctResult(QWidget *parent, Corrections &corrections, int id)
+namespace {
+struct Opened
 {
-    ResultCorrection::Outcome outcome;
-    const ResultCorrection::Athlete athlete = corrections.athlete(id, &outcome.refused);
-    if (athlete.isEmpty())
-        return outcome;
-    CorrectionDialog dialog(athlete, corrections.referees(), parent);
-    if (dialogs().exec(dialog) != QDialog::Accepted)
-        return outcome;
-    return corrections.apply(athlete, dialog.corrected(), dialog.reason(), dialog.orderedBy());
+    bool answered = false; // the database answered
+    ResultCorrection::Athlete athlete;
+    QStringList referees;
+    QString refused;
+};
+} // namespace
+
+void correctResult(QWidget *parent, Court *court, const std::function<Corrections *(Court &)> &corrections, int id,
+                   const std::function<void(const ResultCorrection::Outcome &)> &done)
+{
+    court->request(
+        parent,
+        [corrections, id](Court &c) {
+            Opened opened;
+            opened.answered = Court::databaseAnswers();
+            if (!opened.answered)
+                return opened;
+            opened.athlete = corrections(c)->athlete(id, &opened.refused);
+            if (!opened.athlete.isEmpty())
+                opened.referees = corrections(c)->referees();
+            return opened;
+        },
+        [parent, court, corrections, done](const Opened &opened) {
+            if (!opened.answered) {
+                warnNoDatabase(parent);
+                return;
+            }
+            ResultCorrection::Outcome outcome;
+            outcome.refused = opened.refused;
+            if (opened.athlete.isEmpty()) {
+                done(outcome);
+                return;
+            }
+            CorrectionDialog dialog(opened.athlete, opened.referees, parent);
+            if (dialogs().exec(dialog) != QDialog::Accepted) {
+                done(outcome);
+                return;
+            }
+            court->request(
+                parent,
+                [corrections, athlete = opened.athlete, corrected = dialog.corrected(), reason = dialog.reason(),
+                 orderedBy = dialog.orderedBy()](Court &c) {
+                    return corrections(c)->apply(athlete, corrected, reason, orderedBy);
+                },
+                done);
+        });
 }
 
 void reportNextRound(QWidget *parent, const ResultCorrection::Outcome &done)

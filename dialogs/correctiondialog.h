@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include <functional>
+
+class Court;
 class QDoubleSpinBox;
 class QSpinBox;
 
@@ -42,10 +45,12 @@ private:
     QList<int> judges; // the judge numbers of the rows
 };
 
-// Opens the result of ranked performance `id` for correction and stores what
-// the secretary saves through the system's `corrections`. Returns what was
-// done (nothing stored when cancelled, `refused` saying why it could not be).
-ResultCorrection::Outcome correctResult(QWidget *parent, Corrections &corrections, int id);
+// Opens the result of ranked performance `id` for correction and has the
+// court store what the secretary saves through the system's corrections
+// (`corrections` picks them). `done` gets what was done (nothing stored when
+// cancelled, `refused` saying why it could not be).
+void correctResult(QWidget *parent, Court *court, const std::function<Corrections *(Court &)> &corrections, int id,
+                   const std::function<void(const ResultCorrection::Outcome &)> &done);
 // Tells the secretary what became of the next round: made again, or left
 // and no longer following the results.
 void reportNextRound(QWidget *parent, const ResultCorrection::Outcome &done);

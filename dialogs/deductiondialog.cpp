@@ -1,5 +1,6 @@
 #include "dialogs/deductiondialog.h"
 
+#include "competition/court.h"
 #include "competition/performancerun.h"
 #include "dialogs/operatordialogs.h"
 #include "ui_deductiondialog.h"
@@ -48,16 +49,21 @@ void DeductionDialog::updateOk()
     ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(ready);
 }
 
-int deductWithReason(QWidget *parent, ZAVO::PerformanceRun *run)
+void deductWithReason(QWidget *parent, Court *court)
 {
-    if (!run || !run->isRunning())
-        return -1;
     DeductionDialog dialog(parent);
     if (dialogs().exec(dialog) != QDialog::Accepted || dialog.reason().isEmpty())
-        return -1;
-    const int given = run->deduct(dialog.reason(), dialog.text());
-    if (given < 0)
-        dialogs().warning(parent, QStringLiteral("Вычет"),
-                          QStringLiteral("Вычет не записан: база данных его не приняла. Нажмите «-0.3» ещё раз."));
-    return given;
+        return;
+    court->request(
+        parent,
+        [reason = dialog.reason(), text = dialog.text()](Court &c) {
+            // Nothing runs any more (stopped meanwhile): nothing to deduct from, nothing to say.
+            return c.performanceRun()->isRunning() ? c.performanceRun()->deduct(reason, text) : 0;
+        },
+        [parent](int given) {
+            if (given < 0)
+                dialogs().warning(
+                    parent, QStringLiteral("Вычет"),
+                    QStringLiteral("Вычет не записан: база данных его не приняла. Нажмите «-0.3» ещё раз."));
+        });
 }

@@ -5,9 +5,7 @@
 namespace Ui {
 class DeductionDialog;
 }
-namespace ZAVO {
-class PerformanceRun;
-}
+class Court;
 
 // Why a 0.3 deduction is given: leaving the boundary, the time limit, or
 // another reason typed. «OK» only once a reason is there.
@@ -29,6 +27,6 @@ private:
     Ui::DeductionDialog *ui;
 };
 
-// Asks the secretary why, then gives the running form the deduction; nothing
-// when the dialog is cancelled. Returns the deductions now given, -1 for none.
-int deductWithReason(QWidget *parent, ZAVO::PerformanceRun *run);
+// Asks the secretary why, then the court gives the running form the
+// deduction; nothing when the dialog is cancelled.
+void deductWithReason(QWidget *parent, Court *court);

@@ -1,5 +1,6 @@
 #include "dialogs/drawdialog.h"
 
+#include "competition/court.h"
 #include "competition/draws.h"
 #include "dialogs/operatordialogs.h"
 #include "domain/draw.h"
@@ -7,24 +8,29 @@
 
 #include <QJsonArray>
 
-DrawDialog::DrawDialog(Draws *courtDraws, int system, QWidget *parent)
+DrawDialog::DrawDialog(Court *court, int system, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::DrawDialog)
-    , draws(courtDraws)
+    , court(court)
     , system(system)
 {
     ui->setupUi(this);
     ui->editSeed->setText(QString::number(Draw::newSeed()));
     // Flag bouts carry their poomsae in the bout itself.
     ui->groupDrawForms->setVisible(system != 3);
-    for (const auto &form : draws->forms()) {
-        auto *item = new QListWidgetItem(form.second, ui->listDrawForms);
-        item->setData(Qt::UserRole, form.first);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
-    ui->comboDivision->addItems(draws->divisions());
-    ui->comboDivision->setCurrentIndex(-1);
+    court->request(
+        this, [](Court &c) { return qMakePair(c.draws()->forms(), c.draws()->divisions()); },
+        [this](const auto &lists) {
+            for (const auto &form : lists.first) {
+                auto *item = new QListWidgetItem(form.second, ui->listDrawForms);
+                item->setData(Qt::UserRole, form.first);
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(Qt::Unchecked);
+            }
+            const QSignalBlocker quiet(ui->comboDivision);
+            ui->comboDivision->addItems(lists.second);
+            ui->comboDivision->setCurrentIndex(-1);
+        });
     connect(ui->comboDivision, &QComboBox::currentTextChanged, this, &DrawDialog::loadDivision);
     connect(ui->btnNewSeed, &QPushButton::clicked, this,
             [this] { ui->editSeed->setText(QString::number(Draw::newSeed())); });
@@ -32,7 +38,10 @@ DrawDialog::DrawDialog(Draws *courtDraws, int system, QWidget *parent)
     connect(ui->btnDrawClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->comboDrawRound, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         const QStringList key = ui->comboDrawRound->currentData().toStringList();
-        ui->textDrawResult->setPlainText(key.size() == 2 ? draws->line(key.at(0), key.at(1).toInt()) : QString());
+        if (key.size() == 2)
+            showLine(key.at(0), key.at(1).toInt());
+        else
+            ui->textDrawResult->clear();
     });
     loadRounds();
 }
@@ -42,13 +51,24 @@ DrawDialog::~DrawDialog()
     delete ui;
 }
 
+void DrawDialog::showLine(const QString &category, int round)
+{
+    court->request(
+        this, [category, round](Court &c) { return c.draws()->line(category, round); },
+        [this](const QString &line) { ui->textDrawResult->setPlainText(line); });
+}
+
 void DrawDialog::loadRounds()
 {
-    ui->comboDrawRound->clear();
     // Only rounds not yet begun can be drawn.
-    for (const auto &round : draws->undrawnRounds(system))
-        ui->comboDrawRound->addItem(QStringLiteral("%1 — круг %2").arg(round.first).arg(round.second),
-                                    QStringList{round.first, QString::number(round.second)});
+    court->request(
+        this, [system = system](Court &c) { return c.draws()->undrawnRounds(system); },
+        [this](const auto &rounds) {
+            ui->comboDrawRound->clear();
+            for (const auto &round : rounds)
+                ui->comboDrawRound->addItem(QStringLiteral("%1 — круг %2").arg(round.first).arg(round.second),
+                                            QStringList{round.first, QString::number(round.second)});
+        });
 }
 
 void DrawDialog::selectRound(const QString &category, int round)
@@ -60,13 +80,16 @@ void DrawDialog::selectRound(const QString &category, int round)
 
 void DrawDialog::loadDivision(const QString &division)
 {
-    const QList<int> kept = draws->divisionForms(division);
-    if (kept.isEmpty())
-        return; // a new division: the ticks stay for the secretary to keep
-    for (int i = 0; i < ui->listDrawForms->count(); ++i) {
-        QListWidgetItem *item = ui->listDrawForms->item(i);
-        item->setCheckState(kept.contains(item->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
-    }
+    court->request(
+        this, [division](Court &c) { return c.draws()->divisionForms(division); },
+        [this](const QList<int> &kept) {
+            if (kept.isEmpty())
+                return; // a new division: the ticks stay for the secretary to keep
+            for (int i = 0; i < ui->listDrawForms->count(); ++i) {
+                QListWidgetItem *item = ui->listDrawForms->item(i);
+                item->setCheckState(kept.contains(item->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
+            }
+        });
 }
 
 void DrawDialog::drawNow()
@@ -96,22 +119,41 @@ void DrawDialog::drawNow()
             return;
         }
         // The list is the division's from now on.
-        draws->keepDivisionForms(division, forms);
-        if (ui->comboDivision->findText(division) < 0)
+        court->request([division, forms](Court &c) { c.draws()->keepDivisionForms(division, forms); });
+        if (ui->comboDivision->findText(division) < 0) {
+            const QSignalBlocker quiet(ui->comboDivision);
             ui->comboDivision->addItem(division);
+        }
     }
     const QString category = key.at(0);
     const int round = key.at(1).toInt();
-    if (draws->drawn(category, round)
-        && !dialogs().confirm(this, windowTitle(),
-                              QStringLiteral("Жеребьёвка этого круга уже проводилась. Провести её заново?")))
-        return;
-    const Draws::Outcome outcome = draws->draw(category, round, system, quint32(seed), division, forms);
-    if (!outcome.ok) {
-        dialogs().warning(this, windowTitle(), outcome.refusal);
-        loadRounds();
-        return;
-    }
-    ui->textDrawResult->setPlainText(draws->line(category, round));
-    emit drawn(category, round);
+    court->request(
+        this, [category, round](Court &c) { return c.draws()->drawn(category, round); },
+        [this, category, round, seed = quint32(seed), division, forms](bool drawnBefore) {
+            if (drawnBefore
+                && !dialogs().confirm(this, windowTitle(),
+                                      QStringLiteral("Жеребьёвка этого круга уже проводилась. Провести её заново?")))
+                return;
+            draw(category, round, seed, division, forms);
+        });
+}
+
+void DrawDialog::draw(const QString &category, int round, quint32 seed, const QString &division,
+                      const QList<int> &forms)
+{
+    court->request(
+        this,
+        [category, round, system = system, seed, division, forms](Court &c) {
+            const Draws::Outcome outcome = c.draws()->draw(category, round, system, seed, division, forms);
+            return qMakePair(outcome, outcome.ok ? c.draws()->line(category, round) : QString());
+        },
+        [this, category, round](const QPair<Draws::Outcome, QString> &done) {
+            if (!done.first.ok) {
+                dialogs().warning(this, windowTitle(), done.first.refusal);
+                loadRounds();
+                return;
+            }
+            ui->textDrawResult->setPlainText(done.second);
+            emit drawn(category, round);
+        });
 }

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class Draws;
+class Court;
 
 namespace Ui {
 class DrawDialog;
@@ -18,7 +18,7 @@ class DrawDialog : public QDialog
     Q_OBJECT
 
 public:
-    DrawDialog(Draws *draws, int system, QWidget *parent = nullptr);
+    DrawDialog(Court *court, int system, QWidget *parent = nullptr);
     ~DrawDialog() override;
 
     // Selects "category, round" when the list has it.
@@ -34,6 +34,8 @@ private:
     void drawNow();
 
     Ui::DrawDialog *ui;
-    Draws *draws;
+    Court *court;
+    void showLine(const QString &category, int round);
+    void draw(const QString &category, int round, quint32 seed, const QString &division, const QList<int> &forms);
     int system;
 };

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class CutOffDay;
+class Court;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
@@ -17,9 +17,9 @@ namespace NextRound {
 // Accepted: `names` receives the best of `category`'s round `round` (for 8
 // or fewer the lowest-placed first, otherwise in the order they performed),
 // `categoryEdit` the category, `details` (when given) their entries' details.
-// Accepted or rejected, `add` is enabled.
+// Accepted or rejected, `add` is enabled. The names come from the court.
 // Returns the dialog's result.
-int run(QWidget *parent, CutOffDay *day, int proposed, const QString &category, int round, QTextEdit *names,
+int run(QWidget *parent, Court *court, int proposed, const QString &category, int round, QTextEdit *names,
         QLineEdit *categoryEdit, QPushButton *add, QList<AthleteDetails> *details = nullptr);
 
 } // namespace NextRound

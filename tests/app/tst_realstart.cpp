@@ -171,6 +171,10 @@ void TestRealStart::killedMidFormAndBack()
     QVERIFY2(startServer(), qPrintable(output));
 
     // The results page of a real start: the running athlete, the queue, the categories.
+    const QScopeGuard said([&] {
+        if (QTest::currentTestFailed())
+            qInfo().noquote() << output + QString::fromLocal8Bit(server.readAll());
+    });
     QTRY_COMPARE(get("/api/now").object().value("running").toObject().value("athlete").toString(),
                  QStringLiteral("Иванова Анна"));
     const QJsonArray next = get("/api/queue").object().value("next").toArray();
