@@ -108,4 +108,3 @@ private:
 };
 
 Q_DECLARE_METATYPE(CutOffDay::Tie)
-Q_DECLARE_METATYPE(ZAVO::PerformanceRun::Acceptance)

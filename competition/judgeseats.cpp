@@ -36,6 +36,7 @@ void JudgeSeats::announce(const QString &device, int socket, int asks, const QSt
     if (asks >= 1 && asks <= judgeCount)
         requests.insert(device, {asks, address});
     waiting.append(qMakePair(socket, device));
+    publish();
     emit pendingAdded(socket, device);
 }
 
@@ -54,6 +55,7 @@ void JudgeSeats::removePending(const QString &device)
     for (int row = 0; row < waiting.size(); ++row) {
         if (waiting.at(row).second == device) {
             waiting.removeAt(row);
+            publish();
             emit pendingRemoved(row);
             return;
         }
@@ -74,6 +76,7 @@ void JudgeSeats::clearPending()
 {
     waiting.clear();
     requests.clear();
+    publish();
     emit pendingChanged();
 }
 
@@ -91,6 +94,7 @@ void JudgeSeats::takeSeat(int n, const QString &device)
     if (seatedDevice.value(n) != device)
         holders.remove(n); // another terminal: the card holder is not known yet
     seatedDevice.insert(n, device);
+    publish();
     emit seated(n, device);
 }
 
@@ -154,6 +158,7 @@ void JudgeSeats::release(int judge)
         return;
     seatedDevice.remove(judge);
     holders.remove(judge);
+    publish();
     emit released(judge);
 }
 
@@ -177,6 +182,7 @@ void JudgeSeats::lookUpCardHolders()
         if (holders.value(it.key()) == it.value() || !seatedDevice.contains(it.key()))
             continue;
         holders.insert(it.key(), it.value());
+        publish();
         emit cardHolderKnown(it.key(), it.value());
     }
 }
@@ -196,6 +202,7 @@ void JudgeSeats::expectPanelOf(const QString &category, int round)
     if (names == expected)
         return;
     expected = names;
+    publish();
     emit expectedChanged();
 }
 
@@ -203,4 +210,22 @@ void JudgeSeats::panelSaved(const QString &category, int round)
 {
     if (panelRound != 0 && category == panelCategory && round == panelRound)
         expectPanelOf(category, round);
+}
+
+JudgeSeats::View JudgeSeats::currentView() const
+{
+    View now;
+    now.judges = judgeCount;
+    now.pending = waiting;
+    for (auto it = requests.cbegin(); it != requests.cend(); ++it)
+        now.requests.insert(it.key(), it.value().judge);
+    now.seated = seatedDevice;
+    now.holders = holders;
+    now.expected = expected;
+    return now;
+}
+
+void JudgeSeats::publish()
+{
+    emit view(currentView());
 }

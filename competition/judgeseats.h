@@ -26,6 +26,25 @@ class JudgeSeats : public QObject
     Q_OBJECT
 
 public:
+    // What a console shows of the seats, as one value, handed over (view)
+    // before every other signal of a change.
+    struct View
+    {
+        int judges = 0;
+        QList<QPair<int, QString>> pending; // (socket, name), oldest first
+        QMap<QString, int> requests;        // pending terminal -> the seat it asks for
+        QMap<int, QString> seated;          // judge number -> terminal name
+        QMap<int, QString> holders;         // judge number -> card holder's name
+        QMap<int, QString> expected;        // judge number -> the panel's name
+        bool isSeated(int n) const { return seated.contains(n); }
+        QString seatedOn(int n) const { return seated.value(n); }
+        int seatedCount() const { return seated.size(); }
+        QString cardHolder(int n) const { return holders.value(n); }
+        QString expectedOn(int n) const { return expected.value(n); }
+        int requestOf(const QString &device) const { return requests.value(device); }
+    };
+    View currentView() const;
+
     JudgeSeats(int judges, SqlRequest *store, QObject *parent = nullptr);
     ~JudgeSeats() override;
 
@@ -86,6 +105,7 @@ public:
     void panelSaved(const QString &category, int round);
 
 signals:
+    void view(const JudgeSeats::View &now);
     // The pending list changed: one entry added at the end, one removed, or all.
     void pendingAdded(int socket, const QString &device);
     void pendingRemoved(int row);
@@ -100,6 +120,7 @@ signals:
 
 private:
     DeviceRepository::Seating store(int n, const QString &device, int socket);
+    void publish();
     void takeSeat(int n, const QString &device);
     void lookUpCardHolders();
 
@@ -123,3 +144,5 @@ private:
     QTimer *holderTimer;
     int holderPerformance = 0;
 };
+
+Q_DECLARE_METATYPE(JudgeSeats::View)

@@ -36,12 +36,30 @@ int PerformanceRun::judges() const
     return qBound(0, settings.ksudInt(), 7);
 }
 
+PerformanceRun::View PerformanceRun::currentView() const
+{
+    View now;
+    now.data = perf;
+    now.state = current;
+    now.judges = judges();
+    // Read only while there are some: a grade's state change costs no statement.
+    if (perf.formDeductions.value(perf.pokaz) > 0)
+        now.deductionReasons = deductionReasons();
+    return now;
+}
+
+void PerformanceRun::publish()
+{
+    emit view(currentView());
+}
+
 void PerformanceRun::setState(State state)
 {
-    if (state == current)
-        return;
+    const bool changed = state != current;
     current = state;
-    emit stateChanged(state);
+    publish();
+    if (changed)
+        emit stateChanged(state);
 }
 
 QJsonObject PerformanceRun::withFlags(QJsonObject start) const
@@ -194,6 +212,7 @@ QJsonObject PerformanceRun::totalsOf(int form) const
 void PerformanceRun::scoreForm(int form)
 {
     score(perf, form, totalsOf(form), judges());
+    publish();
 }
 
 void PerformanceRun::score(PerformanceData &data, int form, const QJsonObject &totals, int judges)
@@ -227,6 +246,7 @@ int PerformanceRun::deduct(const QString &reason, const QString &text)
     count = given;
     if (perf.formGraded.contains(perf.pokaz))
         applyDeductions(perf, perf.pokaz);
+    publish();
     emit deducted(count, perf.formScore.value(perf.pokaz));
     return count;
 }
@@ -241,6 +261,7 @@ int PerformanceRun::takeBackDeduction()
     perf.formDeductions[perf.pokaz] = left;
     if (perf.formGraded.contains(perf.pokaz))
         applyDeductions(perf, perf.pokaz);
+    publish();
     emit deducted(left, perf.formScore.value(perf.pokaz));
     return left;
 }
@@ -260,6 +281,7 @@ void PerformanceRun::restoreFirstForm()
     perf.formDeductions[perf.pokaz - 1] = sql->deductionOf(perf.idvistpred);
     const QJsonObject grades = readForm(perf.idvistpred);
     perf.lineBase = 2;
+    publish();
     emit firstFormGrades(grades);
     if (grades.value(Payload::ocenkiCount).toInt() == judges())
         scoreFirstForm();
@@ -272,6 +294,7 @@ void PerformanceRun::scoreFirstForm()
     QJsonObject totals = totalsOf(first);
     // The screen shows this box in hundredths, rounded from the exact score.
     totals.insert(Payload::tempCalc, Scoring::rounded(perf.formExact.value(first), 2));
+    publish();
     emit firstFormScored(totals, perf.formScore.value(first));
 }
 

@@ -44,6 +44,19 @@ public:
         QJsonObject result; // the result payload sent with accepted()
     };
 
+    // What a console shows of the run, as one value: it is handed over (view)
+    // before every other signal of a change, so a console on another thread
+    // reads the state that signal belongs to.
+    struct View
+    {
+        PerformanceData data;
+        State state = Idle;
+        QStringList deductionReasons; // the running form's, as the screen says them
+        int judges = 0;
+        bool running() const { return state == Started || state == AllReady || state == GradesComplete; }
+    };
+    View currentView() const;
+
     explicit PerformanceRun(QObject *parent = nullptr);
     ~PerformanceRun() override;
 
@@ -118,6 +131,7 @@ public:
     static QMap<QString, QString> rankingEntry(const PerformanceData &data);
 
 signals:
+    void view(const ZAVO::PerformanceRun::View &now);
     void stateChanged(ZAVO::PerformanceRun::State state);
     // Terminal messages: to every judge terminal, command 7 to one ("socket").
     void startMessage(const QJsonObject &message);   // command 1
@@ -147,6 +161,7 @@ signals:
 
 private:
     void setState(State state);
+    void publish();
     QJsonObject withFlags(QJsonObject start) const;
     static void applyDeductions(PerformanceData &data, int form);
     // Holds a performance as the running one; its start message to the terminals.
@@ -171,3 +186,6 @@ private:
 };
 
 } // namespace ZAVO
+
+Q_DECLARE_METATYPE(ZAVO::PerformanceRun::View)
+Q_DECLARE_METATYPE(ZAVO::PerformanceRun::Acceptance)

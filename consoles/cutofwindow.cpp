@@ -144,7 +144,12 @@ CutOfWindow::CutOfWindow(Court *court, QWidget *parent)
         b->setEnabled(false);
     ui->btnStartRelax->hide();
     ui->btnStopRelax->hide();
-    applyRunState();
+    court->request(
+        this, [](Court &c) { return c.performanceRun()->currentView(); },
+        [this](const ZAVO::PerformanceRun::View &now) {
+            runNow = now;
+            applyRunState();
+        });
     ScreenHelpers::reopenAfterRestart(ekran);
 }
 
@@ -161,7 +166,7 @@ int CutOfWindow::judges() const
 
 const ZAVO::PerformanceData &CutOfWindow::performance() const
 {
-    return run->data();
+    return runNow.data;
 }
 
 QComboBox *CutOfWindow::pendingCombo() const
@@ -238,11 +243,13 @@ void CutOfWindow::connectTimers()
 void CutOfWindow::connectRun()
 {
     using Run = ZAVO::PerformanceRun;
+    // First: every other signal of the run finds the state it belongs to.
+    connect(run, &Run::view, this, [this](const Run::View &now) { runNow = now; });
     connect(run, &Run::stateChanged, this, &CutOfWindow::applyRunState);
     connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
     connect(court, &Court::judgesReady, this, [this](const QList<int> &judges) {
         for (int n : judges)
-            grid->setJudgeReady(run->data().lineBase, n);
+            grid->setJudgeReady(runNow.data.lineBase, n);
     });
     connect(run, &Run::started, this, [this](const QJsonObject &performance) {
         // The screen's ranking is the round it showed last.
@@ -252,7 +259,7 @@ void CutOfWindow::connectRun()
     });
     // Started by «Старт» or taken up again after a restart: the same view.
     connect(run, &Run::started, this, [this] {
-        const ZAVO::PerformanceData &p = run->data();
+        const ZAVO::PerformanceData &p = runNow.data;
         clock->reset();
         showDeductions(p.formDeductions.value(p.pokaz));
         ui->btnStopTimer->setEnabled(false);
@@ -279,21 +286,21 @@ void CutOfWindow::connectRun()
     });
     connect(day, &CutOffDay::protocolNotWritten, this, &CutOfWindow::protocolNotWritten);
     connect(run, &Run::gradesRead, this, [this](const QJsonObject &grades) {
-        grid->showGrades(grades, run->data().lineBase);
-        grid->enableGraded(grades, run->data().lineBase);
+        grid->showGrades(grades, runNow.data.lineBase);
+        grid->enableGraded(grades, runNow.data.lineBase);
         emit sendJudgesOcen(grades);
     });
     connect(run, &Run::gradesComplete, this, [this] {
         // The score as it will be accepted, shown before «Принять».
-        QLineEdit *box = run->data().pokaz == 2 ? ui->total2 : ui->total1;
+        QLineEdit *box = runNow.data.pokaz == 2 ? ui->total2 : ui->total1;
         box->setStyleSheet(QStringLiteral("color: #1565c0"));
-        box->setText(Payload::scoreText(run->data().formScore.value(run->data().pokaz)));
+        box->setText(Payload::scoreText(runNow.data.formScore.value(runNow.data.pokaz)));
         autoAction = 1;
         startAutoTimer();
     });
     // A form that is no longer complete must not be accepted by a countdown.
     auto reopened = [this] {
-        (run->data().pokaz == 2 ? ui->total2 : ui->total1)->setStyleSheet(QStringLiteral("color:red"));
+        (runNow.data.pokaz == 2 ? ui->total2 : ui->total1)->setStyleSheet(QStringLiteral("color:red"));
         if (autoAction == 1) {
             autoAction = 0;
             autoTimer->stop();
@@ -306,8 +313,8 @@ void CutOfWindow::connectRun()
     connect(ui->btn03Back, &QPushButton::clicked, run, &ZAVO::PerformanceRun::takeBackDeduction);
     connect(run, &Run::deducted, this, [this](int count, int) {
         showDeductions(count);
-        const ZAVO::PerformanceData &p = run->data();
-        if (run->state() == ZAVO::PerformanceRun::GradesComplete)
+        const ZAVO::PerformanceData &p = runNow.data;
+        if (runNow.state == ZAVO::PerformanceRun::GradesComplete)
             (p.pokaz == 2 ? ui->total2 : ui->total1)->setText(Scoring::text(p.formExact.value(p.pokaz)));
     });
     connect(run, &Run::judgeCancelled, this, [this, reopened](int judge, int firstRow) {
@@ -330,8 +337,8 @@ void CutOfWindow::connectRun()
 // The one place where the run's state becomes the console's controls.
 void CutOfWindow::applyRunState()
 {
-    const bool running = run->isRunning();
-    const bool complete = run->state() == ZAVO::PerformanceRun::GradesComplete;
+    const bool running = runNow.running();
+    const bool complete = runNow.state == ZAVO::PerformanceRun::GradesComplete;
     ui->start->setEnabled(!running);
     ui->stopBtn->setEnabled(running);
     ui->prinat->setEnabled(complete);
@@ -342,7 +349,7 @@ void CutOfWindow::applyRunState()
 void CutOfWindow::showDeductions(int count)
 {
     // The console and the hall's screen say the same: how many, and why.
-    const QStringList reasons = count > 0 ? run->deductionReasons() : QStringList();
+    const QStringList reasons = count > 0 ? runNow.deductionReasons : QStringList();
     ui->lMinus03->setText(count == 0 ? QStringLiteral("Вычеты: 0")
                                      : QStringLiteral("Вычеты: %1 (%2)").arg(count).arg(reasons.join(", ")));
     ekran->showDeductions(count, reasons);
@@ -414,7 +421,7 @@ void CutOfWindow::startPerfomance(QTableView *active, QTableView *all)
 {
     Q_UNUSED(active)
     Q_UNUSED(all)
-    if (run->isRunning())
+    if (runNow.running())
         return;
     court->request(
         this,
@@ -492,7 +499,7 @@ void CutOfWindow::acceptGrades(QTableView *active, QTableView *all)
 {
     Q_UNUSED(active)
     Q_UNUSED(all)
-    if (!run->isRunning())
+    if (!runNow.running())
         return;
     court->request(
         this,
@@ -579,7 +586,7 @@ void CutOfWindow::onButtonClicked(QAbstractButton *button)
     const int line = button->group()->property("lineNumber").toInt();
     const int n = button->property("value").toInt();
     if (line == 1) {
-        if (!run->isRunning())
+        if (!runNow.running())
             return;
         court->request(
             this,

@@ -6,6 +6,8 @@
 #include "domain/athlete.h"
 #include "domain/performancedata.h"
 
+#include "competition/performancerun.h"
+
 #include <QJsonObject>
 #include <QMainWindow>
 #include <QMap>
@@ -133,7 +135,8 @@ private:
     Court *court;
     ekran_ocen *ekran = nullptr;
     SettingsHelper settings;
-    ZAVO::PerformanceRun *run = nullptr;
+    ZAVO::PerformanceRun *run = nullptr; // lives with the court: only its signals are used here
+    ZAVO::PerformanceRun::View runNow;   // the run as its last signal found it
     CutOffDay *day = nullptr;
     JudgePanel *panel = nullptr;
     JudgesRegistry *registry = nullptr;

@@ -109,7 +109,12 @@ FlagsWindow::FlagsWindow(Court *court, QWidget *parent)
     connect(ui->stopBtnFlags, &QPushButton::clicked, this, &FlagsWindow::stopBout);
     connect(ui->ekranFlags, &QPushButton::clicked, this, [this] { ScreenHelpers::showOnAudienceMonitor(screen); });
     connectRun();
-    applyRunState();
+    court->request(
+        this, [](Court &c) { return c.performanceRun()->currentView(); },
+        [this](const ZAVO::PerformanceRun::View &now) {
+            runNow = now;
+            applyRunState();
+        });
     loadResults();
     ScreenHelpers::reopenAfterRestart(screen);
 }
@@ -144,6 +149,8 @@ void FlagsWindow::slotShortcutCtrlJ()
 void FlagsWindow::connectRun()
 {
     using Run = ZAVO::PerformanceRun;
+    // First: every other signal of the run finds the state it belongs to.
+    connect(run, &Run::view, this, [this](const Run::View &now) { runNow = now; });
     connect(run, &Run::stateChanged, this, &FlagsWindow::applyRunState);
     connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
     // Started by «Старт» or taken up again after a restart: the same view.
@@ -151,8 +158,8 @@ void FlagsWindow::connectRun()
         resetVotes();
         ui->lFlagsResult->clear();
         ui->lFlagsBout->setText(
-            QStringLiteral("Бой: %1. %2.").arg(describeBout(run->data().sportsmen), run->data().kategoria));
-        tables->refresh(run->data().idvist);
+            QStringLiteral("Бой: %1. %2.").arg(describeBout(runNow.data.sportsmen), runNow.data.kategoria));
+        tables->refresh(runNow.data.idvist);
         emit sendDataFlags(QJsonObject{{Payload::sportsmen, start.value(Payload::sportsmen)},
                                        {Payload::kategoria, start.value(Payload::kategoria)}});
     });
@@ -161,11 +168,11 @@ void FlagsWindow::connectRun()
 
 void FlagsWindow::applyRunState()
 {
-    const bool running = run->isRunning();
+    const bool running = runNow.running();
     ui->startFlags->setEnabled(!running);
     ui->stopBtnFlags->setEnabled(running);
     // Every judge has raised a flag.
-    ui->prinatFlags->setEnabled(run->state() == ZAVO::PerformanceRun::GradesComplete);
+    ui->prinatFlags->setEnabled(runNow.state == ZAVO::PerformanceRun::GradesComplete);
 }
 
 void FlagsWindow::resetVotes()
@@ -199,7 +206,7 @@ void FlagsWindow::startClicked()
 {
     if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run->gradesOfNext()))
         return;
-    if (run->isRunning() || !databaseAnswers(this))
+    if (runNow.running() || !databaseAnswers(this))
         return;
     run->start();
 }
@@ -219,7 +226,7 @@ void FlagsWindow::stopBout()
 
 void FlagsWindow::acceptBout()
 {
-    if (run->state() != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
+    if (runNow.state != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
         return;
     const FlagsDay::Decision decided = flagsDay->accept();
     if (!decided.done.done) {

@@ -3,6 +3,8 @@
 #include "base/settingshelper.h"
 #include "domain/bout.h"
 
+#include "competition/performancerun.h"
+
 #include <QJsonObject>
 #include <QMainWindow>
 #include <QVector>
@@ -76,7 +78,8 @@ private:
     FlagsDay *flagsDay;
     SettingsHelper settings;
     ekran_flag *screen = nullptr;
-    ZAVO::PerformanceRun *run = nullptr;
+    ZAVO::PerformanceRun *run = nullptr; // lives with the court: only its signals are used here
+    ZAVO::PerformanceRun::View runNow;   // the run as its last signal found it
     JudgePanel *panel = nullptr;
     JudgesRegistry *registry = nullptr;
     MyTableModel *formsModel = nullptr;

@@ -82,6 +82,8 @@ JudgePanel::JudgePanel(Court *court, QHBoxLayout *buttonRow, QHBoxLayout *delete
     // Nothing to seat until a terminal announces itself.
     buttonRow->setEnabled(false);
 
+    // The seats as they were when each of their signals was sent.
+    connect(seats, &JudgeSeats::view, this, [this](const JudgeSeats::View &now) { seatsNow = now; });
     connect(seats, &JudgeSeats::pendingChanged, this, &JudgePanel::showPending);
     // One terminal more or less: the list is updated, not rebuilt.
     connect(seats, &JudgeSeats::pendingAdded, this, [this](int socket, const QString &device) {
@@ -101,21 +103,26 @@ JudgePanel::JudgePanel(Court *court, QHBoxLayout *buttonRow, QHBoxLayout *delete
     connect(seats, &JudgeSeats::cardHolderKnown, this, [this](int n) { markAssigned(n); });
     connect(seats, &JudgeSeats::expectedChanged, this, &JudgePanel::showExpected);
     // A console shown while the court already runs shows what it finds.
-    showExpected();
-    if (!seats->pending().isEmpty())
-        showPending();
+    court->request(
+        this, [](Court &c) { return c.judgeSeats()->currentView(); },
+        [this](const JudgeSeats::View &now) {
+            seatsNow = now;
+            showExpected();
+            if (!seatsNow.pending.isEmpty())
+                showPending();
+        });
 }
 
 JudgePanel::~JudgePanel() = default;
 
 const QList<QPair<int, QString>> &JudgePanel::pending() const
 {
-    return seats->pending();
+    return seatsNow.pending;
 }
 
 QString JudgePanel::cardHolder(int judge) const
 {
-    return seats->cardHolder(judge);
+    return seatsNow.cardHolder(judge);
 }
 
 QPushButton *JudgePanel::judgeButton(int n) const
@@ -130,7 +137,7 @@ QPushButton *JudgePanel::deleteButton(int n) const
 
 QString JudgePanel::label(const QString &device) const
 {
-    const int asks = seats->requestOf(device);
+    const int asks = seatsNow.requestOf(device);
     return asks == 0 ? device : tr("%1 — просит место №%2").arg(device).arg(asks);
 }
 
@@ -138,7 +145,7 @@ QString JudgePanel::selectedDevice() const
 {
     // The list shows the seats' pending terminals row for row.
     const int index = combo->currentIndex();
-    const auto &pending = seats->pending();
+    const auto &pending = seatsNow.pending;
     return index >= 0 && index < pending.size() ? pending.at(index).second : QString();
 }
 
@@ -146,11 +153,11 @@ void JudgePanel::updateGiveBack()
 {
     // Shown only while some pending terminal asks for a seat.
     bool asked = false;
-    for (const auto &entry : seats->pending())
-        asked = asked || seats->requestOf(entry.second) != 0;
+    for (const auto &entry : seatsNow.pending)
+        asked = asked || seatsNow.requestOf(entry.second) != 0;
     giveBack->setVisible(asked && !combo->isHidden());
     const QString device = selectedDevice();
-    giveBack->setEnabled(!device.isEmpty() && seats->requestOf(device) != 0);
+    giveBack->setEnabled(!device.isEmpty() && seatsNow.requestOf(device) != 0);
 }
 
 void JudgePanel::showPending()
@@ -158,7 +165,7 @@ void JudgePanel::showPending()
     // The combo box keeps the secretary's choice when the list grows.
     const QString chosen = combo->currentText();
     shown.clear();
-    for (const auto &entry : seats->pending())
+    for (const auto &entry : seatsNow.pending)
         shown.append(qMakePair(entry.first, label(entry.second)));
     model->populate(&shown);
     combo->setModel(model);
@@ -205,8 +212,8 @@ QString JudgePanel::judgeLine(int n) const
 {
     // The judge who graded with a card, and the one the round's panel expects:
     // the secretary sees at once when they are not the same person.
-    const QString holder = seats->cardHolder(n);
-    const QString expected = seats->expectedOn(n);
+    const QString holder = seatsNow.cardHolder(n);
+    const QString expected = seatsNow.expectedOn(n);
     if (holder.isEmpty() || expected.isEmpty() || holder == expected)
         return holder.isEmpty() ? expected : holder;
     return QStringLiteral("%1 (бригада: %2)").arg(holder, expected);
@@ -216,7 +223,7 @@ QString JudgePanel::freeCaption(int n) const
 {
     // A free seat's caption, two lines as a seated one's: the judge the round's
     // panel expects there, or that it is free.
-    const QString expected = seats ? seats->expectedOn(n) : QString();
+    const QString expected = seatsNow.expectedOn(n);
     return tr("Судья %1").arg(n) + QLatin1Char('\n') + (expected.isEmpty() ? tr("свободно") : expected);
 }
 
@@ -224,25 +231,25 @@ void JudgePanel::showExpected()
 {
     for (int n = 1; n <= judgeCount; ++n) {
         QPushButton *button = judgeButton(n);
-        if (seats->isSeated(n)) {
+        if (seatsNow.isSeated(n)) {
             markAssigned(n);
         } else if (button->property("click").toInt() == 0) {
             // A free seat keeps its caption and look; only the name under it changes.
             button->setText(freeCaption(n));
         }
-        button->setToolTip(seats->expectedOn(n).isEmpty()
+        button->setToolTip(seatsNow.expectedOn(n).isEmpty()
                                ? QString()
-                               : QStringLiteral("По бригаде круга на месте %1: %2").arg(n).arg(seats->expectedOn(n)));
+                               : QStringLiteral("По бригаде круга на месте %1: %2").arg(n).arg(seatsNow.expectedOn(n)));
     }
 }
 
 void JudgePanel::markAssigned(int n)
 {
     QPushButton *button = judgeButton(n);
-    if (!button || !seats->isSeated(n))
+    if (!button || !seatsNow.isSeated(n))
         return;
     // Always two lines, seated or free: the buttons below never move.
-    QString text = tr("Судья %1").arg(n) + QLatin1Char('\n') + seats->seatedOn(n);
+    QString text = tr("Судья %1").arg(n) + QLatin1Char('\n') + seatsNow.seatedOn(n);
     if (!judgeLine(n).isEmpty())
         text += QStringLiteral(" · ") + judgeLine(n);
     button->setText(text);
@@ -276,7 +283,7 @@ void JudgePanel::setDeleteButtonsEnabled(bool enabled)
 
 bool JudgePanel::confirmFewerJudges(QWidget *parent) const
 {
-    const int seated = seats->seatedCount();
+    const int seated = seatsNow.seatedCount();
     return seated >= judgeCount
            || dialogs().confirm(parent, QStringLiteral("Старт"),
                                 QStringLiteral("Назначено пультов: %1 из %2. Начать выступление без всех судей?")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "competition/judgeseats.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -14,7 +16,6 @@ class QComboBoxModel;
 class QHBoxLayout;
 class QPushButton;
 class Court;
-class JudgeSeats;
 class QWidget;
 
 // The court's judge seats on a console: the list of connected terminals that
@@ -78,7 +79,8 @@ private:
     void resetJudge(int n);
 
     Court *court;
-    JudgeSeats *seats;
+    JudgeSeats *seats; // lives with the court: only its signals are used here
+    JudgeSeats::View seatsNow;
     int judgeCount;
     QHBoxLayout *buttonRow;
     QComboBox *combo;

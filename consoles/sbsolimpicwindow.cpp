@@ -145,7 +145,7 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
         screen->stopTimer();
     });
     connect(ui->range_2, &QPushButton::clicked, this, [this] {
-        const ZAVO::PerformanceData &p = run->data();
+        const ZAVO::PerformanceData &p = runNow.data;
         if (!p.kategoria.isEmpty())
             showRound(p.kategoria, p.krugNomer);
         else
@@ -160,7 +160,12 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     connect(ui->btnProtocolOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::protocolOnDemand);
     connect(ui->btnCorrectOlimp, &QPushButton::clicked, this, &SBSOlimpicWindow::correctSelected);
     connectRun();
-    applyRunState();
+    court->request(
+        this, [](Court &c) { return c.performanceRun()->currentView(); },
+        [this](const ZAVO::PerformanceRun::View &now) {
+            runNow = now;
+            applyRunState();
+        });
     loadBouts();
     ScreenHelpers::reopenAfterRestart(screen);
 }
@@ -265,11 +270,13 @@ void SBSOlimpicWindow::slotShortcutCtrlJ()
 void SBSOlimpicWindow::connectRun()
 {
     using Run = ZAVO::PerformanceRun;
+    // First: every other signal of the run finds the state it belongs to.
+    connect(run, &Run::view, this, [this](const Run::View &now) { runNow = now; });
     connect(run, &Run::stateChanged, this, &SBSOlimpicWindow::applyRunState);
     connect(boutDay, &BoutDay::athleteStatusChanged, this, &SBSOlimpicWindow::athleteStatusChanged);
     connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
     connect(court, &Court::judgesReady, this, [this](const QList<int> &judges) {
-        const ZAVO::PerformanceData &p = run->data();
+        const ZAVO::PerformanceData &p = runNow.data;
         for (int n : judges)
             gridOf(p.nomer)->setJudgeReady(2 * (p.pokaz - 1), n);
     });
@@ -285,13 +292,13 @@ void SBSOlimpicWindow::connectRun()
                                           {Payload::kolPhum, start.value(Payload::kolPhum)}});
     });
     connect(run, &Run::gradesRead, this, [this](const QJsonObject &grades) {
-        const ZAVO::PerformanceData &p = run->data();
+        const ZAVO::PerformanceData &p = runNow.data;
         gridOf(p.nomer)->showGrades(grades, 2 * (p.pokaz - 1));
         gridOf(p.nomer)->enableGraded(grades, 2 * (p.pokaz - 1));
         emit sendJudgesOcenOlimp(grades);
     });
     connect(run, &Run::gradesComplete, this, [this](const QJsonObject &grades) {
-        const ZAVO::PerformanceData &p = run->data();
+        const ZAVO::PerformanceData &p = runNow.data;
         gridOf(p.nomer)->strikeExtremes(grades, 2 * (p.pokaz - 1));
         // The score as it will be accepted, shown before «Принято».
         QLineEdit *box = formBox(p.nomer, p.pokaz);
@@ -299,36 +306,36 @@ void SBSOlimpicWindow::connectRun()
         box->setText(Payload::scoreText(p.formScore.value(p.pokaz)));
     });
     connect(run, &Run::gradesReopened, this,
-            [this] { formBox(run->data().nomer, run->data().pokaz)->setStyleSheet(QStringLiteral("color:red")); });
+            [this] { formBox(runNow.data.nomer, runNow.data.pokaz)->setStyleSheet(QStringLiteral("color:red")); });
     connect(run, &Run::deducted, this, [this](int count, int score) {
         showDeductions(count);
-        const ZAVO::PerformanceData &p = run->data();
+        const ZAVO::PerformanceData &p = runNow.data;
         if (p.formGraded.contains(p.pokaz))
             formBox(p.nomer, p.pokaz)->setText(Payload::scoreText(score));
     });
     // A second form after a restart: the first form's grades come back from the database.
     connect(run, &Run::firstFormGrades, this, [this](const QJsonObject &grades) {
-        gridOf(run->data().nomer)->showGrades(grades, 0);
-        gridOf(run->data().nomer)->enableGraded(grades, 0);
+        gridOf(runNow.data.nomer)->showGrades(grades, 0);
+        gridOf(runNow.data.nomer)->enableGraded(grades, 0);
     });
     connect(run, &Run::firstFormScored, this, [this](const QJsonObject &, int score) {
-        formBox(run->data().nomer, 1)->setText(Payload::scoreText(score));
+        formBox(runNow.data.nomer, 1)->setText(Payload::scoreText(score));
     });
 }
 
 void SBSOlimpicWindow::applyRunState()
 {
-    const bool running = run->isRunning();
+    const bool running = runNow.running();
     ui->start->setEnabled(!running);
     ui->stopBtn_2->setEnabled(running);
-    ui->prinat_2->setEnabled(run->state() == ZAVO::PerformanceRun::GradesComplete);
+    ui->prinat_2->setEnabled(runNow.state == ZAVO::PerformanceRun::GradesComplete);
     ui->btnOlimpic03->setEnabled(running);
 }
 
 void SBSOlimpicWindow::showDeductions(int count)
 {
     // The console and the hall's screen say the same: how many, and why.
-    const QStringList reasons = count > 0 ? run->deductionReasons() : QStringList();
+    const QStringList reasons = count > 0 ? runNow.deductionReasons : QStringList();
     ui->lMinus03Olimp->setText(QString::number(count));
     ui->lMinus03Olimp->setToolTip(reasons.join(QStringLiteral(", ")));
     screen->showDeductions(count, reasons);
@@ -343,14 +350,14 @@ void SBSOlimpicWindow::startClicked()
 
 void SBSOlimpicWindow::startPerformance()
 {
-    if (run->isRunning() || !databaseAnswers(this))
+    if (runNow.running() || !databaseAnswers(this))
         return;
     run->start();
 }
 
 void SBSOlimpicWindow::showStarted()
 {
-    const ZAVO::PerformanceData &p = run->data();
+    const ZAVO::PerformanceData &p = runNow.data;
     perfTimer->reset(PerformanceClock::performanceSeconds);
     // A new pair, or the first performance seen since the program started.
     const QString bout = QStringLiteral("%1/%2/%3").arg(p.kategoria).arg(p.krugNomer).arg((p.nomer + 1) / 2);
@@ -387,7 +394,7 @@ void SBSOlimpicWindow::resetBoutView()
     ui->lWinner->clear();
     cornerSum[0] = cornerSum[1] = 0;
     // The pair's names over their corners.
-    const QString pair = boutDay->pairOf(run->data().idvist);
+    const QString pair = boutDay->pairOf(runNow.data.idvist);
     const QStringList names = pair.left(pair.indexOf(QLatin1Char(':'))).split(QLatin1Char(';'));
     ui->lBlueName->setText(QStringLiteral("Синий угол — ") + names.value(0));
     ui->lRedName->setText(names.value(1).isEmpty() ? QStringLiteral("Красный угол — без соперника")
@@ -398,7 +405,7 @@ void SBSOlimpicWindow::showBoutSoFar()
 {
     // After a restart mid-bout the forms accepted before it show again, here
     // and on the screen, which hears them in the order they were accepted.
-    const ZAVO::PerformanceData &p = run->data();
+    const ZAVO::PerformanceData &p = runNow.data;
     QMap<int, QMap<int, int>> scores; // start number -> form -> score, units
     for (const QJsonValue &v : boutDay->acceptedForms(p.kategoria, p.krugNomer, (p.nomer + 1) / 2)) {
         const QJsonObject form = v.toObject();
@@ -412,7 +419,7 @@ void SBSOlimpicWindow::showBoutSoFar()
         grid->showGrades(grades, 2 * (pokaz - 1));
         grid->enableGraded(grades, 2 * (pokaz - 1));
         grid->strikeExtremes(grades, 2 * (pokaz - 1));
-        const int graded = Scoring::form(Scoring::totals(grades), run->judges()).score;
+        const int graded = Scoring::form(Scoring::totals(grades), runNow.judges).score;
         const int score
             = qMax(0, graded - ZAVO::PerformanceRun::deductionUnits * form.value(QStringLiteral("deductions")).toInt());
         formBox(nomer, pokaz)->setText(Scoring::text(score));
@@ -446,7 +453,7 @@ void SBSOlimpicWindow::stopPerformance()
                            QStringLiteral("Вы уверены, что хотите остановить выступление?"))
         || !databaseAnswers(this))
         return;
-    const ZAVO::PerformanceData &p = run->data();
+    const ZAVO::PerformanceData &p = runNow.data;
     const int id = p.idvist;
     GradeGrid *grid = gridOf(p.nomer);
     const int row = 2 * (p.pokaz - 1);
@@ -459,10 +466,10 @@ void SBSOlimpicWindow::stopPerformance()
 
 void SBSOlimpicWindow::acceptPerformance()
 {
-    if (run->state() != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
+    if (runNow.state != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
         return;
     // What the acceptance is about to forget: this athlete's forms in this bout.
-    const ZAVO::PerformanceData before = run->data();
+    const ZAVO::PerformanceData before = runNow.data;
     const BoutDay::Accepted accepted = boutDay->accept();
     const ZAVO::PerformanceRun::Acceptance &done = accepted.done;
     if (!done.done) {
@@ -779,7 +786,7 @@ void SBSOlimpicWindow::showDecision(const QString &category, int round, const Bo
         // walkover between performances takes the screen: its bout is never
         // performed.
         const QString thisBout = QStringLiteral("%1/%2/%3").arg(category).arg(round).arg(number);
-        const bool takeScreen = walkover && !run->isRunning();
+        const bool takeScreen = walkover && !runNow.running();
         if (takeScreen) {
             resetBoutView();
             shownBout = thisBout;

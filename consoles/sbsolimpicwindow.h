@@ -3,6 +3,8 @@
 #include "base/settingshelper.h"
 #include "competition/boutday.h"
 
+#include "competition/performancerun.h"
+
 #include <QJsonObject>
 #include <QMainWindow>
 
@@ -113,7 +115,8 @@ private:
     BoutDay *boutDay;
     SettingsHelper settings;
     Ekran_olimpic *screen = nullptr;
-    ZAVO::PerformanceRun *run = nullptr;
+    ZAVO::PerformanceRun *run = nullptr; // lives with the court: only its signals are used here
+    ZAVO::PerformanceRun::View runNow;   // the run as its last signal found it
     JudgePanel *panel = nullptr;
     JudgesRegistry *registry = nullptr;
     GradeGrid *blueGrid = nullptr;
