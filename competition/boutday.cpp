@@ -2,6 +2,8 @@
 
 #include "competition/protocolsource.h"
 #include "domain/bout.h"
+#include "domain/payloads.h"
+#include "store/graderepository.h"
 #include "store/sqlrequest.h"
 
 namespace {
@@ -88,6 +90,23 @@ BoutDay::BoutDay(ZAVO::PerformanceRun *run, QObject *parent)
     })
 {
     qRegisterMetaType<BoutDay::BoutResult>();
+    qRegisterMetaType<BoutDay::Started>();
+    connect(run, &ZAVO::PerformanceRun::started, this, [this](const QJsonObject &start) {
+        Started started;
+        started.start = start;
+        const int id = start.value(Payload::idvist).toInt();
+        started.pair = pairOf(id);
+        const int bout = (start.value(QStringLiteral("nomer")).toInt() + 1) / 2;
+        GradeRepository grades;
+        for (const QJsonValue &v :
+             acceptedForms(start.value(Payload::kategoria).toString(), start.value(Payload::krugNomer).toInt(), bout)) {
+            QJsonObject form = v.toObject();
+            form.insert(QStringLiteral("grades"),
+                        JudgeGrade::toJson(grades.of(form.value(QStringLiteral("id")).toInt()).value));
+            started.soFar.append(form);
+        }
+        emit performanceStarted(started);
+    });
     // A status decides its bout by walkover at once, and may end the round.
     connect(run, &ZAVO::PerformanceRun::athleteStatusChanged, this, [this](const QJsonObject &change) {
         const QString category = change.value(QStringLiteral("category")).toString();

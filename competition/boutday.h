@@ -123,7 +123,18 @@ public:
     // not written.
     QString writeProtocol(const QString &category, int round);
 
+    // A performance of a bout started (or was taken up after a restart): its
+    // start message, the pair ("blue;red:..."), and the bout's forms accepted
+    // before it, each with its grades ("grades") for a console to show again.
+    struct Started
+    {
+        QJsonObject start;
+        QString pair;
+        QJsonArray soFar;
+    };
+
 signals:
+    void performanceStarted(const BoutDay::Started &started);
     void rankingChanged(const QString &category, int round);
     // An athlete's status changed (as PerformanceRun reports it), with the
     // bout it decides; a round it completed has its protocol written
@@ -139,3 +150,5 @@ private:
 };
 
 Q_DECLARE_METATYPE(BoutDay::BoutResult)
+
+Q_DECLARE_METATYPE(BoutDay::Started)

@@ -125,8 +125,8 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     connect(ui->add1, &QPushButton::clicked, this, [this] { ui->tabWidget->setCurrentWidget(ui->tabSettings); });
     connect(tables, &PerformanceTables::orderEdited, this, [this](int id) {
         // The whole bout moves with the performance whose place was edited.
-        boutDay->alignBoutOrder(id);
-        tables->reload();
+        this->court->request(
+            this, [id](Court &c) { c.boutDay()->alignBoutOrder(id); }, [this] { tables->reload(); });
     });
 
     connect(ui->start, &QPushButton::clicked, this, &SBSOlimpicWindow::startClicked);
@@ -281,10 +281,11 @@ void SBSOlimpicWindow::connectRun()
             gridOf(p.nomer)->setJudgeReady(2 * (p.pokaz - 1), n);
     });
     // Started by «Старт» or taken up again after a restart: the same view.
-    connect(run, &Run::started, this, [this](const QJsonObject &start) {
-        showStarted();
+    connect(boutDay, &BoutDay::performanceStarted, this, [this](const BoutDay::Started &started) {
+        const QJsonObject &start = started.start;
+        showStarted(started);
         emit sendDataSysOlimp(QJsonObject{{Payload::idvist, start.value(Payload::idvist)},
-                                          {Payload::pair, boutDay->pairOf(start.value(Payload::idvist).toInt())},
+                                          {Payload::pair, started.pair},
                                           {Payload::kategoria, start.value(Payload::kategoria)},
                                           {Payload::pokaz, start.value(Payload::pokaz)},
                                           {Payload::krugNomer, start.value(Payload::krugNomer)},
@@ -343,27 +344,43 @@ void SBSOlimpicWindow::showDeductions(int count)
 
 void SBSOlimpicWindow::startClicked()
 {
-    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run->gradesOfNext()))
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this))
         return;
-    startPerformance();
+    court->request(
+        this, [](Court &c) { return c.performanceRun()->gradesOfNext(); },
+        [this](int graded) {
+            if (confirmRegrade(this, graded))
+                startPerformance();
+        });
 }
 
 void SBSOlimpicWindow::startPerformance()
 {
-    if (runNow.running() || !databaseAnswers(this))
+    if (runNow.running())
         return;
-    run->start();
+    court->request(
+        this,
+        [](Court &c) {
+            if (!Court::databaseAnswers())
+                return false;
+            c.performanceRun()->start();
+            return true;
+        },
+        [this](bool answered) {
+            if (!answered)
+                warnNoDatabase(this);
+        });
 }
 
-void SBSOlimpicWindow::showStarted()
+void SBSOlimpicWindow::showStarted(const BoutDay::Started &started)
 {
     const ZAVO::PerformanceData &p = runNow.data;
     perfTimer->reset(PerformanceClock::performanceSeconds);
     // A new pair, or the first performance seen since the program started.
     const QString bout = QStringLiteral("%1/%2/%3").arg(p.kategoria).arg(p.krugNomer).arg((p.nomer + 1) / 2);
     if ((p.pokaz == 1 && !isRed(p.nomer)) || bout != shownBout) {
-        resetBoutView();
-        showBoutSoFar();
+        resetBoutView(started.pair);
+        showBoutSoFar(started);
     }
     shownBout = bout;
     gridOf(p.nomer)->setPairEnabled(2 * (p.pokaz - 1), false);
@@ -379,7 +396,7 @@ void SBSOlimpicWindow::showStarted()
     tables->refresh(p.idvist);
 }
 
-void SBSOlimpicWindow::resetBoutView()
+void SBSOlimpicWindow::resetBoutView(const QString &pair)
 {
     for (GradeGrid *grid : {blueGrid, redGrid}) {
         for (int row = 0; row < grid->rowCount(); row += 2) {
@@ -394,27 +411,26 @@ void SBSOlimpicWindow::resetBoutView()
     ui->lWinner->clear();
     cornerSum[0] = cornerSum[1] = 0;
     // The pair's names over their corners.
-    const QString pair = boutDay->pairOf(runNow.data.idvist);
     const QStringList names = pair.left(pair.indexOf(QLatin1Char(':'))).split(QLatin1Char(';'));
     ui->lBlueName->setText(QStringLiteral("Синий угол — ") + names.value(0));
     ui->lRedName->setText(names.value(1).isEmpty() ? QStringLiteral("Красный угол — без соперника")
                                                    : QStringLiteral("Красный угол — ") + names.value(1));
 }
 
-void SBSOlimpicWindow::showBoutSoFar()
+void SBSOlimpicWindow::showBoutSoFar(const BoutDay::Started &started)
 {
     // After a restart mid-bout the forms accepted before it show again, here
     // and on the screen, which hears them in the order they were accepted.
     const ZAVO::PerformanceData &p = runNow.data;
     QMap<int, QMap<int, int>> scores; // start number -> form -> score, units
-    for (const QJsonValue &v : boutDay->acceptedForms(p.kategoria, p.krugNomer, (p.nomer + 1) / 2)) {
+    for (const QJsonValue &v : started.soFar) {
         const QJsonObject form = v.toObject();
         const int id = form.value(QStringLiteral("id")).toInt();
         const int nomer = form.value(QStringLiteral("nomer")).toInt();
         const int pokaz = form.value(QStringLiteral("pokaz")).toInt();
         if (pokaz < 1 || pokaz > 2)
             continue;
-        const QJsonObject grades = court->rankings()->grades(id);
+        const QJsonObject grades = form.value(QStringLiteral("grades")).toObject();
         GradeGrid *grid = gridOf(nomer);
         grid->showGrades(grades, 2 * (pokaz - 1));
         grid->enableGraded(grades, 2 * (pokaz - 1));
@@ -436,7 +452,7 @@ void SBSOlimpicWindow::showBoutSoFar()
             result.insert(Payload::overall, Scoring::rounded(overall, 3));
         }
         emit sendDataSysOlimp(QJsonObject{{Payload::idvist, id},
-                                          {Payload::pair, boutDay->pairOf(id)},
+                                          {Payload::pair, started.pair},
                                           {Payload::kategoria, p.kategoria},
                                           {Payload::pokaz, pokaz},
                                           {Payload::krugNomer, p.krugNomer},
@@ -450,27 +466,55 @@ void SBSOlimpicWindow::showBoutSoFar()
 void SBSOlimpicWindow::stopPerformance()
 {
     if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
-                           QStringLiteral("Вы уверены, что хотите остановить выступление?"))
-        || !databaseAnswers(this))
+                           QStringLiteral("Вы уверены, что хотите остановить выступление?")))
         return;
-    const ZAVO::PerformanceData &p = runNow.data;
-    const int id = p.idvist;
-    GradeGrid *grid = gridOf(p.nomer);
-    const int row = 2 * (p.pokaz - 1);
-    run->stop();
-    // The stored grades stay in the database; the boxes must not read as zeros.
-    grid->resetPair(row);
-    ui->lCurrent->setText(QStringLiteral("Выступление остановлено."));
-    tables->refresh(id);
+    court->request(
+        this,
+        [](Court &c) {
+            std::optional<ZAVO::PerformanceData> stopped;
+            if (Court::databaseAnswers()) {
+                stopped = c.performanceRun()->data();
+                c.performanceRun()->stop();
+            }
+            return stopped;
+        },
+        [this](const std::optional<ZAVO::PerformanceData> &stopped) {
+            if (!stopped) {
+                warnNoDatabase(this);
+                return;
+            }
+            // The stored grades stay in the database; the boxes must not read as zeros.
+            gridOf(stopped->nomer)->resetPair(2 * (stopped->pokaz - 1));
+            ui->lCurrent->setText(QStringLiteral("Выступление остановлено."));
+            tables->refresh(stopped->idvist);
+        });
 }
 
 void SBSOlimpicWindow::acceptPerformance()
 {
-    if (runNow.state != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
+    if (runNow.state != ZAVO::PerformanceRun::GradesComplete)
         return;
-    // What the acceptance is about to forget: this athlete's forms in this bout.
-    const ZAVO::PerformanceData before = runNow.data;
-    const BoutDay::Accepted accepted = boutDay->accept();
+    court->request(
+        this,
+        [](Court &c) {
+            std::optional<QPair<ZAVO::PerformanceData, BoutDay::Accepted>> accepted;
+            if (Court::databaseAnswers()) {
+                // What the acceptance is about to forget: this athlete's forms in this bout.
+                const ZAVO::PerformanceData before = c.performanceRun()->data();
+                accepted = qMakePair(before, c.boutDay()->accept());
+            }
+            return accepted;
+        },
+        [this](const std::optional<QPair<ZAVO::PerformanceData, BoutDay::Accepted>> &accepted) {
+            if (!accepted)
+                warnNoDatabase(this);
+            else
+                showAccepted(accepted->first, accepted->second);
+        });
+}
+
+void SBSOlimpicWindow::showAccepted(const ZAVO::PerformanceData &before, const BoutDay::Accepted &accepted)
+{
     const ZAVO::PerformanceRun::Acceptance &done = accepted.done;
     if (!done.done) {
         if (done.failed)
@@ -536,8 +580,8 @@ QJsonObject SBSOlimpicWindow::formChoice() const
 }
 
 // Stores the bouts; the operator is told what went wrong. False: nothing stored.
-bool SBSOlimpicWindow::storePairs(const QStringList &blue, const QStringList &red, const QString &category,
-                                  bool askByes)
+void SBSOlimpicWindow::storePairs(const QStringList &blue, const QStringList &red, const QString &category,
+                                  const std::function<void()> &stored, bool askByes)
 {
     QStringList byes;
     for (int i = 0; i < blue.size(); ++i) {
@@ -548,7 +592,7 @@ bool SBSOlimpicWindow::storePairs(const QStringList &blue, const QStringList &re
                                   QStringLiteral("Пара %1: у спортсмена «%2» нет соперника (строка %1 справа).")
                                       .arg(i + 1)
                                       .arg(blue.at(i).trimmed()));
-            return false;
+            return;
         }
         if (red.at(i).trimmed().isEmpty())
             byes << blue.at(i).trimmed();
@@ -557,20 +601,25 @@ bool SBSOlimpicWindow::storePairs(const QStringList &blue, const QStringList &re
         && !dialogs().confirm(this, QStringLiteral("Добавление"),
                               QStringLiteral("Без соперника (выступят одни и пройдут дальше): %1. Добавить?")
                                   .arg(byes.join(QStringLiteral(", ")))))
-        return false;
+        return;
     QJsonObject list = formChoice();
     list.insert(QStringLiteral("sport1"), blue.join(QLatin1Char('\n')));
     list.insert(QStringLiteral("sport2"), red.join(QLatin1Char('\n')));
     list.insert(QStringLiteral("cat"), category);
     list.insert(QStringLiteral("system"), 2);
-    if (!boutDay->addPairs(list)) {
-        dialogs().warning(this, QStringLiteral("Добавление"),
-                          QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));
-        return false;
-    }
-    tables->reload();
-    loadBouts();
-    return true;
+    court->request(
+        this, [list](Court &c) { return c.boutDay()->addPairs(list); },
+        [this, stored](bool added) {
+            if (!added) {
+                dialogs().warning(this, QStringLiteral("Добавление"),
+                                  QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));
+                return;
+            }
+            tables->reload();
+            loadBouts();
+            if (stored)
+                stored();
+        });
 }
 
 void SBSOlimpicWindow::addPairs()
@@ -581,11 +630,11 @@ void SBSOlimpicWindow::addPairs()
     }
     const QStringList blue = ui->sport1->toPlainText().split(QLatin1Char('\n'));
     const QStringList red = ui->sport2->toPlainText().split(QLatin1Char('\n'));
-    if (!storePairs(blue, red, ui->catEdit->text()))
-        return;
-    ui->sport1->clear();
-    ui->sport2->clear();
-    dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Выступление(я) добавлены!"));
+    storePairs(blue, red, ui->catEdit->text(), [this] {
+        ui->sport1->clear();
+        ui->sport2->clear();
+        dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Выступление(я) добавлены!"));
+    });
 }
 
 void SBSOlimpicWindow::chooseCsvFile()
@@ -610,12 +659,14 @@ void SBSOlimpicWindow::processCSVFile(const QString &path)
         dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Категория пустая!"));
         return;
     }
-    if (!pairs.blue.isEmpty() && !storePairs(pairs.blue, pairs.red, ui->catEdit->text()))
-        return;
     QString summary = QStringLiteral("Добавлено пар: %1.").arg(pairs.blue.size());
     if (!pairs.notes.isEmpty())
         summary += QStringLiteral("\n\n") + pairs.notes.join(QLatin1Char('\n'));
-    dialogs().information(this, QStringLiteral("Загрузка CSV"), summary);
+    auto report = [this, summary] { dialogs().information(this, QStringLiteral("Загрузка CSV"), summary); };
+    if (pairs.blue.isEmpty())
+        report();
+    else
+        storePairs(pairs.blue, pairs.red, ui->catEdit->text(), report);
 }
 
 void SBSOlimpicWindow::deleteAll()
@@ -630,17 +681,25 @@ void SBSOlimpicWindow::deleteSelected()
     if (id == 0)
         return;
     const QString athlete = activeView->model()->index(activeView->currentIndex().row(), 6).data().toString();
-    if (run->performanceRunning(id)) {
-        dialogs().information(this, QStringLiteral("Удаление"),
-                              QStringLiteral("Идёт выступление: сначала остановите его."));
-        return;
-    }
-    if (!dialogs().confirm(this, QStringLiteral("Удаление"),
-                           QStringLiteral("Снять спортсмена «%1» с пары (все его ожидающие пхумсэ)?").arg(athlete)))
-        return;
-    boutDay->withdrawWaiting(id);
-    tables->reload();
-    loadBouts();
+    court->request(
+        this, [id](Court &c) { return c.performanceRun()->performanceRunning(id); },
+        [this, id, athlete](bool running) {
+            if (running) {
+                dialogs().information(this, QStringLiteral("Удаление"),
+                                      QStringLiteral("Идёт выступление: сначала остановите его."));
+                return;
+            }
+            if (!dialogs().confirm(
+                    this, QStringLiteral("Удаление"),
+                    QStringLiteral("Снять спортсмена «%1» с пары (все его ожидающие пхумсэ)?").arg(athlete)))
+                return;
+            court->request(
+                this, [id](Court &c) { c.boutDay()->withdrawWaiting(id); },
+                [this] {
+                    tables->reload();
+                    loadBouts();
+                });
+        });
 }
 
 // ---------------------------------------------------------------------------
@@ -660,20 +719,60 @@ void SBSOlimpicWindow::loadBouts()
 
 void SBSOlimpicWindow::showRound(const QString &category, int round)
 {
+    // The rounds on offer are read again only when they may have changed.
+    bool listed = false;
+    for (int i = 0; i < ui->boutRound->count() && !listed && !roundsStale; ++i) {
+        const QJsonObject r = ui->boutRound->itemData(i).toJsonObject();
+        listed = r.value(QStringLiteral("category")).toString() == category
+                 && r.value(QStringLiteral("round")).toInt() == round;
+    }
+    roundsStale = false;
+    court->request(
+        this,
+        [listed, category, round](Court &c) {
+            // The round asked for, or the first on offer when it is not listed.
+            QPair<std::optional<QJsonArray>, QPair<QString, BoutDay::RoundResult>> found;
+            QString shownCategory = category;
+            int shownRound = round;
+            if (!listed) {
+                found.first = c.boutDay()->rounds();
+                bool there = false;
+                for (const QJsonValue &v : *found.first)
+                    there = there
+                            || (v.toObject().value(QStringLiteral("category")).toString() == category
+                                && v.toObject().value(QStringLiteral("round")).toInt() == round);
+                if (!there) {
+                    const QJsonObject first = found.first->isEmpty() ? QJsonObject() : found.first->at(0).toObject();
+                    shownCategory = first.value(QStringLiteral("category")).toString();
+                    shownRound = first.value(QStringLiteral("round")).toInt();
+                }
+            }
+            found.second.first = shownCategory;
+            if (!shownCategory.isEmpty())
+                found.second.second = c.boutDay()->roundResult(shownCategory, shownRound);
+            return found;
+        },
+        [this, category, round](const QPair<std::optional<QJsonArray>, QPair<QString, BoutDay::RoundResult>> &found) {
+            showRoundList(found.first, category, round);
+            showRoundResult(found.second.first, found.second.second);
+        });
+}
+
+void SBSOlimpicWindow::showRoundList(const std::optional<QJsonArray> &rounds, const QString &category, int round)
+{
     // The rounds on offer, with the one asked for selected (or the first).
     ui->boutRound->blockSignals(true);
     int selected = -1;
-    for (int i = 0; i < ui->boutRound->count() && selected < 0 && !roundsStale; ++i) {
+    for (int i = 0; i < ui->boutRound->count() && selected < 0 && !rounds; ++i) {
         const QJsonObject r = ui->boutRound->itemData(i).toJsonObject();
         if (r.value(QStringLiteral("category")).toString() == category
             && r.value(QStringLiteral("round")).toInt() == round)
             selected = i;
     }
-    if (selected < 0) {
-        roundsStale = false;
+    if (rounds) {
         selected = 0;
         ui->boutRound->clear();
-        for (const QJsonValue &v : boutDay->rounds()) {
+        for (const QJsonValue &v : *rounds) {
             const QJsonObject r = v.toObject();
             const QString c = r.value(QStringLiteral("category")).toString();
             const int n = r.value(QStringLiteral("round")).toInt();
@@ -682,13 +781,13 @@ void SBSOlimpicWindow::showRound(const QString &category, int round)
             ui->boutRound->addItem(QStringLiteral("%1 — круг %2").arg(c).arg(n), QVariant::fromValue(r));
         }
     }
-    ui->boutRound->setCurrentIndex(ui->boutRound->count() ? selected : -1);
+    ui->boutRound->setCurrentIndex(ui->boutRound->count() ? qMax(0, selected) : -1);
     ui->boutRound->blockSignals(false);
+}
 
-    const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
-    const QString cat = shown.value(QStringLiteral("category")).toString();
-    const int n = shown.value(QStringLiteral("round")).toInt();
-    const BoutDay::RoundResult decided = cat.isEmpty() ? BoutDay::RoundResult() : boutDay->roundResult(cat, n);
+void SBSOlimpicWindow::showRoundResult(const QString &category, const BoutDay::RoundResult &decided)
+{
+    const QString &cat = category;
 
     QTableWidget *table = ui->boutTable;
     table->clear();
@@ -788,7 +887,7 @@ void SBSOlimpicWindow::showDecision(const QString &category, int round, const Bo
         const QString thisBout = QStringLiteral("%1/%2/%3").arg(category).arg(round).arg(number);
         const bool takeScreen = walkover && !runNow.running();
         if (takeScreen) {
-            resetBoutView();
+            resetBoutView(QString()); // the names follow
             shownBout = thisBout;
             ui->lBlueName->setText(QStringLiteral("Синий угол — ") + b.blueName);
             ui->lRedName->setText(QStringLiteral("Красный угол — ") + b.redName);
@@ -838,14 +937,20 @@ void SBSOlimpicWindow::refereeDecision(bool blueWins)
                                .arg(blueWins ? QStringLiteral("синего угла") : QStringLiteral("красного угла"))
                                .arg(name)))
         return;
-    const BoutDay::Decided decided = boutDay->decideByReferee(category, round, bout, blueWins);
-    if (!decided.stored) {
-        dialogs().warning(this, QStringLiteral("Решение рефери"),
-                          QStringLiteral("Решение не сохранено: нет связи с базой данных!"));
-        return;
-    }
-    showDecision(category, round, decided.bout);
-    showProtocolWritten(decided.protocol);
+    court->request(
+        this,
+        [category, round, bout, blueWins](Court &c) {
+            return c.boutDay()->decideByReferee(category, round, bout, blueWins);
+        },
+        [this, category, round](const BoutDay::Decided &decided) {
+            if (!decided.stored) {
+                dialogs().warning(this, QStringLiteral("Решение рефери"),
+                                  QStringLiteral("Решение не сохранено: нет связи с базой данных!"));
+                return;
+            }
+            showDecision(category, round, decided.bout);
+            showProtocolWritten(decided.protocol);
+        });
 }
 
 void SBSOlimpicWindow::athleteStatusChanged(const QJsonObject &change, const BoutDay::BoutResult &bout,
@@ -874,7 +979,16 @@ void SBSOlimpicWindow::protocolOnDemand()
         return;
     if (!chooseFolderOnce())
         return;
-    const QString path = boutDay->writeProtocol(category, shown.value(QStringLiteral("round")).toInt());
+    court->request(
+        this,
+        [category, round = shown.value(QStringLiteral("round")).toInt()](Court &c) {
+            return c.boutDay()->writeProtocol(category, round);
+        },
+        [this](const QString &path) { protocolWritten(path); });
+}
+
+void SBSOlimpicWindow::protocolWritten(const QString &path)
+{
     if (path.isEmpty())
         dialogs().warning(this, QStringLiteral("Протокол"), QStringLiteral("Файл не записан: проверьте папку."));
     else
@@ -936,9 +1050,16 @@ void SBSOlimpicWindow::buildNextRound()
     const QJsonObject shown = ui->boutRound->currentData().toJsonObject();
     const QString category = shown.value(QStringLiteral("category")).toString();
     const int round = shown.value(QStringLiteral("round")).toInt();
-    const QList<QPair<QString, QString>> pairs = boutDay->nextPairs(category, round);
-    if (pairs.isEmpty())
-        return; // not every bout is decided
+    court->request(
+        this, [category, round](Court &c) { return c.boutDay()->nextPairs(category, round); },
+        [this, category, round](const QList<QPair<QString, QString>> &pairs) {
+            if (!pairs.isEmpty()) // else not every bout is decided
+                offerNextRound(category, round, pairs);
+        });
+}
+
+void SBSOlimpicWindow::offerNextRound(const QString &category, int round, const QList<QPair<QString, QString>> &pairs)
+{
     QStringList listing;
     for (int i = 0; i < pairs.size(); ++i) {
         listing << (pairs.at(i).second.isEmpty()
@@ -955,22 +1076,27 @@ void SBSOlimpicWindow::buildNextRound()
                                .arg(round + 1)
                                .arg(category, forms, listing.join(QLatin1Char('\n')))))
         return;
-    switch (boutDay->addNextRound(category, round, formChoice())) {
-    case BoutDay::NextRound::Added:
-        break;
-    case BoutDay::NextRound::NoDatabase:
-        dialogs().warning(this, QStringLiteral("Добавление"),
-                          QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));
-        return;
-    case BoutDay::NextRound::Undecided:
-    case BoutDay::NextRound::AlreadyMade:
-        loadBouts();
-        return;
-    }
-    tables->reload();
-    showRound(category, round + 1);
-    statusBar()->showMessage(QStringLiteral("Круг %1 категории «%2» добавлен в очередь.").arg(round + 1).arg(category),
-                             30000);
+    court->request(
+        this,
+        [category, round, forms = formChoice()](Court &c) { return c.boutDay()->addNextRound(category, round, forms); },
+        [this, category, round](BoutDay::NextRound added) {
+            switch (added) {
+            case BoutDay::NextRound::Added:
+                break;
+            case BoutDay::NextRound::NoDatabase:
+                dialogs().warning(this, QStringLiteral("Добавление"),
+                                  QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));
+                return;
+            case BoutDay::NextRound::Undecided:
+            case BoutDay::NextRound::AlreadyMade:
+                loadBouts();
+                return;
+            }
+            tables->reload();
+            showRound(category, round + 1);
+            statusBar()->showMessage(
+                QStringLiteral("Круг %1 категории «%2» добавлен в очередь.").arg(round + 1).arg(category), 30000);
+        });
 }
 
 void SBSOlimpicWindow::exportRanking()

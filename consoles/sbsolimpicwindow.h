@@ -8,6 +8,9 @@
 #include <QJsonObject>
 #include <QMainWindow>
 
+#include <functional>
+#include <optional>
+
 class Countdown;
 class Court;
 class Ekran_olimpic;
@@ -82,7 +85,14 @@ private:
     void stopPerformance();
     void acceptPerformance();
     void addPairs();
-    bool storePairs(const QStringList &blue, const QStringList &red, const QString &category, bool askByes = true);
+    // Stores the bouts, then `stored`; the operator is told what went wrong.
+    void storePairs(const QStringList &blue, const QStringList &red, const QString &category,
+                    const std::function<void()> &stored, bool askByes = true);
+    void showAccepted(const ZAVO::PerformanceData &before, const BoutDay::Accepted &accepted);
+    void showRoundResult(const QString &category, const BoutDay::RoundResult &decided);
+    void showRoundList(const std::optional<QJsonArray> &rounds, const QString &category, int round);
+    void protocolWritten(const QString &path);
+    void offerNextRound(const QString &category, int round, const QList<QPair<QString, QString>> &pairs);
     QJsonObject formChoice() const;
     void restoreForms();
     void rememberForms();
@@ -102,9 +112,9 @@ private:
     void protocolOnDemand();
     // An athlete left the round (or came back): the bout, the screen, the round.
     void athleteStatusChanged(const QJsonObject &change, const BoutDay::BoutResult &bout, const QString &protocol);
-    void resetBoutView();
-    void showStarted();
-    void showBoutSoFar();
+    void resetBoutView(const QString &pair);
+    void showStarted(const BoutDay::Started &started);
+    void showBoutSoFar(const BoutDay::Started &started);
     bool chooseFolderOnce();
     GradeGrid *gridOf(int nomer) const;
     QLineEdit *formBox(int nomer, int form) const;
