@@ -204,31 +204,71 @@ void FlagsWindow::showVotes(const QJsonObject &grades)
 
 void FlagsWindow::startClicked()
 {
-    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || !confirmRegrade(this, run->gradesOfNext()))
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || runNow.running())
         return;
-    if (runNow.running() || !databaseAnswers(this))
-        return;
-    run->start();
+    court->request(
+        this, [](Court &c) { return c.performanceRun()->gradesOfNext(); },
+        [this](int graded) {
+            if (!confirmRegrade(this, graded))
+                return;
+            court->request(
+                this,
+                [](Court &c) {
+                    if (!Court::databaseAnswers())
+                        return false;
+                    // Started meanwhile (a second click): nothing more to start.
+                    if (!c.performanceRun()->isRunning())
+                        c.performanceRun()->start();
+                    return true;
+                },
+                [this](bool answered) {
+                    if (!answered)
+                        warnNoDatabase(this);
+                });
+        });
 }
 
 void FlagsWindow::stopBout()
 {
     if (!dialogs().confirm(this, QStringLiteral("Подтверждение"),
-                           QStringLiteral("Вы уверены, что хотите остановить выступление?"))
-        || !databaseAnswers(this))
+                           QStringLiteral("Вы уверены, что хотите остановить выступление?")))
         return;
-    // A bout stopped is fought again from the start: its flags go down.
-    const int id = flagsDay->stop();
-    resetVotes();
-    ui->lFlagsBout->setText(QStringLiteral("Бой остановлен."));
-    tables->refresh(id);
+    court->request(
+        this, [](Court &c) { return Court::databaseAnswers() ? c.flagsDay()->stop() : -1; },
+        [this](int id) {
+            if (id < 0) {
+                warnNoDatabase(this);
+                return;
+            }
+            // A bout stopped is fought again from the start: its flags go down.
+            resetVotes();
+            ui->lFlagsBout->setText(QStringLiteral("Бой остановлен."));
+            tables->refresh(id);
+        });
 }
 
 void FlagsWindow::acceptBout()
 {
-    if (runNow.state != ZAVO::PerformanceRun::GradesComplete || !databaseAnswers(this))
+    if (runNow.state != ZAVO::PerformanceRun::GradesComplete)
         return;
-    const FlagsDay::Decision decided = flagsDay->accept();
+    court->request(
+        this,
+        [](Court &c) {
+            std::optional<FlagsDay::Decision> decided;
+            if (Court::databaseAnswers())
+                decided = c.flagsDay()->accept();
+            return decided;
+        },
+        [this](const std::optional<FlagsDay::Decision> &decided) {
+            if (!decided)
+                warnNoDatabase(this);
+            else
+                showDecision(*decided);
+        });
+}
+
+void FlagsWindow::showDecision(const FlagsDay::Decision &decided)
+{
     if (!decided.done.done) {
         if (decided.done.failed)
             dialogs().warning(this, QStringLiteral("Принято"),
@@ -282,8 +322,15 @@ QString resultLine(const QString &category, const QString &sportsmen, const Bout
 
 void FlagsWindow::loadResults()
 {
+    court->request(
+        this, [](Court &c) { return c.flagsDay()->results(); },
+        [this](const QJsonArray &results) { showResults(results); });
+}
+
+void FlagsWindow::showResults(const QJsonArray &results)
+{
     QStringList lines;
-    for (const QJsonValue &v : flagsDay->results()) {
+    for (const QJsonValue &v : results) {
         const QJsonObject r = v.toObject();
         lines << resultLine(r.value(QStringLiteral("category")).toString(),
                             r.value(QStringLiteral("sportsmen")).toString(),
@@ -336,14 +383,18 @@ void FlagsWindow::addBouts()
                      {"system", flagBouts}};
     if (ui->phum2Flags->isChecked())
         list.insert(QStringLiteral("phum2"), ui->comboBoxSecondFlags->currentText());
-    if (!flagsDay->addBouts(list)) {
-        dialogs().warning(this, QStringLiteral("Добавление"),
-                          QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));
-        return;
-    }
-    ui->textEditFlags->clear();
-    tables->reload();
-    dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Выступление(я) добавлены!"));
+    court->request(
+        this, [list](Court &c) { return c.flagsDay()->addBouts(list); },
+        [this](bool added) {
+            if (!added) {
+                dialogs().warning(this, QStringLiteral("Добавление"),
+                                  QStringLiteral("Выступления не добавлены: нет связи с базой данных!"));
+                return;
+            }
+            ui->textEditFlags->clear();
+            tables->reload();
+            dialogs().information(this, QStringLiteral("Добавление"), QStringLiteral("Выступление(я) добавлены!"));
+        });
 }
 
 void FlagsWindow::deleteAll()
@@ -357,13 +408,24 @@ void FlagsWindow::deleteSelected()
     const int id = tables->selectedWaiting(this, QStringLiteral("бой"));
     if (id == 0)
         return;
-    if (run->performanceRunning(id)) {
-        dialogs().information(this, QStringLiteral("Удаление"), QStringLiteral("Идёт бой: сначала остановите его."));
-        return;
-    }
-    const QString bout = describeBout(run->athleteStatus(id).value(QStringLiteral("athlete")).toString());
-    if (!dialogs().confirm(this, QStringLiteral("Удаление"), QStringLiteral("Удалить бой «%1»?").arg(bout)))
-        return;
-    flagsDay->remove(id);
-    tables->reload();
+    court->request(
+        this,
+        [id](Court &c) {
+            const bool running = c.performanceRun()->performanceRunning(id);
+            return qMakePair(
+                running, running ? QString()
+                                 : c.performanceRun()->athleteStatus(id).value(QStringLiteral("athlete")).toString());
+        },
+        [this, id](const QPair<bool, QString> &found) {
+            if (found.first) {
+                dialogs().information(this, QStringLiteral("Удаление"),
+                                      QStringLiteral("Идёт бой: сначала остановите его."));
+                return;
+            }
+            if (!dialogs().confirm(this, QStringLiteral("Удаление"),
+                                   QStringLiteral("Удалить бой «%1»?").arg(describeBout(found.second))))
+                return;
+            court->request(
+                this, [id](Court &c) { c.flagsDay()->remove(id); }, [this] { tables->reload(); });
+        });
 }

@@ -3,11 +3,15 @@
 #include "base/settingshelper.h"
 #include "domain/bout.h"
 
+#include "competition/flagsday.h"
 #include "competition/performancerun.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMainWindow>
 #include <QVector>
+
+#include <optional>
 
 class Court;
 class JudgePanel;
@@ -17,7 +21,6 @@ class PerformanceTables;
 class QAbstractButton;
 class QLabel;
 class QTableView;
-class FlagsDay;
 class ekran_flag;
 
 namespace ZAVO {
@@ -62,6 +65,8 @@ public slots:
     void appendResult(const QString &category, const QString &sportsmen, const Bout::FlagCount &count);
 
 private:
+    void showDecision(const FlagsDay::Decision &decided);
+    void showResults(const QJsonArray &results);
     void connectRun();
     void applyRunState();
     void startClicked();

@@ -31,14 +31,22 @@ HapkidoWindow::HapkidoWindow(Court *court, QWidget *parent)
 
 void HapkidoWindow::showOnParticipantsDisplay()
 {
-    const ZAVO::PerformanceData &p = performanceRun()->data();
-    if (court->participantsTerminal() <= 0 || p.kategoria.isEmpty() || !performanceRun()->isRunning())
-        return;
-    if (!listSent || listCategory != p.kategoria || listRound != p.krugNomer) {
-        court->sendParticipantsList(p.kategoria, p.krugNomer);
-        listCategory = p.kategoria;
-        listRound = p.krugNomer;
-        listSent = true;
-    }
-    court->sendParticipantsNext(p.nomer);
+    court->request(
+        this,
+        [again = !listSent, category = listCategory, round = listRound](Court &c) {
+            const ZAVO::PerformanceData &p = c.performanceRun()->data();
+            if (c.participantsTerminal() <= 0 || p.kategoria.isEmpty() || !c.performanceRun()->isRunning())
+                return qMakePair(QString(), 0);
+            if (again || category != p.kategoria || round != p.krugNomer)
+                c.sendParticipantsList(p.kategoria, p.krugNomer);
+            c.sendParticipantsNext(p.nomer);
+            return qMakePair(p.kategoria, p.krugNomer);
+        },
+        [this](const QPair<QString, int> &shown) {
+            if (shown.first.isEmpty())
+                return;
+            listCategory = shown.first;
+            listRound = shown.second;
+            listSent = true;
+        });
 }
