@@ -2,6 +2,7 @@
 #include "base/startup.h"
 #include "base/stopsignals.h"
 #include "competition/court.h"
+#include "competition/courtthread.h"
 #include "consoles/mainwindow.h"
 
 #include <QApplication>
@@ -57,12 +58,14 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         // The court first: the window only shows and commands it.
-        Court court{quint16(terminalPort)};
         if (headless) {
+            Court court{quint16(terminalPort)};
             result = court.serveConfigured() ? app->exec() : 1;
         } else {
+            // On a thread of its own: the window never waits for the database.
+            CourtThread court{quint16(terminalPort)};
             static_cast<QApplication *>(app.data())->setStyleSheet(Startup::loadStyleSheet());
-            MainWindow window(&court);
+            MainWindow window(court.court());
             window.show();
             result = app->exec();
         }

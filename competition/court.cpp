@@ -24,6 +24,17 @@ Court::Court(quint16 terminalPort, QObject *parent)
     , archive(new DayArchive(this))
     , archiveTimer(new QTimer(this))
 {
+    // What the court's signals carry to a window on another thread.
+    qRegisterMetaType<JudgeSeats::View>();
+    qRegisterMetaType<ZAVO::PerformanceRun::View>();
+    qRegisterMetaType<ZAVO::PerformanceRun::Acceptance>();
+    qRegisterMetaType<ZAVO::PerformanceRun::State>();
+    qRegisterMetaType<BoutDay::Started>();
+    qRegisterMetaType<BoutDay::BoutResult>();
+    qRegisterMetaType<CutOffDay::Tie>();
+    qRegisterMetaType<QList<CutOffDay::Tie>>();
+    qRegisterMetaType<DayArchive::Result>();
+    qRegisterMetaType<QList<int>>();
     sql->connectDB();
     connect(ipMonitor, &IpMonitor::ipAddressesChanged, this, &Court::liveAddressChanged);
     wireServer();

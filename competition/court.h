@@ -19,6 +19,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -79,6 +81,8 @@ public:
     {
         request(this, std::move(work), [] {});
     }
+    // Requests whose answer has not been handed over yet.
+    int requestsInFlight() const { return inFlight->load(); }
 
     // How the protocols are painted, from a program that can; none: not written.
     void setProtocolWriters(const ProtocolWriters &writers);
@@ -203,6 +207,8 @@ private:
     DayArchive *archive;
     QTimer *archiveTimer;
     bool performedSinceCopy = false;
+    // Shared with the answers on their way: they may arrive after the court is gone.
+    std::shared_ptr<std::atomic<int>> inFlight = std::make_shared<std::atomic<int>>(0);
 };
 
 template <typename Work, typename Done>
@@ -220,14 +226,17 @@ void Court::request(QObject *context, Work work, Done done)
     }
     // The guard is only read on the main thread, where `context` lives and dies.
     QPointer<QObject> guard(context);
+    ++*inFlight;
     QMetaObject::invokeMethod(
         this,
-        [this, guard, work = std::move(work), done = std::move(done)]() mutable {
+        [this, guard, work = std::move(work), done = std::move(done), count = inFlight]() mutable {
             if constexpr (std::is_void_v<Result>) {
                 work(*this);
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
-                    [guard, done]() mutable {
+                    [guard, done, count]() mutable {
+                        // Counted out first: what the answer asks for next is counted in.
+                        --*count;
                         if (guard)
                             done();
                     },
@@ -235,7 +244,9 @@ void Court::request(QObject *context, Work work, Done done)
             } else {
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
-                    [guard, done, result = work(*this)]() mutable {
+                    [guard, done, count, result = work(*this)]() mutable {
+                        // Counted out first: what the answer asks for next is counted in.
+                        --*count;
                         if (guard)
                             done(result);
                     },

@@ -18,7 +18,7 @@ PerformanceQueue::~PerformanceQueue() = default;
 
 std::optional<PerformanceQueue::Rows> PerformanceQueue::rows(const QString &select, const QVariantList &binds)
 {
-    QSqlQuery query;
+    QSqlQuery query(Database::connection());
     if (!execStatement(query, select, binds)) {
         qWarning() << "SQL Error:" << query.lastError().text();
         return std::nullopt;
@@ -63,7 +63,7 @@ QStringList PerformanceQueue::traditionalForms()
 
 bool PerformanceQueue::reorder(int id, const QString &sortKey)
 {
-    QSqlQuery update;
+    QSqlQuery update(Database::connection());
     if (execStatement(update, QStringLiteral("UPDATE vistuplenie SET vistuplenie_sort = ? WHERE idvistuplenie = ?"),
                       {sortKey, id}))
         return true;

@@ -310,7 +310,8 @@ void CutOfWindow::connectRun()
     // «-0.3»: a deduction of the running form, kept with it; the score shown
     // before «Принять» is the one with the deductions.
     connect(ui->btn03, &QPushButton::clicked, this, [this] { deductWithReason(this, court); });
-    connect(ui->btn03Back, &QPushButton::clicked, run, &ZAVO::PerformanceRun::takeBackDeduction);
+    connect(ui->btn03Back, &QPushButton::clicked, this,
+            [this] { court->request([](Court &c) { c.performanceRun()->takeBackDeduction(); }); });
     connect(run, &Run::deducted, this, [this](int count, int) {
         showDeductions(count);
         const ZAVO::PerformanceData &p = runNow.data;
@@ -755,14 +756,16 @@ void CutOfWindow::on_tableCategory_itemClicked(QTableWidgetItem *item)
         showCategoryTabs(item->text(), -1);
 }
 
-void CutOfWindow::showCategoryTabs(const QString &category, int tab)
+void CutOfWindow::showCategoryTabs(const QString &category, int tab, const std::function<void()> &then)
 {
     court->request(
         this, [category](Court &c) { return c.rankings()->categoryRounds(category); },
-        [this, category, tab](const std::optional<QList<Rankings::Round>> &rounds) {
+        [this, category, tab, then](const std::optional<QList<Rankings::Round>> &rounds) {
             showCategoryRounds(category, rounds);
             if (tab >= 0)
                 rankTabs->setCurrentIndex(tab);
+            if (then)
+                then();
         });
 }
 
@@ -881,9 +884,15 @@ void CutOfWindow::showCorrection(const ResultCorrection::Outcome &done)
         return;
     }
     // The tables and the hall's screen follow the new ranking (the results
-    // page follows the competition).
+    // page follows the competition), then the secretary is told.
     if (!ui->tableCategory->findItems(done.category, Qt::MatchExactly).isEmpty())
-        showCategoryTabs(done.category, rankTabs->currentIndex());
+        showCategoryTabs(done.category, rankTabs->currentIndex(), [this, done] { correctionShown(done); });
+    else
+        correctionShown(done);
+}
+
+void CutOfWindow::correctionShown(const ResultCorrection::Outcome &done)
+{
     if (ekran->rankingOnShow() && screenCategory == done.category && screenRound == done.round)
         showRankingOnScreen(done.category, done.round);
     QString said = QStringLiteral("Исправление записано (изменений: %1).").arg(done.changes);

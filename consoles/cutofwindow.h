@@ -10,7 +10,9 @@
 
 #include <QJsonObject>
 #include <QMainWindow>
+
 #include <QMap>
+#include <functional>
 
 class Countdown;
 class Court;
@@ -116,7 +118,8 @@ private:
     void showRankingOnScreen(const QString &category, int round);
     // The category's ranking tabs read anew; `tab` is shown again (-1: the last).
     void showCorrection(const ResultCorrection::Outcome &done);
-    void showCategoryTabs(const QString &category, int tab);
+    void showCategoryTabs(const QString &category, int tab, const std::function<void()> &then = {});
+    void correctionShown(const ResultCorrection::Outcome &done);
     void showCategoryRounds(const QString &category, const std::optional<QList<Rankings::Round>> &rounds);
     void protocolNotWritten(const QString &category, int round, const QString &folder);
     void protocolsOnDemand(bool judgesReport);

@@ -68,7 +68,10 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     run = court->performanceRun();
     tables
         = new PerformanceTables(court, ui->vTableOlimpic, ui->vTableOlimpicEnd, performanceColumns, sideBySide, this);
-    tables->loadForms(formsModel, [this] { restoreForms(); });
+    tables->loadForms(formsModel, [this] {
+        restoreForms();
+        formsShown = true;
+    });
     activeView = tables->activeView();
     allView = tables->allView();
     // The results page follows the lists.
@@ -133,7 +136,8 @@ SBSOlimpicWindow::SBSOlimpicWindow(Court *court, QWidget *parent)
     connect(ui->stopBtn_2, &QPushButton::clicked, this, &SBSOlimpicWindow::stopPerformance);
     connect(ui->prinat_2, &QPushButton::clicked, this, &SBSOlimpicWindow::acceptPerformance);
     connect(ui->btnOlimpic03, &QPushButton::clicked, this, [this] { deductWithReason(this, this->court); });
-    connect(ui->btnOlimpic03Back, &QPushButton::clicked, run, &ZAVO::PerformanceRun::takeBackDeduction);
+    connect(ui->btnOlimpic03Back, &QPushButton::clicked, this,
+            [this] { this->court->request([](Court &c) { c.performanceRun()->takeBackDeduction(); }); });
     connect(ui->btnTimerOlimp, &QPushButton::clicked, this, [this] {
         if (perfTimer->isActive())
             return;
@@ -216,6 +220,9 @@ void SBSOlimpicWindow::restoreForms()
 
 void SBSOlimpicWindow::rememberForms()
 {
+    // Not before the kept choice is shown: loading the form list moves the boxes.
+    if (!formsShown)
+        return;
     settings.sideBySideForms({{"kolPhumse", formCount},
                               {"phum1", ui->comboBoxFirstOlimpic->currentIndex()},
                               {"phum2", ui->comboBoxSecondOlimpic->currentIndex()}});

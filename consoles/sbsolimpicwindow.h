@@ -126,7 +126,8 @@ private:
     SettingsHelper settings;
     Ekran_olimpic *screen = nullptr;
     ZAVO::PerformanceRun *run = nullptr; // lives with the court: only its signals are used here
-    ZAVO::PerformanceRun::View runNow;   // the run as its last signal found it
+    ZAVO::PerformanceRun::View runNow;
+    bool formsShown = false; // the kept choice of forms is on the boxes   // the run as its last signal found it
     JudgePanel *panel = nullptr;
     JudgesRegistry *registry = nullptr;
     GradeGrid *blueGrid = nullptr;

@@ -1,8 +1,10 @@
 #include "store/database.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <atomic>
 #include <mutex>
@@ -31,9 +33,9 @@ bool Database::connDataPult(const DbConfig &config)
         lastConfig() = config;
     }
     down = false;
-    const QString name = QString::fromLatin1(QSqlDatabase::defaultConnection);
+    const QString name = connectionName();
     db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                      : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
+                                      : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
     // Without reconnection every statement after a server restart fails
     // silently. Rows found, not only rows changed: a grade sent again
     // unchanged counts as stored.
@@ -49,18 +51,39 @@ bool Database::connDataPult(const DbConfig &config)
     return ok;
 }
 
+QString Database::connectionName()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return QString::fromLatin1(QSqlDatabase::defaultConnection);
+    return QStringLiteral("zavo-store-%1").arg(quintptr(QThread::currentThreadId()));
+}
+
+QSqlDatabase Database::connection()
+{
+    const QString name = connectionName();
+    if (name != QLatin1String(QSqlDatabase::defaultConnection) && !QSqlDatabase::contains(name)) {
+        // Known at once, opened by connDataPult: a statement made before then
+        // must not fall back to the main thread's connection.
+        QSqlDatabase made = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        pointAt(made, currentConfig(), QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_RECONNECT=1;"));
+        return made;
+    }
+    return QSqlDatabase::database(name, false);
+}
+
 bool Database::answers()
 {
-    QSqlQuery query(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+    QSqlQuery query(connection());
     if (!execStatement(query, QStringLiteral("SELECT CONNECTION_ID()")) || !query.next())
         return false;
     // A reconnection starts a new session with the driver's character set:
     // names with emoji need 4-byte UTF-8 again.
-    static qlonglong session = -1;
+    thread_local qlonglong session = -1;
     const qlonglong id = query.value(0).toLongLong();
     if (id != session) {
         session = id;
-        useFourByteText(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+        useFourByteText(connection());
     }
     return true;
 }
@@ -118,7 +141,7 @@ void Database::discData()
     db = QSqlDatabase();
     if (!name.isEmpty())
         QSqlDatabase::removeDatabase(name);
-    QSqlDatabase::removeDatabase(QString::fromLatin1(QSqlDatabase::defaultConnection));
+    QSqlDatabase::removeDatabase(connectionName());
     qDebug() << "Disc.....";
 }
 

@@ -8,10 +8,16 @@
 
 class QSqlQuery;
 
-// Opens and closes the application's default connection to the competition database.
+// Opens and closes the store's connection to the competition database: one
+// per thread (a QSqlDatabase belongs to the thread that opened it), the
+// application's default connection on the main thread.
 class Database
 {
 public:
+    // The name of the calling thread's store connection, and that connection.
+    static QString connectionName();
+    static QSqlDatabase connection();
+
     bool connDataPult();
     bool connDataPult(const DbConfig &config);
     void discData();
@@ -24,7 +30,7 @@ public:
 
     // Seconds a connect, read or write may take before it counts as failed.
     static constexpr int timeoutSeconds = 3;
-    // Whether the default connection answers now (at most the time-out; at
+    // Whether the calling thread's connection answers now (at most the time-out; at
     // once "no" while the database is known to be down).
     static bool answers();
 

@@ -10,7 +10,8 @@ Repository::Repository(const QString &connection)
 
 QSqlDatabase Repository::connection() const
 {
-    return QSqlDatabase::database(connectionName, false);
+    return connectionName == Database::connectionName() ? Database::connection()
+                                                        : QSqlDatabase::database(connectionName, false);
 }
 
 QString Repository::errorText(const QSqlQuery &query)
@@ -30,7 +31,7 @@ Repository::Statement Repository::exec(const QString &sql, const QVariantList &b
 Repository::Statement Repository::execPrepared(const QString &sql, const QVariantList &binds)
 {
     if (Database::isDown())
-        return {QSqlQuery(), QStringLiteral("the database does not answer")};
+        return {QSqlQuery(connection()), QStringLiteral("the database does not answer")};
     auto cached = prepared.find(sql);
     if (cached != prepared.end() && cached->generation != Database::generation()) {
         prepared.erase(cached);
@@ -41,7 +42,7 @@ Repository::Statement Repository::execPrepared(const QString &sql, const QVarian
         if (!fresh.prepare(sql)) {
             if (Database::lostConnection(fresh.lastError()))
                 Database::setDown(true);
-            return {QSqlQuery(), errorText(fresh)};
+            return {QSqlQuery(connection()), errorText(fresh)};
         }
         cached = prepared.insert(sql, {fresh, Database::generation()});
     }

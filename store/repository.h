@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/database.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -25,7 +27,8 @@ class Repository
 public:
     // On connection `connection` of the calling thread (by default the
     // program's own, opened by Database).
-    explicit Repository(const QString &connection = QString::fromLatin1(QSqlDatabase::defaultConnection));
+    // The calling thread's store connection unless another is named.
+    explicit Repository(const QString &connection = Database::connectionName());
 
 protected:
     // One statement run: its rows, or why it failed.

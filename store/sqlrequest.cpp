@@ -14,7 +14,8 @@
 using namespace SqlText;
 
 SqlRequest::SqlRequest()
-    : connectionName(QString::fromLatin1(QSqlDatabase::defaultConnection))
+    : connectionName(Database::connectionName())
+    , query(Database::connection())
 {}
 
 SqlRequest::SqlRequest(const QString &connection)

@@ -3,12 +3,13 @@
 #include "store/database.h"
 
 namespace {
-int depth = 0;
-bool innerFailed = false;
+// Per thread, as the connection is.
+thread_local int depth = 0;
+thread_local bool innerFailed = false;
 } // namespace
 
 Transaction::Transaction()
-    : db(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false))
+    : db(Database::connection())
     , nested(depth > 0)
     , open(!nested && !Database::isDown() && db.transaction())
 {

@@ -261,6 +261,7 @@ void TestCompetition::competition()
     QCOMPARE(categories->rowCount(), 1);
     QCOMPARE(categories->item(0, 0)->text(), category);
     court->console->on_tableCategory_itemClicked(categories->item(0, 0));
+    court->settle();
     QTabWidget *tabs = court->console->rankingTabs();
     QCOMPARE(tabs->count(), 1);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Круг 1"));
@@ -310,6 +311,7 @@ void TestCompetition::competition()
                                     "Смирнова Ева", "Морозова Ольга", "Ахмедова Лейла", "Чен Мэй"}));
     QCOMPARE(court->console->findChild<QLineEdit *>("catEdit")->text(), category);
     QTest::mouseClick(court->console->findChild<QRadioButton *>("phum1"), Qt::LeftButton);
+    court->settle();
     court->click("OK");
     QSqlQuery round2(QStringLiteral("SELECT COUNT(*) FROM vistuplenie WHERE vistuplenie_krugNomer = 2"));
     QVERIFY(round2.next());
@@ -326,6 +328,7 @@ void TestCompetition::competition()
     }
     QCOMPARE(sql.countRang(category, 2), qualifiers);
     court->console->on_tableCategory_itemClicked(categories->item(0, 0));
+    court->settle();
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(tabs->tabText(1), QStringLiteral("Круг 2"));
     QVERIFY(QFile::exists(exportDir + "/Дети 8-9 _А__krug_2.csv"));

@@ -228,6 +228,7 @@ void TestCutOfWindow::csvImportReport()
     file.write("Дети 8-9 лет,,\nномер,фио,клуб\n1,Ким,Сокол\n");
     file.close();
     court->console->processCSVFile(commas);
+    court->settle();
     QCOMPARE(answers->shown.last().kind, QStringLiteral("warning"));
     QVERIFY(answers->shown.last().text.startsWith(QStringLiteral("В файле нет полей, разделённых «;»")));
     QCOMPARE(text("catEdit"), QStringLiteral("Прежняя"));
@@ -240,6 +241,7 @@ void TestCutOfWindow::csvImportReport()
     second.write("K;;\nh\n1;A;c\n2;;c\n\n3;B;\n");
     second.close();
     court->console->processCSVFile(mixed);
+    court->settle();
     QCOMPARE(answers->shown.last().text,
              QStringLiteral("Прочитано спортсменов: 2.\n\nстрока 4: нет имени спортсмена, строка пропущена\n"
                             "строка 6: клуб не указан (B добавлен)"));
@@ -251,9 +253,11 @@ void TestCutOfWindow::csvFileProblems()
     open(3);
     court->console->findChild<QTextEdit *>("perfomanceText")->setPlainText("old");
     court->console->processCSVFile(files.filePath("missing.csv"));
+    court->settle();
     const QString empty = files.filePath("empty.csv");
     QFile(empty).open(QIODevice::WriteOnly);
     court->console->processCSVFile(empty);
+    court->settle();
     QTest::ignoreMessage(QtWarningMsg, "Файл не выбран.");
     court->click("btnLoadCSV"); // the chooser is cancelled
     QCOMPARE(answers->shown[0].kind, QStringLiteral("critical"));
@@ -341,6 +345,7 @@ void TestCutOfWindow::cancellingOneJudgeDuringTheSecondForm()
     const int form2 = court->console->performance().idvist;
     QSignalSpy cancelled(court->core->performanceRun(), &ZAVO::PerformanceRun::cancelMessage);
     QTest::mouseClick(court->console->deleteButton(3), Qt::LeftButton);
+    QVERIFY(court->settle());
     QCOMPARE(cancelled.count(), 1);
     QCOMPARE(cancelled.at(0).at(0).toJsonObject(),
              (QJsonObject{{"command", 5}, {"idvitup", form2}, {"delNomerSud", 3}}));
@@ -457,6 +462,7 @@ void TestCutOfWindow::pendingTerminalsAndAssignment()
     // A click with nothing pending only resets the button.
     court->console->slotShortcutCtrlJ();
     QTest::mouseClick(court->console->judgeButton(2), Qt::LeftButton);
+    court->settle();
     QCOMPARE(court->console->judgeButton(2)->text(), QStringLiteral("Судья 2\nсвободно"));
 }
 
@@ -475,6 +481,7 @@ void TestCutOfWindow::terminalsThatLeaveOrAreGone()
     QSqlQuery(QStringLiteral("UPDATE device SET device_socketConn = -1 WHERE device_name = 'pult-b'"));
     pending->setCurrentIndex(0);
     QTest::mouseClick(court->console->judgeButton(1), Qt::LeftButton);
+    court->settle();
     QCOMPARE(answers->shown.last().text, QStringLiteral("Пульт «pult-b» больше не подключён: выберите другой пульт."));
     QCOMPARE(court->console->judgeButton(1)->property("click").toInt(), 0);
     QCOMPARE(pending->count(), 0);
@@ -490,6 +497,7 @@ void TestCutOfWindow::reseatingSendsTheOldTerminalBackToPending()
     // The operator frees button 1 (Ctrl+J, click) and gives judge 1 to the spare terminal.
     court->console->slotShortcutCtrlJ();
     QTest::mouseClick(court->console->judgeButton(1), Qt::LeftButton);
+    court->settle();
     QVERIFY(court->assign(spare, 1));
     QComboBox *pending = court->console->pendingCombo();
     QCOMPARE(pending->count(), 1);
@@ -538,12 +546,14 @@ void TestCutOfWindow::reconfiguringTheCourt()
     QVERIFY(court->seatJudges());
     answers->answers.enqueue(QMessageBox::Yes); // terminals are connected: Ctrl+S asks first
     court->window->slotShortcutCtrlS();
+    court->settle();
     QVERIFY(answers->shown.last().text.startsWith(QStringLiteral("Остановить работу корта")));
     for (const QString &radio :
          {QStringLiteral("rBtnTaekwondo"), courtButton, QStringLiteral("sys_of_cut"), QStringLiteral("sud3")})
         court->window->findChild<QRadioButton *>(radio)->setChecked(true);
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ServerTCP: terminals on port \\d+$"));
     QTest::mouseClick(court->window->findChild<QPushButton *>("send"), Qt::LeftButton);
+    court->settle();
     court->console = qobject_cast<CutOfWindow *>(court->window->console());
     QVERIFY(court->console);
     for (int n = 1; n <= 3; ++n)
@@ -802,10 +812,11 @@ void TestCutOfWindow::tablesUpdatedInPlaceMatchAFullReload()
     QCOMPARE(court->console->activeTable()->model()->rowCount(), 5);
 }
 
-// The database server paused mid-form: the window waits for it once, at most
-// the statement time-out, then stays with the secretary while the judges'
-// grades wait; when it is back the grades are stored and the form can be
-// accepted.
+// The database server paused 40 s mid-form, and the secretary working
+// meanwhile: the window answers input and repaints within 100 ms throughout
+// (the court waits for the server on its own thread), a command is refused
+// once the court finds the server silent, and when it is back the judges'
+// grades are stored and the form can be accepted.
 void TestCutOfWindow::windowStaysThroughAnOutage()
 {
     open(3);
@@ -817,48 +828,80 @@ void TestCutOfWindow::windowStaysThroughAnOutage()
     for (TerminalClient *t : court->terminals)
         QVERIFY(!t->waitForCommand(1).isEmpty());
 
-    QSignalSpy state(court->server, &ServerTCP::databaseState);
     QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
     const QScopeGuard loud([] { QLoggingCategory::setFilterRules(QString()); });
     QVERIFY(TestSupport::runDbControl("pause"));
     auto resume = qScopeGuard([] { TestSupport::runDbControl("resume"); });
 
-    // The event loop watched by a timer: every gap longer than a blink.
+    // The event loop watched by a timer, a key typed into the list every
+    // 200 ms and the page asked to repaint: how long each waited.
     QElapsedTimer clock;
-    qint64 last = 0;
-    QList<qint64> stalls;
+    clock.start();
+    qint64 last = 0, longestGap = 0, longestKey = 0, longestPaint = 0;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (clock.elapsed() - last > 300)
-            stalls << clock.elapsed() - last;
+        longestGap = qMax(longestGap, clock.elapsed() - last);
         last = clock.elapsed();
     });
-    clock.start();
-    watch.start(50);
-    court->terminals[0]->sendGrade(id, 38, 55);
-    QTRY_COMPARE_WITH_TIMEOUT(court->server->waitingGrades(), 1, 10000);
-    court->terminals[1]->sendGrade(id, 37, 56);
-    // The program keeps looking: five of its looks find the server silent.
-    auto silentLooks = [&] {
-        int n = 0;
-        for (const QList<QVariant> &signal : qAsConst(state))
-            n += signal.at(0).toBool() ? 0 : 1;
-        return n;
+    auto *list = court->console->findChild<QTextEdit *>("perfomanceText");
+    qint64 typedAt = -1, paintAskedAt = -1;
+    connect(list, &QTextEdit::textChanged, this, [&] {
+        if (typedAt >= 0)
+            longestKey = qMax(longestKey, clock.elapsed() - typedAt);
+        typedAt = -1;
+    });
+    struct Painted : QObject
+    {
+        std::function<void()> seen;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                seen();
+            return false;
+        }
+    } painted;
+    painted.seen = [&] {
+        if (paintAskedAt >= 0)
+            longestPaint = qMax(longestPaint, clock.elapsed() - paintAskedAt);
+        paintAskedAt = -1;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(silentLooks() >= 5, 30000);
+    court->window->show();
+    list->viewport()->installEventFilter(&painted);
+    QTimer secretary;
+    connect(&secretary, &QTimer::timeout, this, [&] {
+        typedAt = clock.elapsed();
+        QCoreApplication::postEvent(list->viewport(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, {}, "a"));
+        paintAskedAt = clock.elapsed();
+        list->viewport()->update();
+    });
+    last = clock.elapsed();
+    watch.start(20);
+    secretary.start(200);
+
+    court->terminals[0]->sendGrade(id, 38, 55);
+    court->terminals[1]->sendGrade(id, 37, 56);
+    // «-0.3» meanwhile: asked why, then refused once the court finds the server silent.
+    QVERIFY(court->deduct("btn03", "reasonBoundary"));
+    QTRY_COMPARE_WITH_TIMEOUT(answers->shown.last().text,
+                              QStringLiteral("Вычет не записан: база данных его не приняла. Нажмите «-0.3» ещё раз."),
+                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(court->window->findChild<QPushButton *>("btnMySQL")->text(),
+                              QStringLiteral("База данных (2)"), 10000);
     court->terminals[2]->sendGrade(id, 36, 56);
-    QTRY_COMPARE(court->server->waitingGrades(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 40000, 45000);
     watch.stop();
-    qInfo() << "stalls of the window during the outage (ms):" << stalls;
-    QVERIFY2(stalls.size() <= 1, qPrintable(QString::number(stalls.size())));
-    QVERIFY2(stalls.isEmpty() || stalls.first() <= Database::timeoutSeconds * 1000 + 700,
-             qPrintable(QString::number(stalls.first())));
+    secretary.stop();
+    qInfo() << "with the database paused 40 s, the longest wait (ms): event loop" << longestGap << "typed key"
+            << longestKey << "repaint" << longestPaint;
+    QVERIFY2(longestGap <= 100, qPrintable(QString::number(longestGap)));
+    QVERIFY2(longestKey <= 100, qPrintable(QString::number(longestKey)));
+    QVERIFY2(longestPaint <= 100, qPrintable(QString::number(longestPaint)));
 
     resume.dismiss();
     QVERIFY(TestSupport::runDbControl("resume"));
     QTRY_VERIFY_WITH_TIMEOUT(court->button("prinat")->isEnabled(), 15000);
-    QCOMPARE(court->server->waitingGrades(), 0);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie = %1").arg(id)), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        count(QStringLiteral("SELECT COUNT(*) FROM ocenki WHERE vistuplenie_idvistuplenie = %1").arg(id)), 3, 10000);
 }
 
 // «-0.3» asks why; the reason goes with the deduction to the console, the
@@ -944,6 +987,7 @@ void TestCutOfWindow::showCategory(const QString &category)
     QCOMPARE(items.size(), 1);
     categories->scrollToItem(items.first());
     QTest::mouseClick(categories->viewport(), Qt::LeftButton, {}, categories->visualItemRect(items.first()).center());
+    court->settle();
     QVERIFY(court->console->rankingTabs()->count() > 0);
 }
 
@@ -1116,6 +1160,7 @@ void TestCutOfWindow::correctionAndTheNextRound()
         return int(QDialog::Accepted);
     });
     court->console->showDialog();
+    court->settle();
     QCOMPARE(text("perfomanceText"), QStringLiteral("B\nA"));
     court->click("OK");
     SqlRequest sql;
@@ -1369,7 +1414,8 @@ void TestCutOfWindow::hapkidoDay()
     QTRY_VERIFY(court->core->participantsTerminal() > 0 && court->core->mainJudgeTerminal() > 0);
     QVERIFY(court->seatJudges(TestCourt::fixed(38, 55)));
     // Set up again as the secretary does: the devices are still not offered as judges.
-    court->core->terminalServer()->reannounceTerminals();
+    court->core->request([](Court &c) { c.terminalServer()->reannounceTerminals(); });
+    court->settle();
     QCOMPARE(court->panel()->pendingCombo()->count(), 0);
 
     court->addAthletes("Хапкидо 10", {"Ким", "Ли", "Пак"}, 1);
@@ -1448,6 +1494,7 @@ void TestCutOfWindow::athleteDetailsAndMedals()
                "R-3;Ли Мин;2013;Ж;Москва;Сокол;\nR-4;Пак Юна;2012;Ж;Тула;Барс;\n");
     file.close();
     court->console->processCSVFile(path);
+    court->settle();
     QCOMPARE(answers->shown.last().text, QStringLiteral("Прочитано спортсменов: 4."));
     QCOMPARE(text("perfomanceText"), QStringLiteral("Ким Анна\nКим Анна\nЛи Мин\nПак Юна"));
     court->click("OK");
@@ -1506,6 +1553,7 @@ void TestCutOfWindow::athleteDetailsAndMedals()
 
     // The medal list to sign and its file, from the settings page.
     court->window->findChild<QPushButton *>("btnMedals")->click();
+    court->settle();
     QCOMPARE(answers->shown.last().kind, QStringLiteral("information"));
     const QString pdf = ProtocolPdf::medalsPath(files.path(), QDate::currentDate(), ".pdf");
     QProcess process;

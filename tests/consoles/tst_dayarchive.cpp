@@ -84,6 +84,7 @@ void TestDayArchive::copyOnDemandAndBeforeClearing()
 
     // «Архив дня»: the copy and its checksum are named to the secretary.
     court->window->findChild<QPushButton *>("btnArchive")->click();
+    court->settle();
     QCOMPARE(answers->shown.last().kind, QStringLiteral("information"));
     const QStringList copies = folder.entryList({"zavo-court1-*.sql"}, QDir::Files);
     QCOMPARE(copies.size(), 1);
@@ -164,7 +165,7 @@ void TestDayArchive::regularCopiesKeepTheLastFew()
     }
     QFile(folder.filePath("zavo-court1-2026-01-01-000000.sql")).open(QIODevice::WriteOnly);
 
-    court->core->setArchiveInterval(50);
+    court->core->request([](Court &c) { c.setArchiveInterval(50); });
     QVERIFY(runOne());
     auto fresh = [&] {
         QStringList found = folder.entryList({"zavo-court1-*-auto.sql"}, QDir::Files);
@@ -191,7 +192,11 @@ void TestDayArchive::restoredOntoAnotherServer()
     court->addAthletes("Юниоры", {"Ким Ана", "Ли Сора", "Пак Мина"}, 1);
     QVERIFY(runOne());
     QVERIFY(runOne());
-    const DayArchive::Result copy = court->core->archiveNow(DayArchive::Kind::OnDemand);
+    DayArchive::Result copy;
+    court->core->request(
+        court->window, [](Court &c) { return c.archiveNow(DayArchive::Kind::OnDemand); },
+        [&copy](const DayArchive::Result &written) { copy = written; });
+    QVERIFY(court->settle());
     QVERIFY2(copy.ok, qPrintable(copy.error));
 
     QTemporaryDir other;

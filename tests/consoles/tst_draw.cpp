@@ -126,15 +126,18 @@ QList<QPair<QString, QString>> TestDraw::drawThrough(const QStringList &categori
         auto *rounds = dialog.findChild<QComboBox *>("comboDrawRound");
         for (const QString &category : categories) {
             rounds->setCurrentIndex(rounds->findText(category + " — круг 1"));
+            court->settle();
             dialog.findChild<QLineEdit *>("editSeed")->setText(QString::number(seed));
             if (withForms) {
                 dialog.findChild<QGroupBox *>("groupDrawForms")->setChecked(true);
                 dialog.findChild<QComboBox *>("comboDivision")->setEditText("Юниоры");
+                court->settle();
                 auto *forms = dialog.findChild<QListWidget *>("listDrawForms");
                 for (int i = 3; i <= 10; ++i) // Тхэгук Са Джан .. Тхэбэк
                     forms->item(i)->setCheckState(Qt::Checked);
             }
             dialog.findChild<QPushButton *>("btnDrawNow")->click();
+            court->settle();
             shown << qMakePair(category, dialog.findChild<QPlainTextEdit *>("textDrawResult")->toPlainText());
         }
         return int(QDialog::Accepted);

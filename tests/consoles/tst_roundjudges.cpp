@@ -102,6 +102,7 @@ void TestRoundJudges::choose(const QString &category, int round) const
     box->setCurrentText(category);
     emit box->lineEdit()->editingFinished();
     editor()->findChild<QSpinBox *>("panelRound")->setValue(round);
+    court->settle();
 }
 
 void TestRoundJudges::name(int seat, const QString &judge) const
@@ -112,6 +113,7 @@ void TestRoundJudges::name(int seat, const QString &judge) const
 void TestRoundJudges::click(const char *name) const
 {
     QTest::mouseClick(court->page()->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
+    court->settle();
 }
 
 // One performance started, graded by every terminal and accepted.
@@ -175,6 +177,7 @@ void TestRoundJudges::editingAPanel()
     court->addAthletes("K", {"A", "B"}, 1);
     RoundJudgesEditor *panels = editor();
     panels->reloadCategories();
+    court->settle();
     QVERIFY(panels->findChild<QComboBox *>("panelCategory")->findText("K") >= 0);
     QCOMPARE(panels->findChild<QTableWidget *>("panelSeats")->rowCount(), 3);
 

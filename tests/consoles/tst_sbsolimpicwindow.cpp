@@ -186,6 +186,7 @@ void TestSbsOlimpicWindow::csvImportChecks()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("В файле нет пар"));
     answers->answers.enqueue(QMessageBox::Yes); // a bye is confirmed as when typed
     court->sbs->processCSVFile(writeCsv(content));
+    QVERIFY(court->settle());
     QCOMPARE(answers->shown.isEmpty() ? QString() : answers->shown.last().text, message);
     QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), rows);
     if (content.contains('\xca'))
@@ -205,6 +206,7 @@ void TestSbsOlimpicWindow::queueButtons()
 
     // The second bout moves ahead as a whole when one of its places is edited.
     active->model()->setData(active->model()->index(2, 4), -5);
+    QVERIFY(court->settle());
     QCOMPARE(active->model()->index(0, 6).data().toString(), QStringLiteral("C"));
     QCOMPARE(active->model()->index(1, 6).data().toString(), QStringLiteral("D"));
 
@@ -287,10 +289,12 @@ void TestSbsOlimpicWindow::competition()
     // Four bouts of two forms from a file.
     page->findChild<QLineEdit *>("catEdit")->setText("Юниоры");
     QTest::mouseClick(page->findChild<QRadioButton *>("phum2"), Qt::LeftButton);
+    court->settle();
     page->findChild<QComboBox *>("comboBoxFirstOlimpic")->setCurrentIndex(0);
     page->findChild<QComboBox *>("comboBoxSecondOlimpic")->setCurrentIndex(8);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Начало обработки файла"));
     page->processCSVFile(writeCsv("№;Синий;Красный\n1;Ким;Ли\n2;Пак;Чен\n3;Соколова;Морозова\n4;Ахмедова;Смирнова\n"));
+    court->settle();
     QCOMPARE(answers->shown.last().text, QStringLiteral("Добавлено пар: 4."));
     QCOMPARE(page->activeTable()->model()->rowCount(), 16);
 
@@ -353,6 +357,7 @@ void TestSbsOlimpicWindow::competition()
 
     // The next round from the winners, one form, seen before it is stored.
     QTest::mouseClick(page->findChild<QRadioButton *>("phum1"), Qt::LeftButton);
+    court->settle();
     QVERIFY(court->button("btnNextRoundOlimp")->isEnabled());
     answers->answers.enqueue(QMessageBox::No);
     court->click("btnNextRoundOlimp");
@@ -472,6 +477,7 @@ void TestSbsOlimpicWindow::formChoiceOutlivesTheConsole()
 {
     open(3);
     QTest::mouseClick(court->sbs->findChild<QRadioButton *>("phum2"), Qt::LeftButton);
+    court->settle();
     court->sbs->findChild<QComboBox *>("comboBoxFirstOlimpic")->setCurrentIndex(3);
     court->sbs->findChild<QComboBox *>("comboBoxSecondOlimpic")->setCurrentIndex(8);
     QVERIFY(court->restart());
@@ -482,6 +488,7 @@ void TestSbsOlimpicWindow::formChoiceOutlivesTheConsole()
     QCOMPARE(page->findChild<QComboBox *>("comboBoxFirstOlimpic")->currentIndex(), 3);
     QCOMPARE(page->findChild<QComboBox *>("comboBoxSecondOlimpic")->currentIndex(), 8);
     QTest::mouseClick(page->findChild<QRadioButton *>("phum1"), Qt::LeftButton);
+    court->settle();
     QVERIFY(court->restart());
     QCOMPARE(court->sbs->formsPerPerformance(), 1);
     QVERIFY(court->sbs->findChild<QComboBox *>("comboBoxSecondOlimpic")->isHidden());

@@ -57,5 +57,7 @@ QString ScriptedDialogs::getExistingDirectory(QWidget *, const QString &caption,
 int ScriptedDialogs::exec(QDialog &dialog)
 {
     shown.append({"exec", dialog.windowTitle(), QString()});
+    if (beforeDialog)
+        beforeDialog();
     return dialogRuns.isEmpty() ? QDialog::Rejected : dialogRuns.dequeue()(dialog);
 }

@@ -29,6 +29,9 @@ public:
     QQueue<QMessageBox::StandardButton> answers;      // for question() and confirm(): Yes means "Да"
     QQueue<QString> files;                            // for the file and folder choosers
     QQueue<std::function<int(QDialog &)>> dialogRuns; // for exec()
+    // Before a dialog is run: what the dialog asked the court for is in, as
+    // it is when the secretary looks at it.
+    std::function<void()> beforeDialog;
 
     QStringList texts() const;
     void clear() { shown.clear(); }

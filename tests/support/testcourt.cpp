@@ -2,6 +2,7 @@
 
 #include "base/settingshelper.h"
 #include "competition/court.h"
+#include "competition/courtthread.h"
 #include "consoles/cutofwindow.h"
 #include "consoles/flagswindow.h"
 #include "consoles/judgepanel.h"
@@ -34,8 +35,13 @@ TestCourt::TestCourt(int judges, int system, int sport)
 
 void TestCourt::build()
 {
-    core = new Court(0);
+    // As the program does: the court on its own thread, the window commanding it.
+    host = new CourtThread(0);
+    core = host->court();
+    if (auto *script = dynamic_cast<ScriptedDialogs *>(&OperatorDialogs::instance()))
+        script->beforeDialog = [this] { settle(); };
     window = new MainWindow(core);
+    settle();
     console = qobject_cast<CutOfWindow *>(window->console());
     sbs = qobject_cast<SBSOlimpicWindow *>(window->console());
     flags = qobject_cast<FlagsWindow *>(window->console());
@@ -62,7 +68,15 @@ TestCourt::~TestCourt()
 {
     qDeleteAll(terminals);
     delete window;
-    delete core;
+    delete host;
+    if (auto *script = dynamic_cast<ScriptedDialogs *>(&OperatorDialogs::instance()))
+        script->beforeDialog = nullptr;
+}
+
+bool TestCourt::settle() const
+{
+    // Every answer handed over, and those the answers asked for.
+    return waitUntil([this] { return core->requestsInFlight() == 0; }, 15000);
 }
 
 bool TestCourt::waitUntil(const std::function<bool()> &condition, int timeoutMs)
@@ -102,7 +116,7 @@ bool TestCourt::assign(TerminalClient *terminal, int judge)
     pending->setCurrentIndex(row);
     const int before = terminal->received().size();
     QTest::mouseClick(panel()->judgeButton(judge), Qt::LeftButton);
-    return !terminal->waitForCommand(0, 5000, before).isEmpty() && terminal->judgeNumber() == judge;
+    return settle() && !terminal->waitForCommand(0, 5000, before).isEmpty() && terminal->judgeNumber() == judge;
 }
 
 bool TestCourt::seatJudges(const TerminalClient::GradePlan &plan)
@@ -118,7 +132,7 @@ bool TestCourt::seatJudges(const TerminalClient::GradePlan &plan)
 bool TestCourt::restart()
 {
     delete window;
-    delete core;
+    delete host;
     for (TerminalClient *t : terminals)
         waitUntil([t] { return !t->isConnected(); });
     build();
@@ -185,6 +199,7 @@ QPushButton *TestCourt::button(const char *name) const
 void TestCourt::click(const char *name) const
 {
     QTest::mouseClick(button(name), Qt::LeftButton);
+    settle();
 }
 
 bool TestCourt::deduct(const char *buttonName, const char *reason, const QString &text) const

@@ -9,6 +9,7 @@
 #include <functional>
 
 class Court;
+class CourtThread;
 class CutOfWindow;
 class FlagsWindow;
 class JudgePanel;
@@ -29,7 +30,8 @@ public:
     explicit TestCourt(int judges, int system = 1, int sport = 1);
     ~TestCourt();
 
-    Court *core = nullptr; // built before the window, as the program does
+    CourtThread *host = nullptr;
+    Court *core = nullptr; // built before the window, on its own thread, as the program does
     MainWindow *window = nullptr;
     CutOfWindow *console = nullptr;  // the cut-off system
     SBSOlimpicWindow *sbs = nullptr; // the side-by-side system
@@ -65,6 +67,8 @@ public:
     // when «OK» stayed disabled.
     bool markAthlete(int id, const char *status, const QString &reason = QString()) const;
 
+    // Waits until the court has answered every request of the window.
+    bool settle() const;
     static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
     static TerminalClient::GradePlan fixed(int accuracy, int presentation);
 
