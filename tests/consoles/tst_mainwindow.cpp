@@ -1,5 +1,6 @@
 #include "base/ipmonitor.h"
 #include "competition/court.h"
+#include "competition/courtthread.h"
 #include "competition/judgeseats.h"
 #include "consoles/cutofwindow.h"
 #include "consoles/hapkidowindow.h"
@@ -60,8 +61,11 @@ private:
 
     TestSupport::Fixture fixture;
     ScriptedDialogs *answers = nullptr;
+    CourtThread *host = nullptr;
     Court *court = nullptr;
     MainWindow *window = nullptr;
+    // Every answer of the court handed to the window.
+    bool settle() const;
 };
 
 void TestMainWindow::initTestCase()
@@ -79,7 +83,8 @@ void TestMainWindow::cleanup()
 {
     delete window;
     window = nullptr;
-    delete court;
+    delete host;
+    host = nullptr;
     court = nullptr;
     fixture.close();
     answers = nullptr;
@@ -87,10 +92,17 @@ void TestMainWindow::cleanup()
 
 MainWindow *TestMainWindow::open()
 {
-    // The court first, as the program builds it.
-    court = new Court(0);
+    // The court first, on its own thread, as the program builds it.
+    host = new CourtThread(0);
+    court = host->court();
     window = new MainWindow(court);
+    settle();
     return window;
+}
+
+bool TestMainWindow::settle() const
+{
+    return TestSupport::waitUntil([this] { return court->requestsInFlight() == 0; }, 15000);
 }
 
 void TestMainWindow::choose(const char *radio)
@@ -103,6 +115,7 @@ void TestMainWindow::choose(const char *radio)
 void TestMainWindow::send()
 {
     QTest::mouseClick(window->findChild<QPushButton *>("send"), Qt::LeftButton);
+    settle();
 }
 
 void TestMainWindow::missingChoices_data()
@@ -265,6 +278,7 @@ void TestMainWindow::seatGivenBack()
     QTRY_VERIFY(pending->findText("pult1") >= 0);
     pending->setCurrentIndex(pending->findText("pult1"));
     QTest::mouseClick(panel->judgeButton(1), Qt::LeftButton);
+    settle();
     QCOMPARE(holder->waitForCommand(0).value("nomersud").toInt(), 1);
     if (!holderConnected) {
         holder->disconnectFromServer();
@@ -306,6 +320,7 @@ void TestMainWindow::seatGivenBack()
                          QRegularExpression("judge number 1 given back to pult1.* from 127\\.0\\.0\\.2 by the "
                                             "secretary$"));
     QTest::mouseClick(giveBack, Qt::LeftButton);
+    settle();
     QCOMPARE(asker->waitForCommand(0).value("nomersud").toInt(), 1);
     QCOMPARE(panel->judgeButton(1)->property("click").toInt(), 1);
     QCOMPARE(panel->judgeButton(1)->text(), QStringLiteral("Судья 1\n") + panel->judgeSeats()->seatedOn(1));
@@ -381,6 +396,7 @@ void TestMainWindow::ctrlSStopsTheCourt()
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    settle();
     QCOMPARE(stopped.count(), 1);
     QCOMPARE(stopped.at(0).at(0).toJsonObject(), (QJsonObject{{"command", 404}}));
     QCOMPARE(screens.count(), 1);
@@ -392,7 +408,7 @@ void TestMainWindow::ctrlSStopsTheCourt()
     QTest::ignoreMessage(QtInfoMsg, "Close main");
     window->close();
     delete window;
-    delete court;
+    delete host;
     open();
     QCOMPARE(tabs()->currentIndex(), 0);
     QVERIFY(!window->terminalServer()->isListening());
@@ -426,8 +442,10 @@ void TestMainWindow::busyTerminalPortIsReported()
 {
     QTcpServer squatter;
     QVERIFY(squatter.listen(QHostAddress::Any, 0));
-    court = new Court(squatter.serverPort());
+    host = new CourtThread(squatter.serverPort());
+    court = host->court();
     window = new MainWindow(court);
+    settle();
     for (const char *radio : {"rBtnTaekwondo", "kort1", "sys_of_cut", "sud3"})
         choose(radio);
     QTest::ignoreMessage(QtWarningMsg, "startServer Error!!!");
@@ -479,6 +497,7 @@ void TestMainWindow::fitsACourtLaptopAndKeepsItsSize()
     window->close();
     delete window;
     window = new MainWindow(court);
+    settle();
     QCOMPARE(window->size(), chosen);
 }
 
