@@ -422,32 +422,16 @@ void CutOfWindow::startPerfomance(QTableView *active, QTableView *all)
 {
     Q_UNUSED(active)
     Q_UNUSED(all)
-    if (runNow.running())
-        return;
-    court->request(
-        this,
-        [](Court &c) {
-            if (!Court::databaseAnswers())
-                return false;
-            c.performanceRun()->start();
-            return true;
-        },
-        [this](bool answered) {
-            if (!answered)
-                warnNoDatabase(this);
-        });
+    if (!runNow.running())
+        startNext(this, court);
 }
 
 void CutOfWindow::startClicked()
 {
     if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this))
         return;
-    court->request(
-        this, [](Court &c) { return c.performanceRun()->gradesOfNext(); },
-        [this](int graded) {
-            if (confirmRegrade(this, graded))
-                startPerfomance(activeView, allView);
-        });
+    if (!runNow.running())
+        confirmAndStartNext(this, court);
 }
 
 void CutOfWindow::stopPerformance()

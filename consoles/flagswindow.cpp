@@ -206,26 +206,7 @@ void FlagsWindow::startClicked()
 {
     if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || runNow.running())
         return;
-    court->request(
-        this, [](Court &c) { return c.performanceRun()->gradesOfNext(); },
-        [this](int graded) {
-            if (!confirmRegrade(this, graded))
-                return;
-            court->request(
-                this,
-                [](Court &c) {
-                    if (!Court::databaseAnswers())
-                        return false;
-                    // Started meanwhile (a second click): nothing more to start.
-                    if (!c.performanceRun()->isRunning())
-                        c.performanceRun()->start();
-                    return true;
-                },
-                [this](bool answered) {
-                    if (!answered)
-                        warnNoDatabase(this);
-                });
-        });
+    confirmAndStartNext(this, court);
 }
 
 void FlagsWindow::stopBout()

@@ -351,32 +351,9 @@ void SBSOlimpicWindow::showDeductions(int count)
 
 void SBSOlimpicWindow::startClicked()
 {
-    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this))
+    if (tables->queueEmpty(this) || !panel->confirmFewerJudges(this) || runNow.running())
         return;
-    court->request(
-        this, [](Court &c) { return c.performanceRun()->gradesOfNext(); },
-        [this](int graded) {
-            if (confirmRegrade(this, graded))
-                startPerformance();
-        });
-}
-
-void SBSOlimpicWindow::startPerformance()
-{
-    if (runNow.running())
-        return;
-    court->request(
-        this,
-        [](Court &c) {
-            if (!Court::databaseAnswers())
-                return false;
-            c.performanceRun()->start();
-            return true;
-        },
-        [this](bool answered) {
-            if (!answered)
-                warnNoDatabase(this);
-        });
+    confirmAndStartNext(this, court);
 }
 
 void SBSOlimpicWindow::showStarted(const BoutDay::Started &started)

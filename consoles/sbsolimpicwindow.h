@@ -81,7 +81,6 @@ private:
     void connectRun();
     void applyRunState();
     void startClicked();
-    void startPerformance();
     void stopPerformance();
     void acceptPerformance();
     void addPairs();
