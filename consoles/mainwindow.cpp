@@ -516,6 +516,8 @@ void MainWindow::loadWidget()
 
 void MainWindow::mountConsole()
 {
+    // A second «Отправить» answered meanwhile: still one console.
+    dropConsole();
     const int sport = settingsHelper.vidInt();
     if (sport == 1) {
         switch (settingsHelper.systInt()) {

@@ -176,9 +176,10 @@ void TestFlagsWindow::bout()
 
     // Every judge raises the flag it was given; the counts and tiles follow.
     const int firstBlue = flags.count('b');
+    // Each vote comes on its own from the court's thread: all of them are waited for.
     QTRY_COMPARE(text("lFlagsBlue"), QString::number(firstBlue));
-    QCOMPARE(text("lFlagsRed"), QString::number(judges - firstBlue));
-    QVERIFY(court->button("prinatFlags")->isEnabled());
+    QTRY_COMPARE(text("lFlagsRed"), QString::number(judges - firstBlue));
+    QTRY_VERIFY(court->button("prinatFlags")->isEnabled());
     QCOMPARE(page->voteTile(2)->styleSheet(), QStringLiteral("background-color: red; color: white;"));
     QCOMPARE(screen->tile(2)->styleSheet(), QStringLiteral("background-color: red;"));
 
