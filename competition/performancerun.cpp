@@ -42,10 +42,15 @@ PerformanceRun::View PerformanceRun::currentView() const
     now.data = perf;
     now.state = current;
     now.judges = judges();
-    // Read only while there are some: a grade's state change costs no statement.
     if (perf.formDeductions.value(perf.pokaz) > 0)
-        now.deductionReasons = deductionReasons();
+        now.deductionReasons = reasonsShown;
     return now;
+}
+
+void PerformanceRun::readReasons()
+{
+    // Read when the deductions change, never on a grade's way.
+    reasonsShown = perf.formDeductions.value(perf.pokaz) > 0 ? deductionReasons() : QStringList();
 }
 
 void PerformanceRun::publish()
@@ -110,7 +115,7 @@ bool PerformanceRun::resume()
         gradedBeforeRestart.insert(v.toObject().value(Payload::ocenkiNomsud).toInt());
     emit gradesRead(grades);
     if (grades.value(Payload::ocenkiCount).toInt() == judges()) {
-        scoreForm(perf.pokaz);
+        scoreQuietly(perf.pokaz);
         setState(GradesComplete);
         emit gradesComplete(grades);
     }
@@ -158,6 +163,7 @@ QJsonObject PerformanceRun::take(const QJsonObject &start)
     perf.rematchOf = sql->rematchOf(perf.idvist);
     // A performance started again after a restart keeps its deductions.
     perf.formDeductions[pokaz] = sql->deductionOf(perf.idvist);
+    readReasons();
     QJsonObject message = start;
     message.insert(QStringLiteral("countJudges"), judges());
     message = withFlags(message);
@@ -182,7 +188,7 @@ QJsonObject PerformanceRun::readGrades()
     emit gradesEcho(grades);
     emit gradesRead(grades);
     if (grades.value(Payload::ocenkiCount).toInt() == judges()) {
-        scoreForm(perf.pokaz);
+        scoreQuietly(perf.pokaz);
         setState(GradesComplete);
         emit gradesEcho(grades);
         emit gradesComplete(grades);
@@ -213,6 +219,12 @@ void PerformanceRun::scoreForm(int form)
 {
     score(perf, form, totalsOf(form), judges());
     publish();
+}
+
+void PerformanceRun::scoreQuietly(int form)
+{
+    // The state change that follows hands the score over.
+    score(perf, form, totalsOf(form), judges());
 }
 
 void PerformanceRun::score(PerformanceData &data, int form, const QJsonObject &totals, int judges)
@@ -246,6 +258,7 @@ int PerformanceRun::deduct(const QString &reason, const QString &text)
     count = given;
     if (perf.formGraded.contains(perf.pokaz))
         applyDeductions(perf, perf.pokaz);
+    readReasons();
     publish();
     emit deducted(count, perf.formScore.value(perf.pokaz));
     return count;
@@ -261,6 +274,7 @@ int PerformanceRun::takeBackDeduction()
     perf.formDeductions[perf.pokaz] = left;
     if (perf.formGraded.contains(perf.pokaz))
         applyDeductions(perf, perf.pokaz);
+    readReasons();
     publish();
     emit deducted(left, perf.formScore.value(perf.pokaz));
     return left;

@@ -162,6 +162,8 @@ signals:
 private:
     void setState(State state);
     void publish();
+    void readReasons();
+    void scoreQuietly(int form);
     QJsonObject withFlags(QJsonObject start) const;
     static void applyDeductions(PerformanceData &data, int form);
     // Holds a performance as the running one; its start message to the terminals.
@@ -178,6 +180,7 @@ private:
     QJsonObject firstGrades;    // the first form's, for a two-form athlete
     SettingsHelper settings;
     PerformanceData perf;
+    QStringList reasonsShown; // the running form's deductions as said, read when they change
     State current = Idle;
     bool testMode = false;
     bool nfcMode = false;
