@@ -85,7 +85,7 @@ QThread &judgeThread()
 // mark. A judge marks once the court has taken in the mark before, as the
 // next judge's press comes seconds later on a real court; the time the court
 // took for it (after its echo) goes to `settle`.
-bool markAll(const QList<TerminalClient *> &judges, QVector<double> *latencies, QVector<double> *settle,
+bool markAll(const QList<TerminalClient *> &judges, QVector<double> *latencies, QVector<double> *settle, QObject *court,
              const std::function<void(TerminalClient *, int judge)> &give)
 {
     QThread *const home = QThread::currentThread();
@@ -102,13 +102,23 @@ bool markAll(const QList<TerminalClient *> &judges, QVector<double> *latencies, 
             // The court has done what the news before asked of it: the layouts
             // one change sets off, each posting the next, and the repaint at
             // their end. A real judge presses seconds later.
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    for (int pass = 0; pass < 10; ++pass)
-                        QCoreApplication::sendPostedEvents();
-                },
-                Qt::BlockingQueuedConnection);
+            // With the court on a thread of its own: what it does after the
+            // echo, then the window, then what the window asked of the court.
+            auto drain = [](QObject *on) {
+                QMetaObject::invokeMethod(
+                    on,
+                    [] {
+                        for (int pass = 0; pass < 10; ++pass)
+                            QCoreApplication::sendPostedEvents();
+                    },
+                    Qt::BlockingQueuedConnection);
+            };
+            const bool apart = court && court->thread() != qApp->thread();
+            if (apart)
+                drain(court);
+            drain(qApp);
+            if (apart)
+                drain(court);
             if (j > 0)
                 settled << since.nsecsElapsed() / 1e6;
             TerminalClient *t = judges[j];
@@ -153,18 +163,18 @@ bool markAll(const QList<TerminalClient *> &judges, QVector<double> *latencies, 
 
 // A grade from every judge of the running performance, each timed until its echo.
 bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies,
-              QVector<double> *settle)
+              QVector<double> *settle, QObject *court)
 {
-    return markAll(judges, latencies, settle, [id, seed](TerminalClient *t, int judge) {
+    return markAll(judges, latencies, settle, court, [id, seed](TerminalClient *t, int judge) {
         const int j = judge - 1;
         t->sendGrade(id, 30 + (seed + j) % 10, 50 + (seed * j) % 10);
     });
 }
 
 bool voteAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies,
-             QVector<double> *settle)
+             QVector<double> *settle, QObject *court)
 {
-    return markAll(judges, latencies, settle, [id, seed](TerminalClient *t, int judge) {
+    return markAll(judges, latencies, settle, court, [id, seed](TerminalClient *t, int judge) {
         t->sendVote(id, (seed + judge * (seed % 3 + 1)) % 2 == 0);
     });
 }

@@ -43,13 +43,14 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 // A grade from every judge (judge n is judges[n - 1]) of the running
 // performance, each timed until the echo that holds it; the judges read on a
 // thread of their own. `settle`: how long the court went on with each mark
-// after its echo, before it could take the next.
+// after its echo, before it could take the next. `court`: an object on the
+// court's thread when that is not the window's.
 bool gradeAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies,
-              QVector<double> *settle = nullptr);
+              QVector<double> *settle = nullptr, QObject *court = nullptr);
 // A flag from every judge of the running bout (blue or red by `seed` and the
 // judge), each timed until the echo that holds it.
 bool voteAll(const QList<TerminalClient *> &judges, int id, int seed, QVector<double> *latencies,
-             QVector<double> *settle = nullptr);
+             QVector<double> *settle = nullptr, QObject *court = nullptr);
 // Every judge terminal heard "all ready".
 bool allReady(const QList<TerminalClient *> &judges);
 

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -209,13 +210,15 @@ bool cutoffDay(TestCourt &court, ScriptedDialogs &answers, Day &day)
 {
     const int sizes[] = {8, 12, 16, 20, 24, 32, 40, 10, 18, 28};
     auto *categories = court.console->findChild<QTableWidget *>(QStringLiteral("tableCategory"));
-    const Day::Step step{"start",
-                         "prinat",
-                         [&] { return court.console->activeTable(); },
-                         [&] { return court.terminals; },
-                         [&](const QList<TerminalClient *> &judges, int id, QVector<double> *latencies,
-                             QVector<double> *settle) { return gradeAll(judges, id, day.done, latencies, settle); },
-                         [&] { return court.console->performance().idvist; }};
+    const Day::Step step{
+        "start",
+        "prinat",
+        [&] { return court.console->activeTable(); },
+        [&] { return court.terminals; },
+        [&](const QList<TerminalClient *> &judges, int id, QVector<double> *latencies, QVector<double> *settle) {
+            return gradeAll(judges, id, day.done, latencies, settle, court.core);
+        },
+        [&] { return court.console->performance().idvist; }};
     auto showRanking = [&](const QString &category) {
         const QList<QTableWidgetItem *> found = categories->findItems(category, Qt::MatchExactly);
         if (!found.isEmpty())
@@ -261,13 +264,15 @@ bool sbsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, int *refereeDe
         const uint key = qHash(p.kategoria) ^ uint(p.krugNomer * 31 + bout * 7);
         return key % 8 == 0 ? int(key % 1000) : day.done;
     };
-    const Day::Step step{"start",
-                         "prinat_2",
-                         [&] { return page->activeTable(); },
-                         [&] { return court.terminals; },
-                         [&](const QList<TerminalClient *> &judges, int id, QVector<double> *latencies,
-                             QVector<double> *settle) { return gradeAll(judges, id, seedOf(), latencies, settle); },
-                         [&] { return page->performanceRun()->data().idvist; }};
+    const Day::Step step{
+        "start",
+        "prinat_2",
+        [&] { return page->activeTable(); },
+        [&] { return court.terminals; },
+        [&](const QList<TerminalClient *> &judges, int id, QVector<double> *latencies, QVector<double> *settle) {
+            return gradeAll(judges, id, seedOf(), latencies, settle, court.core);
+        },
+        [&] { return page->performanceRun()->data().idvist; }};
     auto settleTies = [&] {
         for (int guard = 0; guard < 100; ++guard) {
             int row = -1;
@@ -375,13 +380,15 @@ bool flagsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, bool *threeC
         judges = n;
         return true;
     };
-    const Day::Step step{"startFlags",
-                         "prinatFlags",
-                         [&] { return court.flags->activeTable(); },
-                         [&] { return court.terminals.mid(0, judges); },
-                         [&](const QList<TerminalClient *> &voters, int id, QVector<double> *latencies,
-                             QVector<double> *settle) { return voteAll(voters, id, day.done, latencies, settle); },
-                         [&] { return court.flags->performanceRun()->data().idvist; }};
+    const Day::Step step{
+        "startFlags",
+        "prinatFlags",
+        [&] { return court.flags->activeTable(); },
+        [&] { return court.terminals.mid(0, judges); },
+        [&](const QList<TerminalClient *> &voters, int id, QVector<double> *latencies, QVector<double> *settle) {
+            return voteAll(voters, id, day.done, latencies, settle, court.core);
+        },
+        [&] { return court.flags->performanceRun()->data().idvist; }};
     for (int c = 0; day.done < day.total; ++c) {
         answers.clear();
         const int n = counts[c % 3];
@@ -667,6 +674,11 @@ int main(int argc, char *argv[])
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
     SettingsHelper().livePort(0);
     SettingsHelper().liveEnabled(true); // a free port, never the hall's 8080
+    // A folder chosen, as on a court: every round's ranking and signed
+    // protocol are written while the day goes on.
+    const QString folder = store.path() + QStringLiteral("/export");
+    QDir().mkpath(folder);
+    SettingsHelper().directory(folder);
     // The log as the program keeps it (its main sets these rules): its size
     // per performance is one of the figures.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));

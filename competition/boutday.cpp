@@ -6,6 +6,8 @@
 #include "store/graderepository.h"
 #include "store/sqlrequest.h"
 
+#include <QPointer>
+
 namespace {
 
 BoutDay::BoutResult resultOf(const QJsonObject &row)
@@ -180,8 +182,27 @@ BoutDay::Accepted BoutDay::accept()
     // After the athlete's last form the bout's result is known (or waits for the other corner).
     if (a.done.athleteDone)
         a.bout = boutOf(a.done.category, a.done.round, nomer);
-    if (a.done.roundComplete)
-        a.protocol = writeProtocol(a.done.category, a.done.round);
+    if (a.done.roundComplete) {
+        // The protocol is painted while the judges grade the next athlete.
+        const QString category = a.done.category;
+        const int round = a.done.round;
+        QPointer<BoutDay> self(this);
+        auto report = [self, category, round](const QStringList &written) {
+            if (!self)
+                return;
+            if (!written.isEmpty())
+                emit self->protocolWritten(category, round, written.constFirst());
+            else
+                emit self->protocolNotWritten(category, round, self->settings.directoryString());
+        };
+        const ReportWriter::Painting painting = protocolPainting(category, round);
+        // Reported after the acceptance, as a painted one would be.
+        if (painter)
+            painter->write(
+                painting ? painting : [] { return QStringList(); }, report);
+        else
+            report(painting ? painting() : QStringList());
+    }
     return a;
 }
 
@@ -245,6 +266,15 @@ int BoutDay::rankedPerformance(const QString &category, int round, int nomer)
 
 QString BoutDay::writeProtocol(const QString &category, int round)
 {
+    const ReportWriter::Painting painting = protocolPainting(category, round);
+    if (!painting)
+        return {};
+    const QStringList written = painter ? painter->writeNow(painting) : painting();
+    return written.value(0);
+}
+
+ReportWriter::Painting BoutDay::protocolPainting(const QString &category, int round)
+{
     const QString folder = settings.directoryString();
     if (folder.isEmpty() || category.isEmpty() || !protocolWriters.bouts)
         return {};
@@ -252,5 +282,6 @@ QString BoutDay::writeProtocol(const QString &category, int round)
     data.header.competition = settings.competitionString();
     data.header.court = settings.kortInt();
     const QString path = ProtocolPdf::resultsPath(folder, category, round);
-    return protocolWriters.bouts(path, data) ? path : QString();
+    return
+        [paint = protocolWriters.bouts, path, data] { return paint(path, data) ? QStringList{path} : QStringList(); };
 }

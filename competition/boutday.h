@@ -4,6 +4,7 @@
 #include "competition/corrections.h"
 #include "competition/performancerun.h"
 #include "competition/protocolwriters.h"
+#include "competition/reportwriter.h"
 #include "domain/bout.h"
 
 #include <QJsonArray>
@@ -52,19 +53,24 @@ public:
         bool finished() const { return allDecided && winners.size() == 1; }
         bool nextRoundDue() const { return allDecided && winners.size() >= 2 && !nextRoundMade; }
     };
-    // What «Принято» did: the form accepted, the athlete's bout once its last
-    // form is in, and at the round's end its signed protocol (empty: not written).
+    // What «Принято» did: the form accepted and the athlete's bout once its
+    // last form is in. At the round's end its signed protocol is painted
+    // meanwhile: protocolWritten or protocolNotWritten follows.
     struct Accepted
     {
         ZAVO::PerformanceRun::Acceptance done;
         BoutResult bout;
-        QString protocol;
     };
 
     BoutDay(ZAVO::PerformanceRun *run, QObject *parent = nullptr);
     ~BoutDay() override;
 
-    void setProtocolWriters(const ProtocolWriters &writers) { protocolWriters = writers; }
+    // `painter`, when given, paints the files on its own thread.
+    void setProtocolWriters(const ProtocolWriters &writers, ReportWriter *painter = nullptr)
+    {
+        protocolWriters = writers;
+        this->painter = painter;
+    }
 
     // Pairs into the queue (blue and red lines, the category, the forms); false
     // when the database did not take them.
@@ -140,12 +146,20 @@ signals:
     // bout it decides; a round it completed has its protocol written
     // (`protocol`, empty when not).
     void athleteStatusChanged(const QJsonObject &change, const BoutDay::BoutResult &bout, const QString &protocol);
+    // The protocol of a round «Принято» completed, painted after it: the
+    // file, or the export folder it could not be written to ("" while none
+    // is chosen).
+    void protocolWritten(const QString &category, int round, const QString &path);
+    void protocolNotWritten(const QString &category, int round, const QString &folder);
 
 private:
     ZAVO::PerformanceRun *run;
     SqlRequest *sql;
     SettingsHelper settings;
+    ReportWriter::Painting protocolPainting(const QString &category, int round);
+
     ProtocolWriters protocolWriters;
+    ReportWriter *painter = nullptr;
     Corrections resultCorrections;
 };
 

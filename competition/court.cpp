@@ -212,11 +212,11 @@ void Court::configure()
         wireRun();
         if (system == 1 || settings.vidInt() == 2) {
             day = new CutOffDay(run, this);
-            day->setProtocolWriters(writers);
+            day->setProtocolWriters(writers, &painter);
             connect(day, &CutOffDay::rankingChanged, this, &Court::rankingChanged);
         } else if (system == 2) {
             bouts = new BoutDay(run, this);
-            bouts->setProtocolWriters(writers);
+            bouts->setProtocolWriters(writers, &painter);
             connect(bouts, &BoutDay::rankingChanged, this, &Court::rankingChanged);
         } else if (system == 3) {
             flags = new FlagsDay(run, this);
@@ -244,9 +244,9 @@ void Court::setProtocolWriters(const ProtocolWriters &given)
     writers = given;
     results.setProtocolWriters(writers);
     if (day)
-        day->setProtocolWriters(writers);
+        day->setProtocolWriters(writers, &painter);
     if (bouts)
-        bouts->setProtocolWriters(writers);
+        bouts->setProtocolWriters(writers, &painter);
 }
 
 void Court::takeUp()

@@ -9,6 +9,7 @@
 #include "competition/performancequeue.h"
 #include "competition/protocolwriters.h"
 #include "competition/rankings.h"
+#include "competition/reportwriter.h"
 #include "store/dayarchive.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,8 @@ public:
 
     // How the protocols are painted, from a program that can; none: not written.
     void setProtocolWriters(const ProtocolWriters &writers);
+    // Protocols given to be painted and not yet reported (any thread may ask).
+    int reportsPending() const { return painter.pending(); }
 
     bool databaseConnected() const;
 
@@ -195,6 +198,7 @@ private:
     BoutDay *bouts = nullptr;
     FlagsDay *flags = nullptr;
     ProtocolWriters writers;
+    ReportWriter painter;
     Judges judgeRegister;
     Draws lots;
     Rankings results;

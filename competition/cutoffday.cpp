@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QPointer>
 
 CutOffDay::CutOffDay(ZAVO::PerformanceRun *run, QObject *parent)
     : QObject(parent)
@@ -127,18 +128,39 @@ void CutOffDay::sharePlaces(const QString &category, int round)
 void CutOffDay::roundProtocol(const QString &category, int round)
 {
     // The protocol to sign, beside the ranking files; never skipped unsaid.
-    const QStringList written = writeProtocols(category, round, false);
-    if (!written.isEmpty()) {
-        emit protocolWritten(category, round, written);
-        return;
-    }
-    qWarning().noquote() << QStringLiteral("Round %1 of %2 complete, its protocol not written (folder \"%3\")")
-                                .arg(round)
-                                .arg(category, settings.directoryString());
-    emit protocolNotWritten(category, round, settings.directoryString());
+    // It is painted while the judges grade the next athlete.
+    QPointer<CutOffDay> self(this);
+    auto report = [self, category, round](const QStringList &written) {
+        if (!self)
+            return;
+        if (!written.isEmpty()) {
+            emit self->protocolWritten(category, round, written);
+            return;
+        }
+        const QString folder = self->settings.directoryString();
+        qWarning().noquote() << QStringLiteral("Round %1 of %2 complete, its protocol not written (folder \"%3\")")
+                                    .arg(round)
+                                    .arg(category, folder);
+        emit self->protocolNotWritten(category, round, folder);
+    };
+    const ReportWriter::Painting painting = protocolPainting(category, round, false);
+    // Reported after what completed the round, as a painted one would be.
+    if (painter)
+        painter->write(
+            painting ? painting : [] { return QStringList(); }, report);
+    else
+        report(painting ? painting() : QStringList());
 }
 
 QStringList CutOffDay::writeProtocols(const QString &category, int round, bool judgesReport)
+{
+    const ReportWriter::Painting painting = protocolPainting(category, round, judgesReport);
+    if (!painting)
+        return {};
+    return painter ? painter->writeNow(painting) : painting();
+}
+
+ReportWriter::Painting CutOffDay::protocolPainting(const QString &category, int round, bool judgesReport)
 {
     const QString folder = settings.directoryString();
     // A side-by-side round has its own protocol: its bouts, not a cut-off ranking.
@@ -148,16 +170,19 @@ QStringList CutOffDay::writeProtocols(const QString &category, int round, bool j
     ProtocolPdf::Round data = ProtocolSource::cutOffRound(*sql, category, round, run->judges());
     data.competition = settings.competitionString();
     data.court = settings.kortInt();
-    QStringList written;
-    const QString results = ProtocolPdf::resultsPath(folder, category, round);
-    if (protocolWriters.results(results, data))
-        written << results;
-    if (judgesReport && protocolWriters.consistency) {
-        const QString report = ProtocolPdf::consistencyPath(folder, category, round);
-        if (protocolWriters.consistency(report, QStringLiteral("%1, круг %2").arg(category).arg(round), data.forms))
-            written << report;
-    }
-    return written;
+    // What is painted is read here; the painting itself touches no store.
+    return [writers = protocolWriters, data, folder, category, round, judgesReport] {
+        QStringList written;
+        const QString results = ProtocolPdf::resultsPath(folder, category, round);
+        if (writers.results(results, data))
+            written << results;
+        if (judgesReport && writers.consistency) {
+            const QString report = ProtocolPdf::consistencyPath(folder, category, round);
+            if (writers.consistency(report, QStringLiteral("%1, круг %2").arg(category).arg(round), data.forms))
+                written << report;
+        }
+        return written;
+    };
 }
 
 QString CutOffDay::writeDayReport(const QDate &day)

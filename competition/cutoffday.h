@@ -4,6 +4,7 @@
 #include "competition/corrections.h"
 #include "competition/performancerun.h"
 #include "competition/protocolwriters.h"
+#include "competition/reportwriter.h"
 #include "domain/athlete.h"
 
 #include <QList>
@@ -37,7 +38,12 @@ public:
     explicit CutOffDay(ZAVO::PerformanceRun *run, QObject *parent = nullptr);
     ~CutOffDay() override;
 
-    void setProtocolWriters(const ProtocolWriters &writers) { protocolWriters = writers; }
+    // `painter`, when given, paints the files on its own thread.
+    void setProtocolWriters(const ProtocolWriters &writers, ReportWriter *painter = nullptr)
+    {
+        protocolWriters = writers;
+        this->painter = painter;
+    }
     ZAVO::PerformanceRun *performanceRun() const { return run; }
 
     // A category's list into the queue: its athletes perform form
@@ -98,11 +104,13 @@ signals:
 private:
     void completeRound(const QString &category, int round);
     void roundProtocol(const QString &category, int round);
+    ReportWriter::Painting protocolPainting(const QString &category, int round, bool judgesReport);
 
     ZAVO::PerformanceRun *run;
     SqlRequest *sql;
     SettingsHelper settings;
     ProtocolWriters protocolWriters;
+    ReportWriter *painter = nullptr;
     Corrections resultCorrections;
     int listRound = 1;
 };

@@ -281,6 +281,16 @@ void SBSOlimpicWindow::connectRun()
     connect(run, &Run::view, this, [this](const Run::View &now) { runNow = now; });
     connect(run, &Run::stateChanged, this, &SBSOlimpicWindow::applyRunState);
     connect(boutDay, &BoutDay::athleteStatusChanged, this, &SBSOlimpicWindow::athleteStatusChanged);
+    connect(boutDay, &BoutDay::protocolWritten, this, [this](const QString &category, int round, const QString &path) {
+        showRoundDone(category, round, QStringLiteral(" Протокол записан: ") + path);
+    });
+    connect(
+        boutDay, &BoutDay::protocolNotWritten, this, [this](const QString &category, int round, const QString &folder) {
+            showRoundDone(category, round,
+                          folder.isEmpty() ? QStringLiteral(" Папка не выбрана: протокол — кнопкой «Протокол (PDF)» на "
+                                                            "вкладке «Пары».")
+                                           : QStringLiteral(" Протокол не записан: проверьте папку."));
+        });
     connect(court, &Court::joinedAllReady, panel, [this] { panel->setJudgeButtonsEnabled(false); });
     connect(court, &Court::judgesReady, this, [this](const QList<int> &judges) {
         const ZAVO::PerformanceData &p = runNow.data;
@@ -538,18 +548,19 @@ void SBSOlimpicWindow::showAccepted(const ZAVO::PerformanceData &before, const B
         showDecision(done.category, done.round, accepted.bout);
     if (done.roundComplete) {
         showRound(done.category, done.round);
-        // The protocol to sign, beside the ranking files.
-        const QString &protocol = accepted.protocol;
-        statusBar()->showMessage(
-            QStringLiteral("Круг %1 категории «%2» завершён: на вкладке «Пары» — победители и следующий круг.")
-                    .arg(done.round)
-                    .arg(done.category)
-                + (!protocol.isEmpty() ? QStringLiteral(" Протокол записан: ") + protocol
-                   : settings.directoryString().isEmpty() ? QStringLiteral(" Папка не выбрана: протокол — кнопкой "
-                                                                           "«Протокол (PDF)» на вкладке «Пары».")
-                                                          : QStringLiteral(" Протокол не записан: проверьте папку.")),
-            30000);
+        // The protocol to sign, beside the ranking files, follows once painted.
+        showRoundDone(done.category, done.round, QString());
     }
+}
+
+void SBSOlimpicWindow::showRoundDone(const QString &category, int round, const QString &protocolNote)
+{
+    statusBar()->showMessage(
+        QStringLiteral("Круг %1 категории «%2» завершён: на вкладке «Пары» — победители и следующий круг.")
+                .arg(round)
+                .arg(category)
+            + protocolNote,
+        30000);
 }
 
 // ---------------------------------------------------------------------------

@@ -100,6 +100,8 @@ private:
     void deleteAll();
     // A bout's result on the console and the screen, then its round.
     void showDecision(const QString &category, int round, const BoutDay::BoutResult &bout);
+    // A round «Принято» completed, with what became of its protocol.
+    void showRoundDone(const QString &category, int round, const QString &protocolNote);
     void showProtocolWritten(const QString &protocol);
     void showRound(const QString &category, int round);
     void refereeDecision(bool blueWins);

@@ -120,6 +120,7 @@ void TestBoutDay::bracketWithoutAWindow()
     QVERIFY(day);
     QVERIFY(!court->cutOffDay() && !court->flagsDay());
     QSignalSpy statuses(day, &BoutDay::athleteStatusChanged);
+    QSignalSpy written(day, &BoutDay::protocolWritten);
     const QJsonObject oneForm{{"kolPhumse", 1}, {"phum1", 0}};
     QJsonObject pairs = oneForm;
     pairs.insert("cat", "B");
@@ -143,7 +144,8 @@ void TestBoutDay::bracketWithoutAWindow()
     a = perform(40, 50); // С5 alone
     QCOMPARE(shown(a.bout), QStringLiteral("С5 bye"));
     QVERIFY(a.done.roundComplete);
-    QVERIFY(!a.protocol.isEmpty());
+    // Painted on a thread of its own while the judges go on.
+    QTRY_COMPARE(written.size(), 1);
     QCOMPARE(protocols.size(), 1);
 
     // The tie holds the next round back until the referee gives it.
@@ -185,6 +187,7 @@ void TestBoutDay::bracketWithoutAWindow()
     QVERIFY(final.finished());
     QCOMPARE(final.winners, QStringList{"С5"});
     QCOMPARE(day->addNextRound("B", 3, oneForm), BoutDay::NextRound::Undecided);
+    QTRY_COMPARE(court->reportsPending(), 0);
     QCOMPARE(protocols.last().header.category, QStringLiteral("B"));
     QCOMPARE(protocols.last().header.round, 3);
 }

@@ -7,6 +7,8 @@
 #include "tests/support/testsupport.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -29,6 +31,7 @@ private slots:
     void wholeCategoryWithoutAWindow();
     void tiesThatMatter_data();
     void tiesThatMatter();
+    void protocolPaintedWhileJudgesGrade();
 
 private:
     // Starts the head of the queue, every judge grades it, and it is accepted.
@@ -100,7 +103,7 @@ void TestCutOffDay::wholeCategoryWithoutAWindow()
         protocols << round;
         return !path.isEmpty();
     };
-    day->setProtocolWriters(writers);
+    court->setProtocolWriters(writers);
     QSignalSpy completed(day, &CutOffDay::roundCompleted);
     QSignalSpy rematches(day, &CutOffDay::rematchNeeded);
     QSignalSpy written(day, &CutOffDay::protocolWritten);
@@ -135,7 +138,9 @@ void TestCutOffDay::wholeCategoryWithoutAWindow()
     QVERIFY(perform(44, 54).done);          // А2 in the rematch
     QVERIFY(perform(46, 56).roundComplete); // А3 in the rematch: better
     QCOMPARE(rematches.size(), 1);
-    QCOMPARE(written.size(), 1);
+    // Painted on a thread of its own while the judges go on.
+    QTRY_COMPARE(written.size(), 1);
+    QCOMPARE(court->reportsPending(), 0);
     QCOMPARE(protocols.size(), 1);
     auto places = [this] {
         QStringList seen;
@@ -215,6 +220,46 @@ void TestCutOffDay::tiesThatMatter()
                      .arg(tie.place)
                      .arg(tie.athletes.join(QStringLiteral(", ")), tie.cutLine ? QStringLiteral(" cut") : QString());
     QCOMPARE(found.join(QStringLiteral("; ")), ties);
+}
+
+// A round's protocol is painted on a thread of its own: while its painting is
+// held, the next category's athlete is started, graded and accepted; the
+// protocols then come out in the order their rounds ended.
+void TestCutOffDay::protocolPaintedWhileJudgesGrade()
+{
+    court = new Court(0);
+    QVERIFY(court->serveConfigured());
+    CutOffDay *day = court->cutOffDay();
+    QVERIFY(day);
+    QSemaphore painting, release;
+    // A failing check must not leave the painter waiting when the court goes.
+    const auto unblock = qScopeGuard([&release] { release.release(10); });
+    ProtocolWriters writers;
+    writers.results = [&painting, &release](const QString &path, const ProtocolPdf::Round &) {
+        painting.release();
+        release.acquire();
+        return !path.isEmpty();
+    };
+    court->setProtocolWriters(writers);
+    QSignalSpy written(day, &CutOffDay::protocolWritten);
+    judges = new TestSupport::HeadlessJudges(court);
+    QVERIFY(judges->seat(3));
+    QCOMPARE(day->addList(QStringLiteral("K"), {"А1"}, {}, 1, 0), CutOffDay::Listing::Added);
+    QCOMPARE(day->addList(QStringLiteral("L"), {"Б1"}, {}, 1, 0), CutOffDay::Listing::Added);
+
+    QVERIFY(perform(48, 58).roundComplete);
+    QVERIFY(painting.tryAcquire(1, 10000)); // K's protocol is being painted, and held
+    const ZAVO::PerformanceRun::Acceptance next = perform(45, 55);
+    QVERIFY(next.roundComplete);
+    QCOMPARE(next.category, QStringLiteral("L"));
+    QCOMPARE(written.size(), 0);
+    QCOMPARE(court->reportsPending(), 2);
+
+    release.release(2);
+    QTRY_COMPARE(written.size(), 2);
+    QCOMPARE(written.at(0).at(0).toString(), QStringLiteral("K"));
+    QCOMPARE(written.at(1).at(0).toString(), QStringLiteral("L"));
+    QCOMPARE(court->reportsPending(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCutOffDay)

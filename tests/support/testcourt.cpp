@@ -75,8 +75,12 @@ TestCourt::~TestCourt()
 
 bool TestCourt::settle() const
 {
-    // Every answer handed over, and those the answers asked for.
-    return waitUntil([this] { return core->requestsInFlight() == 0; }, 15000);
+    // Every answer handed over, and those the answers asked for; every
+    // protocol painted and what it reported delivered.
+    if (!waitUntil([this] { return core->requestsInFlight() == 0 && core->reportsPending() == 0; }, 15000))
+        return false;
+    QCoreApplication::processEvents();
+    return core->requestsInFlight() == 0;
 }
 
 bool TestCourt::waitUntil(const std::function<bool()> &condition, int timeoutMs)
