@@ -355,10 +355,16 @@ bool flagsDay(TestCourt &court, ScriptedDialogs &answers, Day &day, bool *threeC
     auto setJudges = [&](int n) {
         answers.answers.enqueue(QMessageBox::Yes);
         court.window->slotShortcutCtrlS();
+        // The window asks once the court has said whether it is running.
+        if (!court.settle())
+            return false;
         for (const QString &radio : {QStringLiteral("rBtnTaekwondo"), QStringLiteral("kort1"),
                                      QStringLiteral("flags_2"), QStringLiteral("sud%1").arg(n)})
             court.window->findChild<QRadioButton *>(radio)->setChecked(true);
         QTest::mouseClick(court.window->findChild<QPushButton *>(QStringLiteral("send")), Qt::LeftButton);
+        // The court is set up again on its thread; the window's console follows its answer.
+        if (!court.settle())
+            return false;
         court.flags = qobject_cast<FlagsWindow *>(court.window->console());
         if (!court.flags || court.flags->performanceRun()->judges() != n)
             return false;

@@ -13,7 +13,7 @@ Corrections::~Corrections() = default;
 
 ResultCorrection::Athlete Corrections::athlete(int id, QString *refused)
 {
-    const ResultCorrection::Athlete athlete = ResultCorrection::load(*sql, id);
+    const ResultCorrection::Athlete athlete = ResultCorrection::load(id);
     QString why;
     if (athlete.isEmpty())
         why = QStringLiteral("У этого спортсмена нет принятого результата: исправлять нечего.");

@@ -4,6 +4,7 @@
 #include "domain/payloads.h"
 #include "domain/scoring.h"
 #include "store/sqlrequest.h"
+#include "store/statusrepository.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -162,7 +163,7 @@ QJsonObject PerformanceRun::take(const QJsonObject &start)
     perf.sportsmen = start.value(Payload::sportsmen).toString();
     perf.rematchOf = sql->rematchOf(perf.idvist);
     // A performance started again after a restart keeps its deductions.
-    perf.formDeductions[pokaz] = sql->deductionOf(perf.idvist);
+    perf.formDeductions[pokaz] = qMax(0, deductionStore.count(perf.idvist).value);
     readReasons();
     QJsonObject message = start;
     message.insert(QStringLiteral("countJudges"), judges());
@@ -252,10 +253,10 @@ int PerformanceRun::deduct(const QString &reason, const QString &text)
     int &count = perf.formDeductions[perf.pokaz];
     if (count >= maxDeductions)
         return count;
-    const int given = sql->addDeduction(perf.idvist, reason, text);
-    if (given < 0)
+    const Answer<int> given = deductionStore.add(perf.idvist, reason, text);
+    if (!given.ok())
         return -1;
-    count = given;
+    count = given.value;
     if (perf.formGraded.contains(perf.pokaz))
         applyDeductions(perf, perf.pokaz);
     readReasons();
@@ -268,9 +269,10 @@ int PerformanceRun::takeBackDeduction()
 {
     if (!isRunning() || perf.idvist == 0 || perf.formDeductions.value(perf.pokaz) == 0)
         return -1;
-    const int left = sql->takeBackDeduction(perf.idvist);
-    if (left < 0)
+    const Answer<int> taken = deductionStore.takeBack(perf.idvist);
+    if (!taken.ok())
         return -1;
+    const int left = taken.value;
     perf.formDeductions[perf.pokaz] = left;
     if (perf.formGraded.contains(perf.pokaz))
         applyDeductions(perf, perf.pokaz);
@@ -285,14 +287,14 @@ QStringList PerformanceRun::deductionReasons() const
     QStringList reasons;
     if (perf.idvist == 0)
         return reasons;
-    for (const SqlRequest::Deduction &d : sql->deductionsOf(perf.idvist))
-        reasons << SqlRequest::deductionText(d);
+    for (const Deduction &d : deductionStore.of(perf.idvist).value)
+        reasons << d.shown();
     return reasons;
 }
 
 void PerformanceRun::restoreFirstForm()
 {
-    perf.formDeductions[perf.pokaz - 1] = sql->deductionOf(perf.idvistpred);
+    perf.formDeductions[perf.pokaz - 1] = deductionStore.count(perf.idvistpred).value;
     const QJsonObject grades = readForm(perf.idvistpred);
     perf.lineBase = 2;
     publish();
@@ -472,7 +474,7 @@ PerformanceRun::Acceptance PerformanceRun::finish(const QJsonObject &decision)
 
 bool PerformanceRun::setAthleteStatus(int id, const QString &status, const QString &reason)
 {
-    if (!sql->setAthleteStatus(id, status, reason))
+    if (!StatusRepository().set(id, status, reason))
         return false;
     // Their form on the terminals is over: the judges are told, nothing is accepted.
     if (isRunning() && !sql->performanceRunning(perf.idvist)) {
@@ -480,7 +482,7 @@ bool PerformanceRun::setAthleteStatus(int id, const QString &status, const QStri
         setState(Idle);
         emit stopMessage(message);
     }
-    QJsonObject change = sql->athleteStatus(id);
+    QJsonObject change = athleteStatus(id);
     change.insert(QStringLiteral("roundComplete"),
                   sql->roundComplete(change.value(QStringLiteral("category")).toString(),
                                      change.value(QStringLiteral("round")).toInt()));
@@ -490,7 +492,8 @@ bool PerformanceRun::setAthleteStatus(int id, const QString &status, const QStri
 
 QJsonObject PerformanceRun::athleteStatus(int id)
 {
-    return sql->athleteStatus(id);
+    const auto found = StatusRepository().of(id).value;
+    return found ? found->toJson() : QJsonObject();
 }
 
 bool PerformanceRun::performanceRunning(int id)

@@ -2,6 +2,7 @@
 
 #include "base/settingshelper.h"
 #include "domain/performancedata.h"
+#include "store/deductionrepository.h"
 #include "store/devicerepository.h"
 #include "store/graderepository.h"
 
@@ -175,6 +176,7 @@ private:
 
     SqlRequest *sql;
     GradeRepository gradeStore;
+    DeductionRepository deductionStore;
     DeviceRepository readiness; // the judges ready for a performance
     QJsonObject formGrades;     // the running form's grades as read last
     QJsonObject firstGrades;    // the first form's, for a two-form athlete

@@ -4,6 +4,8 @@
 #include "domain/athletestatus.h"
 #include "domain/payloads.h"
 #include "domain/scoring.h"
+#include "store/correctionrepository.h"
+#include "store/deductionrepository.h"
 #include "store/graderepository.h"
 #include "store/judgerepository.h"
 #include "store/sqlrequest.h"
@@ -15,7 +17,7 @@ namespace ProtocolSource {
 
 namespace {
 
-BoutProtocol::Athlete athleteOf(SqlRequest &sql, GradeRepository &grades, const QJsonObject &bout, const char *side,
+BoutProtocol::Athlete athleteOf(GradeRepository &grades, const QJsonObject &bout, const char *side,
                                 const QMap<int, QJsonObject> &results)
 {
     BoutProtocol::Athlete a;
@@ -36,9 +38,10 @@ BoutProtocol::Athlete athleteOf(SqlRequest &sql, GradeRepository &grades, const 
     for (const auto &f : forms) {
         BoutProtocol::FormResult form;
         form.form = Protocol::form(f.first, f.second, JudgeGrade::toJson(grades.of(f.first).value));
-        form.deductions = sql.deductionOf(f.first);
-        for (const SqlRequest::Deduction &d : sql.deductionsOf(f.first))
-            form.form.deductions << SqlRequest::deductionText(d);
+        const DeductionRepository deductions;
+        form.deductions = deductions.count(f.first).value;
+        for (const Deduction &d : deductions.of(f.first).value)
+            form.form.deductions << d.shown();
         form.score = qMax(0, form.form.score.score - Scoring::deductionUnits * form.deductions);
         a.forms << form;
     }
@@ -88,8 +91,8 @@ ProtocolPdf::Round cutOffRound(SqlRequest &sql, const QString &category, int rou
                 break;
             const QJsonObject formGrades = JudgeGrade::toJson(grades.of(f.first).value);
             athlete.forms << Protocol::form(f.first, f.second, formGrades);
-            for (const SqlRequest::Deduction &d : sql.deductionsOf(f.first))
-                athlete.forms.last().deductions << SqlRequest::deductionText(d);
+            for (const Deduction &d : DeductionRepository().of(f.first).value)
+                athlete.forms.last().deductions << d.shown();
             result.forms << Protocol::GradedForm{athlete.name + QStringLiteral(", пхумсе %1").arg(f.second), formGrades,
                                                  grades.cardHolders(f.first)};
             // Every seat that graded gets its column, whatever the setting is now.
@@ -100,7 +103,7 @@ ProtocolPdf::Round cutOffRound(SqlRequest &sql, const QString &category, int rou
     }
     Protocol::markPlacesAndTies(result.athletes);
     Protocol::markAdvancing(result.athletes, round);
-    result.corrections = sql.correctionsOf(category, round);
+    result.corrections = CorrectionRepository().of(category, round).value;
     return result;
 }
 
@@ -128,7 +131,7 @@ BoutProtocol::Round boutRound(SqlRequest &sql, const QString &category, int roun
     result.header.round = round;
     result.header.judges = judges;
     result.header.lastAccepted = sql.lastAccepted(category, round);
-    result.header.corrections = sql.correctionsOf(category, round);
+    result.header.corrections = CorrectionRepository().of(category, round).value;
     for (const QJsonValue &value : sql.judgesOfRound(category, round)) {
         const QJsonObject judge = value.toObject();
         result.header.sitting << qMakePair(judge.value(QStringLiteral("judge")).toInt(),
@@ -144,8 +147,8 @@ BoutProtocol::Round boutRound(SqlRequest &sql, const QString &category, int roun
         const QJsonObject b = value.toObject();
         BoutProtocol::Pair pair;
         pair.number = b.value(QStringLiteral("bout")).toInt();
-        pair.blue = athleteOf(sql, grades, b, "blue", results);
-        pair.red = athleteOf(sql, grades, b, "red", results);
+        pair.blue = athleteOf(grades, b, "blue", results);
+        pair.red = athleteOf(grades, b, "red", results);
         pair.result = Bout::decide(pair.blue.corner, pair.red.corner);
         pair.way = Bout::decidedBy(pair.blue.corner, pair.red.corner);
         result.forms = qMax(result.forms, qMax(pair.blue.forms.size(), pair.red.forms.size()));

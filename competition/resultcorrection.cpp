@@ -4,6 +4,7 @@
 #include "competition/performancerun.h"
 #include "domain/payloads.h"
 #include "domain/scoring.h"
+#include "store/correctionrepository.h"
 #include "store/sqlrequest.h"
 
 #include <QJsonArray>
@@ -48,30 +49,26 @@ QStringList cutOffNext(SqlRequest &sql, const QString &category, int round, int 
     return ::NextRound::names(sql, count, category, round);
 }
 
-Athlete load(SqlRequest &sql, int id)
+Athlete load(int id)
 {
-    const QJsonObject stored = sql.rankedAthlete(id);
+    const auto stored = CorrectionRepository().rankedAthlete(id).value;
     Athlete athlete;
-    if (stored.isEmpty())
+    if (!stored)
         return athlete;
     athlete.id = id;
-    athlete.category = stored.value(QStringLiteral("category")).toString();
-    athlete.round = stored.value(QStringLiteral("round")).toInt();
-    athlete.nomer = stored.value(QStringLiteral("nomer")).toInt();
-    athlete.name = stored.value(QStringLiteral("athlete")).toString();
-    for (const QJsonValue &v : stored.value(QStringLiteral("forms")).toArray()) {
-        const QJsonObject f = v.toObject();
+    athlete.category = stored->category;
+    athlete.round = stored->round;
+    athlete.nomer = stored->nomer;
+    athlete.name = stored->athlete;
+    for (const CorrectionRepository::RankedAthlete::Form &f : stored->forms) {
         Form form;
-        form.id = f.value(QStringLiteral("id")).toInt();
-        form.number = f.value(QStringLiteral("form")).toInt();
-        form.name = f.value(QStringLiteral("name")).toString();
-        form.deductions = f.value(QStringLiteral("deductions")).toInt();
-        form.gone = f.value(QStringLiteral("gone")).toBool();
-        for (const QJsonValue &g : f.value(Payload::ocenki).toArray()) {
-            const QJsonObject grade = g.toObject();
-            form.grades.insert(grade.value(Payload::ocenkiNomsud).toInt(),
-                               {grade.value(Payload::ocenkiT).toInt(), grade.value(Payload::ocenkiP).toInt()});
-        }
+        form.id = f.id;
+        form.number = f.number;
+        form.name = f.name;
+        form.deductions = f.deductions;
+        form.gone = f.gone;
+        for (const JudgeGrade &grade : f.grades)
+            form.grades.insert(grade.judge, {grade.accuracy, grade.presentation});
         athlete.forms << form;
     }
     return athlete;
@@ -105,7 +102,7 @@ Outcome apply(SqlRequest &sql, const Athlete &before, const Athlete &after, cons
         outcome.refused = QStringLiteral("Результат не найден.");
         return outcome;
     }
-    QList<SqlRequest::GradeChange> changes;
+    QList<Correction::Change> changes;
     for (int i = 0; i < before.forms.size(); ++i) {
         const Form &was = before.forms.at(i);
         const Form &now = after.forms.at(i);
@@ -144,7 +141,7 @@ Outcome apply(SqlRequest &sql, const Athlete &before, const Athlete &after, cons
             kept.insert(it.key(), form.grades.value(it.key(), it.value()));
         form.grades = kept;
     }
-    if (!sql.correctResult(changes, reason, orderedBy, rankingEntry(corrected))) {
+    if (!CorrectionRepository().correct(changes, reason, orderedBy, rankingEntry(corrected))) {
         outcome.refused = QStringLiteral("База данных не приняла исправление: ничего не изменено.");
         return outcome;
     }

@@ -38,7 +38,7 @@ struct Athlete
 };
 
 // The ranked athlete whose ranking row belongs to performance `id`; empty when none.
-Athlete load(SqlRequest &sql, int id);
+Athlete load(int id);
 
 // The ranking entry «Принять» stores for these grades and deductions. Each
 // form's extremes are dropped by the number of grades it has, as when it was

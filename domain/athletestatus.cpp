@@ -20,3 +20,9 @@ QString caption(const QString &status)
 }
 
 } // namespace AthleteStatus
+
+QJsonObject AthleteInRound::toJson() const
+{
+    return {{"status", status}, {"reason", reason}, {"athlete", athlete}, {"category", category},
+            {"round", round},   {"nomer", nomer},   {"system", system}};
+}

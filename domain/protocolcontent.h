@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/bout.h"
+#include "domain/correction.h"
 #include "domain/protocol.h"
 
 #include <QDate>
@@ -29,8 +30,8 @@ struct Round
     QMap<int, QString> panel;
     QList<Protocol::Athlete> athletes; // ranking order, places and ties marked
     QList<Protocol::GradedForm> forms; // every form graded in the round
-    // The corrections made after acceptance (as SqlRequest::correctionsOf gives them).
-    QJsonArray corrections;
+    // The corrections made after acceptance, in the order made.
+    QList<Correction::Record> corrections;
     // The round's draw by lot, as one line; empty when none was made.
     QString draw;
 };

@@ -120,7 +120,7 @@ QString headerHtml(const Round &round, const QString &title)
     return html;
 }
 
-QString correctionsHtml(const QJsonArray &corrections)
+QString correctionsHtml(const QList<Correction::Record> &corrections)
 {
     if (corrections.isEmpty())
         return {};
@@ -129,27 +129,22 @@ QString correctionsHtml(const QJsonArray &corrections)
         "<h3>Исправления после принятия</h3><table width=\"100%\"><tr><th width=\"17%\">Спортсмен</th>"
         "<th width=\"25%\">Исправлено</th><th width=\"22%\">Причина</th><th width=\"20%\">Распорядился</th>"
         "<th width=\"16%\">Время</th></tr>");
-    for (const QJsonValue &value : corrections) {
-        const QJsonObject c = value.toObject();
-        const QString field = c.value(QStringLiteral("field")).toString();
+    for (const Correction::Record &c : corrections) {
+        const QString field = c.change.field;
         const bool deduction = field == QLatin1String("deduction");
         // Grades as the terminals give them, deductions as a count.
         auto shown = [deduction](int value) { return deduction ? QString::number(value) : Payload::gradeText(value); };
         const QString what = deduction ? QStringLiteral("вычеты 0.3")
                                        : QStringLiteral("судья %1, %2")
-                                             .arg(c.value(QStringLiteral("judge")).toInt())
+                                             .arg(c.change.judge)
                                              .arg(field == QLatin1String("accuracy") ? QStringLiteral("техника")
                                                                                      : QStringLiteral("презентация"));
         html += QStringLiteral("<tr><td>%1</td><td>пхумсе %2, %3: <b>%4 → %5</b></td><td>%6</td><td>%7</td>"
                                "<td>%8</td></tr>")
-                    .arg(escaped(c.value(QStringLiteral("athlete")).toString()))
-                    .arg(c.value(QStringLiteral("form")).toInt())
-                    .arg(what, shown(c.value(QStringLiteral("old")).toInt()),
-                         shown(c.value(QStringLiteral("new")).toInt()),
-                         escaped(c.value(QStringLiteral("reason")).toString()),
-                         escaped(c.value(QStringLiteral("orderedBy")).toString()),
-                         QDateTime::fromString(c.value(QStringLiteral("at")).toString(), Qt::ISODate)
-                             .toString(QStringLiteral("dd.MM.yyyy<br/>HH:mm")));
+                    .arg(escaped(c.athlete))
+                    .arg(c.change.form)
+                    .arg(what, shown(c.change.oldValue), shown(c.change.newValue), escaped(c.reason),
+                         escaped(c.orderedBy), c.at.toString(QStringLiteral("dd.MM.yyyy<br/>HH:mm")));
     }
     return html + QStringLiteral("</table>");
 }

@@ -17,7 +17,7 @@
 namespace ProtocolPdf {
 
 // The corrections of a round as the protocol lists them under its table; empty when none.
-QString correctionsHtml(const QJsonArray &corrections);
+QString correctionsHtml(const QList<Correction::Record> &corrections);
 
 // The results protocol; false when the file cannot be written.
 bool writeResults(const QString &path, const Round &round);

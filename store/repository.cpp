@@ -5,13 +5,13 @@
 #include <QSqlError>
 
 Repository::Repository(const QString &connection)
-    : connectionName(connection)
+    : connectionUsed(connection)
 {}
 
 QSqlDatabase Repository::connection() const
 {
-    return connectionName == Database::connectionName() ? Database::connection()
-                                                        : QSqlDatabase::database(connectionName, false);
+    return connectionUsed == Database::connectionName() ? Database::connection()
+                                                        : QSqlDatabase::database(connectionUsed, false);
 }
 
 QString Repository::errorText(const QSqlQuery &query)

@@ -45,10 +45,12 @@ protected:
     // afresh after the server restarted.
     Statement execPrepared(const QString &sql, const QVariantList &binds);
     QSqlDatabase connection() const;
+    // The connection's name, for another repository on the same one.
+    QString connectionName() const { return connectionUsed; }
     static QString errorText(const QSqlQuery &query);
 
 private:
-    QString connectionName;
+    QString connectionUsed;
     struct Prepared
     {
         QSqlQuery query;

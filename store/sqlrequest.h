@@ -114,15 +114,6 @@ public:
     // the athlete of ranking row `rematchOf` among those tied.
     bool acceptRematch(int id, int rematchOf, qint64 score);
 
-    // Athlete status in a round: "" (takes part), "absent", "withdrawn",
-    // "disqualified"; set through any of the athlete's performances. The
-    // waiting performances are skipped (and come back when the status is
-    // lifted); the ranking row carries the status. In a side-by-side bout the
-    // opponent's waiting performances of the bout are skipped too: a walkover.
-    bool setAthleteStatus(int id, const QString &status, const QString &reason);
-    // The status of performance `id`'s athlete: "status", "reason", "athlete",
-    // "category", "round", "nomer", "system"; empty when the row is gone.
-    QJsonObject athleteStatus(int id);
     // The ranked categories of the system (0: of every system).
     QJsonObject categoriesRang(int system = 0);
     // The system a category's performances and results belong to; 0 when none
@@ -160,31 +151,6 @@ public:
     // The forms accepted on `day` ("id", "category", "round", "athlete", "pokaz").
     QJsonArray formsOfDay(const QDate &day);
 
-    // Corrections of accepted results, ordered by the chief referee.
-    struct GradeChange
-    {
-        int performance = 0;
-        int form = 1;     // 1 or 2
-        int judge = 0;    // 0: the deductions
-        QString field;    // "accuracy", "presentation" or "deduction"
-        int oldValue = 0; // a grade in tenths, or the deductions given
-        int newValue = 0;
-    };
-    // A ranked athlete as stored, by the performance of its ranking row:
-    // "category", "round", "nomer", "athlete" and "forms", each {"id", "form",
-    // "name" (the form's name), "deductions", "ocenki" (as ocenkiSelect), and
-    // "gone": true when its performance row no longer exists}. Empty when the
-    // performance has no ranking row with a result.
-    QJsonObject rankedAthlete(int id);
-    // Changes the grades and deductions of accepted forms, sets the figures
-    // of the athlete's ranking row from `ranking` (an entry as acceptPerformance
-    // takes it; the row's other columns stay) and records every change with its
-    // reason and who ordered it: all or nothing.
-    bool correctResult(const QList<GradeChange> &changes, const QString &reason, const QString &orderedBy,
-                       const QMap<QString, QString> &ranking);
-    // The corrections of a category round, in the order made: "performance",
-    // "athlete", "form", "judge", "field", "old", "new", "reason", "orderedBy", "at".
-    QJsonArray correctionsOf(const QString &category, int round);
     // A round's athletes in the order its list was made (empty: no such round).
     QStringList roundList(const QString &category, int round);
     // Whether any performance of the round was started, graded or finished.
@@ -203,25 +169,9 @@ public:
     bool olimpicServer(const QJsonObject &list);
     QString selectOlimpicVistup(int id);
 
-    // The 0.3 deductions given to a performance, each with its reason
-    // ("boundary", "time" or "other" with a text). Adding and taking back
-    // return the number now given, -1 when the database did not take it.
-    struct Deduction
-    {
-        QString reason;
-        QString text;
-    };
-    int addDeduction(int id, const QString &reason, const QString &text);
-    int takeBackDeduction(int id);
-    QList<Deduction> deductionsOf(int id);
-    // "выход за границу", "время" or the text given.
-    static QString deductionText(const Deduction &deduction);
-    void setDeduction(int id, int count);
-
     // Side-by-side bouts.
     // The accepted forms of one bout (its two start numbers): "id", "nomer", "pokaz", "deductions".
     QJsonArray acceptedFormsOfBout(const QString &category, int round, int bout);
-    int deductionOf(int id);
     // The bouts of a round in bout order: "bout" and the corners "blue" and
     // "red" (absent for a bye), each with "nomer", "name" and, once its
     // result is stored, "done", "total", "presentation" (thousandths, rounded

@@ -1,4 +1,4 @@
-// Side-by-side bouts: deductions, the bouts of a round with their results,
+// Side-by-side bouts: the bouts of a round with their results,
 // and the referee's decision of a tie.
 
 #include "store/sqlrequest.h"
@@ -9,82 +9,6 @@
 
 #include <QJsonArray>
 #include <QMap>
-
-int SqlRequest::addDeduction(int id, const QString &reason, const QString &text)
-{
-    static const QStringList reasons{QStringLiteral("boundary"), QStringLiteral("time"), QStringLiteral("other")};
-    const QString kind = reasons.contains(reason) ? reason : QStringLiteral("other");
-    SqlText::Transaction transaction;
-    // Rows of an older version counted deductions without reasons: they are
-    // kept as "other" rows first, so the number and the list agree.
-    const int before = deductionOf(id);
-    run(QStringLiteral("SELECT COUNT(*) AS n FROM deduction WHERE vistuplenie_idvistuplenie = ?"), {id});
-    for (int listed = firstInt("n"); listed < before; ++listed)
-        run(QStringLiteral("INSERT INTO deduction (vistuplenie_idvistuplenie, deduction_reason) VALUES (?, 'other')"),
-            {id});
-    if (!run(QStringLiteral("INSERT INTO deduction (vistuplenie_idvistuplenie, deduction_reason, deduction_text) "
-                            "VALUES (?, ?, ?)"),
-             {id, kind, text.trimmed().isEmpty() ? QStringLiteral("") : text.simplified().left(255)}))
-        return -1;
-    if (!run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_deduction = vistuplenie_deduction + 1 WHERE "
-                            "idvistuplenie = ?"),
-             {id}))
-        return -1;
-    return transaction.commit() ? before + 1 : -1;
-}
-
-int SqlRequest::takeBackDeduction(int id)
-{
-    SqlText::Transaction transaction;
-    const int before = deductionOf(id);
-    if (before <= 0)
-        return before == 0 ? 0 : -1;
-    // The last one given goes.
-    run(QStringLiteral("DELETE FROM deduction WHERE vistuplenie_idvistuplenie = ? ORDER BY iddeduction DESC LIMIT 1"),
-        {id});
-    if (!run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_deduction = vistuplenie_deduction - 1 WHERE "
-                            "idvistuplenie = ? AND vistuplenie_deduction > 0"),
-             {id}))
-        return -1;
-    return transaction.commit() ? before - 1 : -1;
-}
-
-QList<SqlRequest::Deduction> SqlRequest::deductionsOf(int id)
-{
-    QList<Deduction> list;
-    const int count = deductionOf(id);
-    if (!run(
-            QStringLiteral("SELECT deduction_reason, deduction_text FROM deduction WHERE vistuplenie_idvistuplenie = ? "
-                           "ORDER BY iddeduction"),
-            {id}))
-        return list;
-    while (query.next() && list.size() < count)
-        list.append({query.value(0).toString(), query.value(1).toString()});
-    // Given before reasons were kept.
-    while (list.size() < count)
-        list.prepend({QStringLiteral("other"), QString()});
-    return list;
-}
-
-QString SqlRequest::deductionText(const Deduction &deduction)
-{
-    if (deduction.reason == QLatin1String("boundary"))
-        return QStringLiteral("выход за границу");
-    if (deduction.reason == QLatin1String("time"))
-        return QStringLiteral("время");
-    return deduction.text.isEmpty() ? QStringLiteral("другое") : deduction.text;
-}
-
-void SqlRequest::setDeduction(int id, int count)
-{
-    run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_deduction = ? WHERE idvistuplenie = ?"), {count, id});
-}
-
-int SqlRequest::deductionOf(int id)
-{
-    run(QStringLiteral("SELECT vistuplenie_deduction FROM vistuplenie WHERE idvistuplenie = ?"), {id});
-    return firstInt("vistuplenie_deduction");
-}
 
 QJsonArray SqlRequest::bouts(const QString &category, int round)
 {

@@ -25,6 +25,7 @@
 #include "server/liveresults.h"
 #include "server/protocol.h"
 #include "server/servertcp.h"
+#include "store/deductionrepository.h"
 #include "store/graderepository.h"
 #include "store/judgerepository.h"
 #include "store/sqlrequest.h"
@@ -287,8 +288,7 @@ bool shootCorrection(const QString &folder)
     QImage shot = court.console->grab().toImage();
 
     SqlRequest sql;
-    CorrectionDialog dialog(ResultCorrection::load(sql, row.first()->data(Qt::UserRole).toInt()),
-                            JudgeRepository().names());
+    CorrectionDialog dialog(ResultCorrection::load(row.first()->data(Qt::UserRole).toInt()), JudgeRepository().names());
     dialog.gradeBox(1, 2, true)->setValue(3.9);
     dialog.findChild<QLineEdit *>(QStringLiteral("reasonEdit"))
         ->setText(QStringLiteral("судья 2 нажал 3.4 вместо 3.9"));
@@ -304,7 +304,7 @@ bool shootCorrection(const QString &folder)
         return false;
 
     // Saved: the round's protocol lists it under its table.
-    const ResultCorrection::Athlete athlete = ResultCorrection::load(sql, row.first()->data(Qt::UserRole).toInt());
+    const ResultCorrection::Athlete athlete = ResultCorrection::load(row.first()->data(Qt::UserRole).toInt());
     if (!ResultCorrection::apply(sql, athlete, dialog.corrected(), dialog.reason(), dialog.orderedBy()).stored)
         return false;
     ProtocolPdf::Round round = ProtocolSource::cutOffRound(sql, category, 1, 5);
@@ -761,7 +761,7 @@ bool shootBoutProtocol(const QString &folder)
                 grades.store(id, {j, b[0] + (j * 3 + f) % 4 - 1, b[1] + (j * 2 + f) % 3 - 1});
             const Scoring::Form form = Scoring::form(Scoring::totals(JudgeGrade::toJson(grades.of(id).value)), 5);
             const int deductions = f == 0 ? b[2] : 0;
-            sql.setDeduction(id, deductions);
+            DeductionRepository().setCount(id, deductions);
             scores[f] = qMax(0, form.score - ZAVO::PerformanceRun::deductionPoints * deductions);
             presentation += form.presentation;
             raw += form.rawSum;

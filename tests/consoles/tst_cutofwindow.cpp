@@ -12,6 +12,7 @@
 #include "screens/ekran_ocen.h"
 #include "server/liveresults.h"
 #include "server/servertcp.h"
+#include "store/correctionrepository.h"
 #include "store/database.h"
 #include "store/sqlrequest.h"
 #include "tests/support/fixture.h"
@@ -1088,7 +1089,7 @@ void TestCutOfWindow::correctingAnAcceptedGrade()
     QVERIFY(QSqlQuery().exec("CREATE TRIGGER refuse_rang BEFORE UPDATE ON rang FOR EACH ROW "
                              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'rang is locked'"));
     auto dropTrigger = qScopeGuard([] { QSqlQuery().exec("DROP TRIGGER IF EXISTS refuse_rang"); });
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ranking row not changed"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("corrected ranking row was not changed"));
     correct("B", meant);
     QVERIFY(answers->shown.last().text.contains("ничего не изменено"));
     QCOMPARE(stored(), before);
@@ -1139,7 +1140,7 @@ void TestCutOfWindow::correctingAnAcceptedGrade()
     court->click("delPerfomance");
     QCOMPARE(count("SELECT COUNT(*) FROM vistuplenie"), 0);
     QCOMPARE(count("SELECT COUNT(*) FROM correction"), 1);
-    QCOMPARE(SqlRequest().correctionsOf("K", 1).size(), 1);
+    QCOMPARE(CorrectionRepository().of("K", 1).value.size(), 1);
 }
 
 // The next round built from the ranking follows a correction while none of

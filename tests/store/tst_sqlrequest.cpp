@@ -1,5 +1,6 @@
 #include "domain/scoring.h"
 #include "store/database.h"
+#include "store/deductionrepository.h"
 #include "store/devicerepository.h"
 #include "store/graderepository.h"
 #include "store/judgerepository.h"
@@ -791,10 +792,20 @@ void TestSqlRequest::sideBySideBouts()
     QVERIFY(bouts[1].toObject()["blue"].toObject()["referee"].toBool());
     QVERIFY(!bouts[1].toObject()["red"].toObject()["referee"].toBool());
 
-    // Deductions stay with the performance.
-    sql.setDeduction(first, 2);
-    QCOMPARE(sql.deductionOf(first), 2);
-    QCOMPARE(sql.deductionOf(first + 1), 0);
+    // Deductions stay with the performance. Two counted by an older version
+    // (no reasons kept) are listed as "other" before the one given now.
+    DeductionRepository deductions;
+    QVERIFY(deductions.setCount(first, 2));
+    QCOMPARE(deductions.count(first).value, 2);
+    QCOMPARE(deductions.count(first + 1).value, 0);
+    QCOMPARE(deductions.add(first, QStringLiteral("time"), QString()).value, 3);
+    QStringList shown;
+    for (const Deduction &d : deductions.of(first).value)
+        shown << d.shown();
+    QCOMPARE(shown, (QStringList{"другое", "другое", "время"}));
+    QCOMPARE(deductions.takeBack(first).value, 2);
+    QCOMPARE(deductions.of(first).value.size(), 2);
+    QCOMPARE(deductions.takeBack(first + 1).value, 0); // none given: nothing to take
 
     // A withdrawn athlete leaves with every waiting form; a running one stays.
     const int twoForm = rows("SELECT MIN(idvistuplenie) FROM vistuplenie WHERE vistuplenie_krugNomer = 3 AND "
