@@ -28,6 +28,8 @@
 #include "tests/support/testcourt.h"
 #include "tests/support/testsupport.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -55,6 +57,13 @@
 using namespace Bench;
 
 namespace {
+// What the program holds on the heap (resident memory also counts what the
+// allocator keeps freed): tells data kept from memory not given back.
+long heapInUseKiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
 
 const int seatedJudges = 7;
 
@@ -147,8 +156,10 @@ struct Day
             // From the 10th on, once the results page has read the earlier
             // days (on its own thread): what is measured is the day's growth,
             // not the page's start-up reading landing after the sample.
-            if (done >= 10 && memoryAt10 == 0 && !court.core->liveFeed()->catchingUp())
+            if (done >= 10 && memoryAt10 == 0 && !court.core->liveFeed()->catchingUp()) {
                 memoryAt10 = Bench::residentKiB();
+                heapAt10 = heapInUseKiB();
+            }
         }
         return true;
     }
@@ -167,6 +178,7 @@ struct Day
         const double p99a = percentile(latenciesFirst, 0.99), p99b = percentile(latenciesLast, 0.99);
         const double f99a = percentile(floorsFirst, 0.99), f99b = percentile(floorsLast, 0.99);
         const long memoryAtEnd = Bench::residentKiB();
+        const long heapAtEnd = heapInUseKiB();
         return {{"performances", double(done)},
                 {"window", double(w)},
                 {"seconds", seconds},
@@ -190,6 +202,8 @@ struct Day
                 {"memory_at10_kib", double(memoryAt10)},
                 {"memory_end_kib", double(memoryAtEnd)},
                 {"memory_growth_pct", 100.0 * (memoryAtEnd - memoryAt10) / memoryAt10},
+                {"heap_at10_kib", double(heapAt10)},
+                {"heap_end_kib", double(heapAtEnd)},
                 {"log_bytes_per_perf", double(logBytes) / qMax(1, done)}};
     }
 
@@ -200,6 +214,7 @@ struct Day
     Floor floor;
     QVector<double> costs, work, latenciesFirst, latenciesLast, floorsFirst, floorsLast, settleFirst, settleLast;
     long memoryAt10 = 0;
+    long heapAt10 = 0;
     int done = 0;
     const char *pendingAccept = nullptr;
 };
@@ -462,6 +477,8 @@ void printFigures(const QString &system, const Figures &f, const QString &suffix
                 "(target within 10%%)\n",
                 figure(f, "memory_at10_kib"), figure(f, "memory_end_kib"), figure(f, "performances"),
                 figure(f, "memory_growth_pct"), s);
+    std::printf("  of it on the heap in use: %.0f KiB, then %.0f KiB%s\n", figure(f, "heap_at10_kib"),
+                figure(f, "heap_end_kib"), s);
     std::printf("log: %.0f bytes per performance with the default rules%s (target < 2048)\n",
                 figure(f, "log_bytes_per_perf"), s);
 }

@@ -11,6 +11,10 @@
 #include "store/devicerepository.h"
 #include "store/sqlrequest.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QDebug>
 #include <QTimer>
 
@@ -406,11 +410,27 @@ void Court::wireRun()
     connect(run, &Run::cancelMessage, server, &ServerTCP::SendToCLient);
     // What was accepted since the last regular copy goes into the next one.
     connect(run, &Run::accepted, this, [this] { performedSinceCopy = true; });
+    connect(run, &Run::accepted, this, &Court::performanceDone);
+    connect(run, &Run::finished, this, &Court::performanceDone);
     // A terminal seated while every judge is already ready grades at once.
     connect(run, &Run::joinedAllReady, this, [this](const QJsonObject &join) {
         server->SendToDevice(join);
         emit joinedAllReady();
     });
+}
+
+void Court::performanceDone()
+{
+    // The threads' allocators keep what was freed for their next requests, and
+    // over a long day resident memory grew by a tenth while the data held
+    // shrank. Every few performances, between one and the next (nobody is
+    // grading), what is free is handed back to the system.
+    if (++doneSinceTrim < trimEvery)
+        return;
+    doneSinceTrim = 0;
+#ifdef __GLIBC__
+    QTimer::singleShot(0, this, [] { malloc_trim(0); });
+#endif
 }
 
 // ---------------------------------------------------------------------------

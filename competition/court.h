@@ -184,6 +184,7 @@ private:
 
     void wireServer();
     void wireRun();
+    void performanceDone();
     int deviceSocket(int idDevice);
 
     SettingsHelper settings;
@@ -199,6 +200,9 @@ private:
     FlagsDay *flags = nullptr;
     ProtocolWriters writers;
     ReportWriter painter;
+    // Performances accepted since freed memory was last handed back.
+    int doneSinceTrim = 0;
+    static constexpr int trimEvery = 20;
     Judges judgeRegister;
     Draws lots;
     Rankings results;

@@ -68,12 +68,7 @@ public:
     QJsonObject selectParticipants(const QString &category, int round);
     // Every performance of the system (0: of every system).
     void delAllPerfomance(int system = 0);
-    int kolPhumKatek(const QJsonObject &object);
-    void updatePerfomance(const QJsonObject &object);
     void delPerfomance(int id);
-    void delTwoVistup(int first, int second);
-    void delVist(const QJsonObject &object);
-    QJsonObject speechNextSpormen();
     // The next waiting performances in queue order ("id", "nomer", "form",
     // "forms", "athlete", "category", "round").
     QJsonArray upcoming(int limit, int system = 0);
@@ -120,7 +115,6 @@ public:
     // is known, or the name is used in more than one system.
     int systemOfCategory(const QString &category);
     QJsonObject krugCategory(const QString &category);
-    QStringList nextKrug(int count, const QString &category, int round);
     // The same athletes with the details of their entries.
     QList<AthleteDetails> nextRoundAthletes(int count, const QString &category, int round);
     // Medals: the categories with results, in the order they began.
@@ -139,7 +133,6 @@ public:
     CategoryState categoryState(const QString &category);
     // The highest start number of a round (0: none).
     int highestStartNumber(const QString &category, int round);
-    int countKrugCategory(const QString &category);
     // For the signed protocol: the round's ranking rows in ranking order with
     // the stored integers ("id", "pred", "tot" and "sumpres" in thousandths,
     // "totExact" and "sumpresExact" in units of Scoring, "sumobsh" in tenths,

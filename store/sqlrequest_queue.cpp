@@ -220,65 +220,9 @@ void SqlRequest::delAllPerfomance(int system)
                        "vistuplenie)"));
 }
 
-int SqlRequest::kolPhumKatek(const QJsonObject &object)
-{
-    run(QStringLiteral("SELECT COUNT(*) as kolPhum from vistuplenie where (vistuplenie_zaversheno = 0 "
-                       "or vistuplenie_zaversheno = 1) and vistuplenie_nomer = ? and "
-                       "vistuplenie_krugNomer = ? and vistuplenie_sportsmen = ? and "
-                       "vistuplenie_kategoria = ?"),
-        {object.value(QStringLiteral("nomer")).toInt(), object.value(QStringLiteral("krugNomer")).toInt(),
-         object.value(QStringLiteral("sportsmen")).toString(), object.value(QStringLiteral("kategoria")).toString()});
-    return firstInt("kolPhum");
-}
-
-void SqlRequest::updatePerfomance(const QJsonObject &object)
-{
-    auto text = [&](const char *key) { return object.value(QLatin1String(key)).toString(); };
-    run(QStringLiteral("UPDATE vistuplenie SET vistuplenie_activno = ? , vistuplenie_zaversheno = ? , "
-                       "vistuplenie_sort = ? , vistuplenie_pokaz = ? , vistuplenie_sportsmen = ? "
-                       "WHERE idvistuplenie = ?"),
-        {text("2"), text("3"), text("4"), text("5"), text("7"), text("0")});
-}
-
 void SqlRequest::delPerfomance(int id)
 {
     run(QStringLiteral("DELETE FROM vistuplenie WHERE idvistuplenie = ?"), {id});
-}
-
-void SqlRequest::delTwoVistup(int first, int second)
-{
-    run(QStringLiteral("DELETE FROM vistuplenie WHERE idvistuplenie = ?"), {first});
-    run(QStringLiteral("DELETE FROM vistuplenie WHERE idvistuplenie = ?"), {second});
-}
-
-void SqlRequest::delVist(const QJsonObject &object)
-{
-    const int id = object.value(QStringLiteral("idvistuplenie")).toString().toInt();
-    const QString predOf = QStringLiteral("SELECT vistuplenie_pred FROM vistuplenie WHERE idvistuplenie = ?");
-    run(predOf, {id});
-    const int pred = firstInt("vistuplenie_pred");
-    if (pred != 0) {
-        delTwoVistup(id, pred);
-        return;
-    }
-    run(predOf, {id + 1});
-    const int nextPred = firstInt("vistuplenie_pred");
-    if (nextPred != 0)
-        delTwoVistup(id + 1, nextPred);
-    else
-        delPerfomance(id);
-}
-
-QJsonObject SqlRequest::speechNextSpormen()
-{
-    run(QStringLiteral("select vistuplenie_sportsmen, vistuplenie_kategoria, vistuplenie_pokaz from "
-                       "vistuplenie where vistuplenie_activno=0 and vistuplenie_zaversheno=0 and "
-                       "vistuplenie_pokaz = 1"));
-    if (!query.next())
-        return {};
-    return {{"sportsmenNext", query.value(QStringLiteral("vistuplenie_sportsmen")).toString()},
-            {"kategoriaNext", query.value(QStringLiteral("vistuplenie_kategoria")).toString()},
-            {"nextPokaz", query.value(QStringLiteral("vistuplenie_pokaz")).toInt()}};
 }
 
 QJsonArray SqlRequest::upcoming(int limit, int system)

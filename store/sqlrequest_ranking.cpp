@@ -227,20 +227,6 @@ QList<AthleteDetails> SqlRequest::nextRoundAthletes(int count, const QString &ca
     return athletes;
 }
 
-QStringList SqlRequest::nextKrug(int count, const QString &category, int round)
-{
-    return AthleteDetails::names(nextRoundAthletes(count, category, round));
-}
-
-int SqlRequest::countKrugCategory(const QString &category)
-{
-    run(QStringLiteral("SELECT COUNT(*) as countKrug FROM (SELECT group_concat(distinct rang_category) as "
-                       "rang_category, group_concat(distinct rang_tekKrug) as rang_tekKrug FROM rang "
-                       "WHERE rang_category = ? group by rang_category, rang_tekKrug) as T;"),
-        {category});
-    return firstInt("countKrug");
-}
-
 QJsonArray SqlRequest::protocolRows(const QString &category, int round)
 {
     run(QStringLiteral("SELECT vistuplenie_idvistuplenie, rang_vistplenie_pred, rang_tot, rang_sumpres, "

@@ -3,11 +3,10 @@
 #include <QSqlDatabase>
 
 // Rolls back unless committed: what belongs together is stored whole or not
-// at all. One transaction on the program's own connection. Inside another one
-// it joins it (the server would commit the outer one at a second BEGIN): the
-// outermost commits, and a nested one that ends without commit() makes it
-// roll back. Only the event loop's thread writes, so the nesting is counted
-// for the process.
+// at all. One transaction on the calling thread's store connection. Inside
+// another one it joins it (the server would commit the outer one at a second
+// BEGIN): the outermost commits, and a nested one that ends without commit()
+// makes it roll back. The nesting is counted per thread, as the connection is.
 class Transaction
 {
 public:

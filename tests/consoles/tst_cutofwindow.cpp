@@ -1324,7 +1324,7 @@ void TestCutOfWindow::athletesLeaveTheRound()
                     .trimmed();
     }
     QCOMPARE(rows, (QStringList{"1 Ким Ли", "2 Ким Ли", "withdrawn Пак травма колена", "absent Ю"}));
-    QCOMPARE(sql.nextKrug(8, "K", 1), (QStringList{"Ким Ли", "Ким Ли"}));
+    QCOMPARE(AthleteDetails::names(sql.nextRoundAthletes(8, "K", 1)), (QStringList{"Ким Ли", "Ким Ли"}));
     QCOMPARE(sql.countRang("K", 1), 2);
 
     QJsonArray page;
@@ -1387,7 +1387,7 @@ void TestCutOfWindow::fullTieOnTheCutIsRematched()
                       .arg(v.toObject().value("place").toInt())
                       .arg(v.toObject().value("rang_athlethe").toString());
     QCOMPARE(places, (QStringList{"1:А1", "2:А2", "2:А3", "4:А4", "5:А5", "6:А6", "7:А7", "8:А9", "9:А8", "10:А10"}));
-    const QStringList next = sql.nextKrug(8, "K", 1);
+    const QStringList next = AthleteDetails::names(sql.nextRoundAthletes(8, "K", 1));
     QVERIFY(next.contains(QStringLiteral("А9")) && !next.contains(QStringLiteral("А8")));
     // The rematch is nobody's result of its own.
     QCOMPARE(sql.countAthlethe("K", 1), 10);
@@ -1451,7 +1451,7 @@ void TestCutOfWindow::hapkidoDay()
     for (const QJsonValue &v : sql.selectRange("Хапкидо 10", 1).value("rang").toArray())
         ranking << v.toObject().value("rang_athlethe").toString() + ' ' + v.toObject().value("rang_tot").toString();
     QCOMPARE(ranking, (QStringList{"Пак 9.300", "Ким 9.000", "Ли 0.000"}));
-    QCOMPARE(sql.nextKrug(2, "Хапкидо 10", 1), (QStringList{"Пак", "Ким"}));
+    QCOMPARE(AthleteDetails::names(sql.nextRoundAthletes(2, "Хапкидо 10", 1)), (QStringList{"Пак", "Ким"}));
 }
 
 // Seating a judge changes its button's words, never where the buttons are.

@@ -345,9 +345,8 @@ void TestSqlRequest::deletingPerformances()
     const int a1 = addRow("A", "K", 1, 1, 2);
     const int a2 = addRow("A", "K", 1, 2, 2, a1);
     const int b = addRow("B");
-    sql.delVist({{"idvistuplenie", QString::number(a1)}}); // the first form takes its second along
-    QCOMPARE(rows("SELECT idvistuplenie FROM vistuplenie"), (QList<QVariantList>{{b}}));
-    Q_UNUSED(a2)
+    sql.delPerfomance(a2);
+    QCOMPARE(rows("SELECT idvistuplenie FROM vistuplenie"), (QList<QVariantList>{{a1}, {b}}));
     sql.delAllPerfomance();
     QCOMPARE(rows("SELECT COUNT(*) FROM vistuplenie"), (QList<QVariantList>{{0}}));
 }
@@ -589,7 +588,8 @@ void TestSqlRequest::exactScoresRankAndOldRowsStillDo()
                                  "Old"}));
     QCOMPARE(totals, (QStringList{"8.250", "8.250", "8.250", "8.249", "8.249"}));
     QCOMPARE(presentations, (QStringList{"4.250", "4.150", "0.000", "5.000", "9.000"}));
-    QCOMPARE(sql.nextKrug(2, "K", 1), (QStringList{"Tie, more presentation", "Tie, less presentation"}));
+    QCOMPARE(AthleteDetails::names(sql.nextRoundAthletes(2, "K", 1)),
+             (QStringList{"Tie, more presentation", "Tie, less presentation"}));
     // The protocol rows carry both: the rounded thousandths and the exact value.
     const QJsonObject first = sql.protocolRows("K", 1).at(0).toObject();
     QCOMPARE(first.value("tot").toInt(), 8250);
@@ -614,7 +614,7 @@ void TestSqlRequest::nextRound()
     SqlRequest sql;
     for (int i = 0; i < 10; ++i)
         sql.insertRange(result(i + 1, QString(QChar('A' + i)), 9000 + 10 * i, 5000, 1000));
-    QCOMPARE(sql.nextKrug(count, "K", 1), names);
+    QCOMPARE(AthleteDetails::names(sql.nextRoundAthletes(count, "K", 1)), names);
 }
 
 void TestSqlRequest::roundsAndCategories()
@@ -637,7 +637,6 @@ void TestSqlRequest::roundsAndCategories()
     sql.insertRange(result(99, "X", 1, 1, 1, "Взрослые", 1));
     QCOMPARE(sql.categoriesRang(), (QJsonObject{{"categories1", QJsonArray{QJsonObject{{"rang_category", "Взрослые"}}}},
                                                 {"categories2", QJsonArray{QJsonObject{{"rang_category", "Дети"}}}}}));
-    QCOMPARE(sql.countKrugCategory("Дети"), 2);
 }
 
 // --- list builders ----------------------------------------------------------
@@ -859,7 +858,7 @@ void TestSqlRequest::awkwardNamesGoAllTheWay()
     QCOMPARE(sql.categoriesRang().value("categories1").toArray()[0].toObject().value("rang_category").toString(),
              category);
 
-    const QStringList next = sql.nextKrug(8, category, 1);
+    const QStringList next = AthleteDetails::names(sql.nextRoundAthletes(8, category, 1));
     QCOMPARE(next, (QStringList{oneil, other}));
     QVERIFY(sql.phumseServer(
         {{"cat", category}, {"str", next.join('\n')}, {"krugNomerSetting", 2}, {"kolPhumse", 1}, {"phum1", 2}}));
