@@ -195,13 +195,7 @@ BoutDay::Accepted BoutDay::accept()
             else
                 emit self->protocolNotWritten(category, round, self->settings.directoryString());
         };
-        const ReportWriter::Painting painting = protocolPainting(category, round);
-        // Reported after the acceptance, as a painted one would be.
-        if (painter)
-            painter->write(
-                painting ? painting : [] { return QStringList(); }, report);
-        else
-            report(painting ? painting() : QStringList());
+        ReportWriter::paint(painter, protocolPainting(category, round), report);
     }
     return a;
 }
@@ -266,11 +260,7 @@ int BoutDay::rankedPerformance(const QString &category, int round, int nomer)
 
 QString BoutDay::writeProtocol(const QString &category, int round)
 {
-    const ReportWriter::Painting painting = protocolPainting(category, round);
-    if (!painting)
-        return {};
-    const QStringList written = painter ? painter->writeNow(painting) : painting();
-    return written.value(0);
+    return ReportWriter::paintNow(painter, protocolPainting(category, round)).value(0);
 }
 
 ReportWriter::Painting BoutDay::protocolPainting(const QString &category, int round)

@@ -143,21 +143,12 @@ void CutOffDay::roundProtocol(const QString &category, int round)
                                     .arg(category, folder);
         emit self->protocolNotWritten(category, round, folder);
     };
-    const ReportWriter::Painting painting = protocolPainting(category, round, false);
-    // Reported after what completed the round, as a painted one would be.
-    if (painter)
-        painter->write(
-            painting ? painting : [] { return QStringList(); }, report);
-    else
-        report(painting ? painting() : QStringList());
+    ReportWriter::paint(painter, protocolPainting(category, round, false), report);
 }
 
 QStringList CutOffDay::writeProtocols(const QString &category, int round, bool judgesReport)
 {
-    const ReportWriter::Painting painting = protocolPainting(category, round, judgesReport);
-    if (!painting)
-        return {};
-    return painter ? painter->writeNow(painting) : painting();
+    return ReportWriter::paintNow(painter, protocolPainting(category, round, judgesReport));
 }
 
 ReportWriter::Painting CutOffDay::protocolPainting(const QString &category, int round, bool judgesReport)

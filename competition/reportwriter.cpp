@@ -40,6 +40,23 @@ void ReportWriter::write(Painting painting, std::function<void(const QStringList
         Qt::QueuedConnection);
 }
 
+void ReportWriter::paint(ReportWriter *writer, const Painting &painting,
+                         const std::function<void(const QStringList &)> &done)
+{
+    const Painting job = painting ? painting : [] { return QStringList(); };
+    if (writer)
+        writer->write(job, done);
+    else
+        done(job());
+}
+
+QStringList ReportWriter::paintNow(ReportWriter *writer, const Painting &painting)
+{
+    if (!painting)
+        return {};
+    return writer ? writer->writeNow(painting) : painting();
+}
+
 QStringList ReportWriter::writeNow(const Painting &painting)
 {
     QStringList written;

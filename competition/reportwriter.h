@@ -29,6 +29,12 @@ public:
     void write(Painting painting, std::function<void(const QStringList &)> done);
     // As write, waiting for it: for a file the caller reports at once.
     QStringList writeNow(const Painting &painting);
+
+    // On `writer`, or at once on this thread without one (a day built alone);
+    // no `painting` (nothing to paint) reports no file, in the same turn.
+    static void paint(ReportWriter *writer, const Painting &painting,
+                      const std::function<void(const QStringList &)> &done);
+    static QStringList paintNow(ReportWriter *writer, const Painting &painting);
     // Jobs given and not yet painted and reported.
     int pending() const { return *queued; }
 
